@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/FileAttributes.h"
+#include "platform/FileTime.h"
+
+namespace vorlix {
+
+// One folder entry as the walker and its events see it. The name and the cheap
+// attribute bits (hidden, directory) come from the listing; size, time and the
+// other bits need a stat, which is done on first use and kept.
+struct FindData {
+    static constexpr size_t MaxName = 255;
+
+    char cFileName[MaxName + 1] = {};
+    uint16_t nameLength = 0;
+
+    // Listing facts, always valid.
+    bool isDirectory = false; // a folder, or a link to one
+    bool isHidden = false;
+    uint8_t dirType = 0; // d_type of the listing (DT_*)
+
+    // Folder descriptor the name is relative to; valid only while the listing is open.
+    int dirFd = -1;
+
+    std::string_view Name() const { return {cFileName, nameLength}; }
+    void SetName(std::string_view name);
+
+    // Lazily stat'ed facts.
+    uint32_t Attributes() const { ensureStat(); return attributes_; }
+    FileTime LastWriteTime() const { ensureStat(); return lastWrite_; }
+    uint64_t Size() const { ensureStat(); return size_; }
+    uint32_t SizeHigh() const { return static_cast<uint32_t>(Size() >> 32); }
+    uint32_t SizeLow() const { return static_cast<uint32_t>(Size()); }
+    // True for a regular file (or a link to one): the only kind whose content is read.
+    bool IsRegular() const { ensureStat(); return regular_; }
+    // Device and inode of a folder (or the link target), for loop checks.
+    uint64_t Device() const { ensureStat(); return dev_; }
+    uint64_t Inode() const { ensureStat(); return ino_; }
+
+    // Fills the stat facts now (also before a copy outlives the listing).
+    void ensureStat() const
+    {
+        if (!statDone_)
+            doStat();
+    }
+    // Sets the facts directly (tests, and entries without a listing).
+    void SetStat(uint32_t attributes, FileTime lastWrite, uint64_t size, bool regular);
+
+private:
+    void doStat() const;
+
+    mutable bool statDone_ = false;
+    mutable bool regular_ = false;
+    mutable uint32_t attributes_ = 0;
+    mutable FileTime lastWrite_ = 0;
+    mutable uint64_t size_ = 0;
+    mutable uint64_t dev_ = 0;
+    mutable uint64_t ino_ = 0;
+};
+
+} // namespace vorlix

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vorlix {
+
+// Lower case of a UTF-8 text: ASCII by table, other characters by their Unicode
+// lower case; bytes that are not valid UTF-8 stay as they are.
+std::string LowerUtf8(std::string_view text);
+// Same into out (reused, to avoid allocation in the walker's hot path).
+void LowerUtf8Into(std::string_view text, std::string& out);
+
+// Length in bytes of the UTF-8 character that starts at s (1 for an invalid byte).
+size_t Utf8CharLength(const char* s, const char* end);
+
+// Unicode simple case folding of one code point.
+char32_t FoldCodePoint(char32_t c);
+
+} // namespace vorlix

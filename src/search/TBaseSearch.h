@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vorlix {
+
+// Finds a byte pattern in a block of memory. Case-sensitive: bytes compared exactly.
+// Case-insensitive: Unicode simple case folding of UTF-8 characters (Ä = ä, Ö = ö,
+// also across different byte lengths); bytes that are not valid UTF-8 compare exactly.
+// Matches do not overlap: FindNext continues after the previous match.
+class TBaseSearch {
+public:
+    TBaseSearch();
+    virtual ~TBaseSearch();
+    TBaseSearch(const TBaseSearch&) = delete;
+    TBaseSearch& operator=(const TBaseSearch&) = delete;
+
+    void SetPattern(const std::string& pattern);
+    const std::string& Pattern() const { return Pattern_; }
+    void SetCaseSensitive(bool value);
+    bool CaseSensitive() const { return CaseSensitive_; }
+
+    // The block to search; it belongs to the caller and must outlive the searches.
+    virtual void SetBuffer(const char* start, int64_t length);
+    void ClearBuffer();
+
+    // 0-based offset of the first occurrence in the block, or -1.
+    virtual int64_t FindFirst();
+    // Offset of the next occurrence after the previous match, or -1.
+    virtual int64_t FindNext();
+
+protected:
+    std::string Pattern_;
+    bool CaseSensitive_ = false;
+    const char* BufferStart = nullptr;
+    int64_t BufferLength = 0;
+    int64_t Position = 0; // where the next search begins, as an offset into the block
+
+    struct Matcher;
+    Matcher& matcher(); // rebuilt lazily after the pattern or the case rule changed
+
+private:
+    Matcher* matcher_ = nullptr;
+    bool TablesValid = false;
+};
+
+} // namespace vorlix

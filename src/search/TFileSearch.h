@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "search/TBaseSearch.h"
+
+namespace vorlix {
+
+// Searches a whole file. Setting Filename opens it (regular files only: FIFOs,
+// sockets and devices are never opened); FindFirst and FindNext then stream
+// through the file content of any size and give file offsets. A file that cannot
+// be opened or read, is empty, or shrinks or vanishes while it is read simply has
+// fewer (or no) matches: nothing is thrown, nothing crashes.
+class TFileSearch : public TBaseSearch {
+public:
+    TFileSearch();
+    ~TFileSearch() override;
+
+    void SetFilename(const std::string& path);
+    // Same, opening name relative to an open folder (cheaper during a walk);
+    // fullPath is what Filename reports.
+    void SetFileAt(int dirFd, const char* name, const std::string& fullPath);
+    const std::string& Filename() const { return Filename_; }
+    void ReleaseFile();
+
+    int64_t FindFirst() override;
+    int64_t FindNext() override;
+
+    // Called about every PollBytes of content read; returning false stops the scan
+    // (the file then counts as not containing the text). Lets a GUI stay responsive
+    // and cancel while one large file is searched.
+    std::function<bool()> OnPoll;
+    int64_t PollBytes = 4 << 20;
+
+private:
+    std::string Filename_;
+    int fd_ = -1;
+    struct Stream;
+    Stream* stream_ = nullptr;
+};
+
+} // namespace vorlix
