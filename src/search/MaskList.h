@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlix {
+
+// Prepares a pattern text typed by the user as a list of wildcard patterns:
+// split at "," ";" and line breaks; a plain word matches anywhere; a lone "*"
+// switches the test off (empty list). Lower-cased when not case-sensitive.
+std::vector<std::string> BuildMaskList(std::string_view text, bool caseSensitive);
+
+// Replaces every character of text that is in set by replacement.
+void ReplaceChars(std::string& text, char replacement, std::string_view set);
+
+} // namespace vorlix

@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FindData.h"
+#include "platform/FolderListing.h"
+#include "search/TFileSearch.h"
+
+namespace vorlix {
+
+using tPathEvent = std::function<void(void* Sender, const std::string& Pfad, const FindData& b)>;
+using tFileEvent = std::function<void(void* Sender, const std::string& Pfad, FindData b)>;
+using tFileEventOnly = std::function<void(void* Sender, const FindData& b)>;
+
+// Walks a folder tree from one start folder, filters the file entries and reports
+// folders and accepted files through events, synchronously and in listing order:
+// all entries of a folder first, then each sub-folder in turn.
+class TMyFF {
+public:
+    TMyFF();
+    ~TMyFF();
+    TMyFF(const TMyFF&) = delete;
+    TMyFF& operator=(const TMyFF&) = delete;
+
+    void FindFiles(const std::string& path);
+
+    void SetIncludeMasks(const std::string& text);
+    void SetExcludeMasks(const std::string& text);
+    bool MatchesInclude(std::string_view name, bool caseSensitive);
+    bool MatchesExclude(std::string_view name, bool caseSensitive);
+
+    void SetAttributes(uint32_t mask) { Attributes = mask; }
+    void SetFilesInclude(bool v) { FilesInclude = v; if (v) FilesExclude = false; }
+    void SetFilesExclude(bool v) { FilesExclude = v; if (v) FilesInclude = false; }
+    void SetFindString(const std::string& text);
+    void SetCmpPatternCase(bool v) { CmpPatternCase = v; }
+
+    // Last-write window as local date values (days since 1899-12-30).
+    void SetDateFrom(double value);
+    void SetDateTo(double value);
+    double GetDateFrom() const;
+    double GetDateTo() const;
+
+    int32_t AllOrdner = 0;
+    int32_t AllFiles = 0;
+    int32_t FilesFound = 0;
+    bool FindBreak = false;
+    bool DoHidden = false;
+    bool CmpCaseSensitive = false;
+    bool RecurseDirs = false;
+    int64_t MinSize = 0;
+    int64_t MaxSize = INT64_MAX;
+
+    tFileEvent OnAddFile;
+    tFileEventOnly OnAddFileonly;
+    tPathEvent OnAddPath;
+    tPathEvent OnScanFile;
+
+    std::vector<std::string> IncludeList;
+    std::vector<std::string> ExcludeList;
+    std::vector<std::string> ExcludePath; // kept empty; the walk does not consult it
+    TFileSearch Searcher;
+
+private:
+    void ScanFolder(const std::string& folder);
+    bool AcceptFile(const std::string& folder, const FindData& entry);
+    bool ContainsText(const std::string& folder, const FindData& entry);
+    bool enterAllowed(const FolderListing& listing) const;
+
+    uint32_t Attributes = 0xFFFFFFFFu;
+    bool FilesInclude = false;
+    bool FilesExclude = false;
+    bool CmpPatternCase = false;
+    std::string FindString;
+    uint64_t DateFrom = 0;
+    uint64_t DateTo = 0;
+
+    bool AttrActive = false;
+    bool AcceptAll = true;
+    bool IncludeActive = false;
+    bool ExcludeActive = false;
+    bool SizeActive = false;
+    bool DateActive = false;
+    bool ContentActive = false;
+
+    FolderListing listing_;
+    std::string lowered_; // scratch for case-insensitive name tests
+    std::string pathScratch_;
+    struct FolderId { uint64_t dev, ino; };
+    std::vector<FolderId> ancestors_; // folders on the current path, to refuse loops
+    uint64_t startDev_ = 0;
+};
+
+} // namespace vorlix

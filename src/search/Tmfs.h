@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FindData.h"
+#include "search/TFileObject.h"
+#include "search/myFFRecr.h"
+
+namespace vorlix {
+
+class TMyFF;
+
+// Progress call: Sender, the folder being listed (ending in "/"), the entry reported.
+using tPathEvent = std::function<void(void* Sender, const std::string& Pfad, const FindData& b)>;
+
+// The result store: the hits of one search, their folder table and the run's totals.
+class Tmfs {
+public:
+    Tmfs();
+    ~Tmfs();
+    Tmfs(const Tmfs&) = delete;
+    Tmfs& operator=(const Tmfs&) = delete;
+
+    // Walks every start folder of the criteria and collects the accepted files.
+    void RunSearch(const myFFRecr* criteria);
+
+    int Count() const { return static_cast<int>(Items.size()); }
+    TFileObject& Item(int index) { return Items[static_cast<size_t>(index)]; }
+    const TFileObject& Item(int index) const { return Items[static_cast<size_t>(index)]; }
+    // Frees every hit; the folder table and the totals stay.
+    void Clear();
+
+    // Folder text followed by the name; empty when index is not below Count().
+    std::string GetFullPath(int index) const;
+    // Folder text (ending in "/"); empty when the number is not below FolderCount.
+    std::string GetFolderName(int folderIndex) const;
+    // Removes the hits at these positions (ascending; -1 = skip).
+    void DeleteItems(const std::vector<int>& positions);
+    // Gives hit index the new name (a rename done by a batch operation).
+    void SetFileName(int index, std::string_view name);
+
+    // Sorts in place by column 0-4 (name, folder, date, size, attributes).
+    void SortByColumn(int column, bool ascending);
+
+    // Walker events (public so that tests and other front ends can drive a store).
+    void WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& b);
+    void WalkerAddFile(void* Sender, const FindData& b);
+
+    std::vector<std::string> FolderNames;
+    int32_t TotalFiles = 0;
+    int32_t TotalFolders = 0;
+    bool CancelSearch = false;
+    tPathEvent OnProgress;
+    int32_t FolderCount = 0;
+
+    // Called every few MiB while one file's content is searched; a GUI processes
+    // pending events here so that it stays responsive. Its return value is ignored:
+    // cancel through CancelSearch.
+    std::function<void()> OnContentPoll;
+
+    // Set by a front end when the whole application is ending.
+    static bool ApplicationTerminated;
+
+private:
+    const char* storeName(std::string_view name);
+
+    std::vector<TFileObject> Items;
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;
+    size_t blockUsed_ = 0;
+    size_t blockSize_ = 0;
+    TMyFF* walker_ = nullptr;
+};
+
+} // namespace vorlix
