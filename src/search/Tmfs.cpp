@@ -82,6 +82,7 @@ void Tmfs::RunSearch(const myFFRecr* criteria)
     walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
     walker.SetCmpPatternCase(rec.CmpPatternCase);
     if (OnContentPoll) {
+        walker.Searcher.PollBytes = ContentPollBytes;
         walker.Searcher.OnPoll = [this] {
             OnContentPoll();
             return !CancelSearch && !ApplicationTerminated;
