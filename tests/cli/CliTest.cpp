@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "TempDir.h"
+
+using vorlix::test::TempDir;
+
+namespace {
+
+struct Result {
+    int status = -1; // exit status, or 128 + signal
+    std::string out, err;
+};
+
+std::string readAll(int fd)
+{
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+int waitStatus(pid_t pid)
+{
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+// Starts the program with stdout on outFd and stderr on errFd.
+pid_t spawn(const std::vector<std::string>& args, int outFd, int errFd)
+{
+    std::vector<char*> argv;
+    std::string prog = VORLIX_FIND_PATH;
+    argv.push_back(prog.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+    posix_spawn_file_actions_adddup2(&fa, errFd, 2);
+    pid_t pid = -1;
+    posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+Result run(const std::vector<std::string>& args)
+{
+    int out[2], err[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    const pid_t pid = spawn(args, out[1], err[1]);
+    ::close(out[1]);
+    ::close(err[1]);
+    Result r;
+    r.out = readAll(out[0]); // small outputs: stderr fits the pipe meanwhile
+    r.err = readAll(err[0]);
+    ::close(out[0]);
+    ::close(err[0]);
+    r.status = waitStatus(pid);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& s, char sep = '\n')
+{
+    std::vector<std::string> v;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            v.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    EXPECT_TRUE(cur.empty()) << "output does not end with a separator";
+    return v;
+}
+
+struct Tree {
+    TempDir d;
+    Tree()
+    {
+        d.write("klein.txt", std::string(100, 'a'));
+        d.write("mittel.TXT", std::string(3000, 'b') + "Zwetschgenröster");
+        d.write("unter/gross.doc", std::string(10000, 'c'));
+        d.write(".versteckt/geheim.txt", "ZWETSCHGENRÖSTER");
+        d.write(".versteckt/.punkt", "");
+    }
+};
+
+} // namespace
+
+TEST(VorlixFind, ListsFiltersAndExitCodes)
+{
+    Tree t;
+    const std::string r = t.d.path() + "/";
+
+    Result all = run({t.d.path()});
+    EXPECT_EQ(all.status, 0);
+    auto got = lines(all.out);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{r + "klein.txt", r + "mittel.TXT", r + "unter/gross.doc"}));
+    EXPECT_NE(all.err.find("2 Ordner und 3 Dateien.  Suchzeit: "), std::string::npos) << all.err;
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> hits;
+    } cases[] = {
+        {{"-n", "*.txt"}, {"klein.txt", "mittel.TXT"}},
+        {{"-n", "*.txt", "-c"}, {"klein.txt"}},
+        {{"-x", "*.doc;klein*"}, {"mittel.TXT"}},
+        {{"-t", "zwetschgenröster"}, {"mittel.TXT"}},
+        {{"-t", "zwetschgenröster", "-H"}, {".versteckt/geheim.txt", "mittel.TXT"}},
+        {{"-t", "zwetschgenröster", "-H", "-C"}, {}},
+        {{"--min-kb", "2", "--max-kb", "9"}, {"mittel.TXT"}},
+        {{"--min-kb", "5", "--max-kb", "0"}, {"unter/gross.doc"}},
+        {{"-a", "ah"}, {".versteckt/.punkt"}}, // asking for "h" walks hidden entries
+        {{"-s", "size", "-r"}, {"unter/gross.doc", "mittel.TXT", "klein.txt"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(t.d.path());
+        const Result res = run(args);
+        std::vector<std::string> expected;
+        for (const auto& h : c.hits)
+            expected.push_back(r + h);
+        auto out = lines(res.out);
+        if (std::find(c.args.begin(), c.args.end(), "-s") == c.args.end())
+            std::sort(out.begin(), out.end());
+        EXPECT_EQ(out, expected) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(res.status, c.hits.empty() ? 1 : 0) << c.args[0];
+    }
+}
+
+TEST(VorlixFind, BadUsageGivesAGermanMessageAndStatusTwo)
+{
+    Tree t;
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus", t.d.path()}, {"-a", "xyz", t.d.path()}, {"--min-kb", "-3", t.d.path()},
+        {"-s", "farbe", t.d.path()}, {}, {t.d / "gibt-es-nicht"}, {"-n"}};
+    for (const auto& args : bad) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(r.err.rfind("vorlix-find: ", 0), 0u) << r.err;
+    }
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Aufruf: vorlix-find"), std::string::npos);
+}
+
+TEST(VorlixFind, LongAndNullSeparatedOutput)
+{
+    TempDir d;
+    d.write("zeile\numbruch.txt", std::string(1536, 'x'));
+    const Result nul = run({"-0", d.path()});
+    EXPECT_EQ(lines(nul.out, '\0'), (std::vector<std::string>{d / "zeile\numbruch.txt"}));
+
+    const Result lng = run({"-l", d.path()});
+    std::istringstream fields(lng.out.substr(0, lng.out.size() - 1));
+    std::vector<std::string> cols;
+    for (std::string f; std::getline(fields, f, '\t');)
+        cols.push_back(f);
+    ASSERT_EQ(cols.size(), 5u);
+    EXPECT_EQ(cols[0], "zeile\numbruch.txt"); // raw bytes into a pipe
+    EXPECT_EQ(cols[1], d.path());
+    EXPECT_EQ(cols[2].size(), 16u);
+    EXPECT_EQ(cols[3], "1.536");
+    EXPECT_EQ(cols[4], "a-----  ");
+}
+
+TEST(VorlixFind, EscapesControlCharactersOnATerminal)
+{
+    TempDir d;
+    d.write("rot\x1b[31m.txt", "x");
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    const pid_t pid = spawn({d.path()}, slave, err[1]);
+    ::close(slave);
+    ::close(err[1]);
+    std::string screen;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0) // ends with EIO when the child is gone
+        screen.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(waitStatus(pid), 0);
+    ::close(master);
+    ::close(err[0]);
+    EXPECT_NE(screen.find("rot\\x1b[31m.txt"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+}
+
+TEST(VorlixFind, EndsQuietlyOnAClosedPipe)
+{
+    TempDir d;
+    // More output than a pipe holds, so the writer meets the closed end.
+    for (int i = 0; i < 1500; ++i)
+        d.write("o" + std::to_string(i % 50) + "/" + std::string(200, 'n') + std::to_string(i), "");
+    int out[2], err[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    const pid_t pid = spawn({d.path()}, out[1], err[1]);
+    ::close(out[1]);
+    ::close(err[1]);
+    char first[64];
+    ASSERT_GT(::read(out[0], first, sizeof first), 0);
+    ::close(out[0]); // like "| head -1"
+    const std::string errText = readAll(err[0]);
+    ::close(err[0]);
+    EXPECT_EQ(waitStatus(pid), 0); // not killed by SIGPIPE
+    EXPECT_EQ(errText, "");
+}
