@@ -33,6 +33,8 @@ public:
     int64_t PollBytes = 4 << 20;
 
 private:
+    bool fill();
+
     std::string Filename_;
     int fd_ = -1;
     struct Stream;

@@ -1,0 +1,390 @@
+#include "search/ContentScan.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#include "search/CaseFold.h"
+
+namespace vorlix {
+
+namespace {
+
+using Probe = ContentScanner::Probe;
+
+// Windows in which the case-insensitive scan checks for variants of another length.
+constexpr int64_t kWindow = 64 * 1024;
+constexpr size_t kMaxOddPairs = 4;
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// A rough guess at how common each byte is in the files people search (text in
+// Latin scripts, source code, some binary data). Only the order matters: the scan
+// tests the two pattern positions whose allowed bytes are rarest.
+const std::array<uint16_t, 256>& byteWeights()
+{
+    static const auto weights = [] {
+        std::array<uint16_t, 256> w{};
+        for (int b = 0; b < 256; ++b) {
+            if (b < 0x20)
+                w[b] = 3;
+            else if (b < 0x7F)
+                w[b] = 12; // punctuation
+            else if (b < 0xC0)
+                w[b] = 6; // continuation bytes
+            else
+                w[b] = 3; // lead bytes
+        }
+        const char* lower = "enisratdhulcgmobwfkzpvjyxq"; // most common first
+        for (int i = 0; lower[i]; ++i) {
+            w[uint8_t(lower[i])] = uint16_t(160 - 5 * i);
+            w[uint8_t(lower[i] - 32)] = uint16_t(std::max(4, 24 - i));
+        }
+        for (int b = '0'; b <= '9'; ++b)
+            w[b] = 25;
+        w[' '] = 250;
+        w['\n'] = 40;
+        w['\t'] = 20;
+        w[0x00] = 80;
+        w[0xFF] = 20;
+        w[0xC3] = 30;
+        for (uint8_t b : {0xA4, 0xB6, 0xBC, 0x9F, 0x84, 0x96, 0x9C, 0xA9})
+            w[b] = 10;
+        return w;
+    }();
+    return weights;
+}
+
+bool inSet(uint8_t x, uint8_t mask, uint8_t value) { return uint8_t(x | mask) == value; }
+
+// Smallest {x : (x | mask) == value} holding every member of the set.
+std::pair<uint8_t, uint8_t> cubeHull(const std::bitset<256>& set)
+{
+    int first = -1;
+    uint8_t mask = 0;
+    for (int x = 0; x < 256; ++x) {
+        if (!set[x])
+            continue;
+        if (first < 0)
+            first = x;
+        mask |= uint8_t(x ^ first);
+    }
+    return {mask, uint8_t(first | mask)};
+}
+
+uint32_t hullWeight(uint8_t mask, uint8_t value)
+{
+    uint32_t sum = 0;
+    for (int x = 0; x < 256; ++x)
+        if (inSet(uint8_t(x), mask, value))
+            sum += byteWeights()[x];
+    return sum;
+}
+
+// Picks the two rarest positions. sets[k] are the byte values allowed at k.
+Probe chooseProbe(const std::vector<std::bitset<256>>& sets)
+{
+    const int64_t n = int64_t(sets.size());
+    std::vector<std::pair<uint8_t, uint8_t>> hulls(n);
+    std::vector<uint32_t> weight(n);
+    for (int64_t k = 0; k < n; ++k) {
+        hulls[k] = cubeHull(sets[k]);
+        weight[k] = hullWeight(hulls[k].first, hulls[k].second);
+    }
+    int64_t best = 0;
+    for (int64_t k = 1; k < n; ++k)
+        if (weight[k] < weight[best])
+            best = k;
+    int64_t second = best;
+    for (int64_t k = 0; k < n; ++k) {
+        if (k == best)
+            continue;
+        // Neighbours are correlated (a lead byte and its continuation): prefer others.
+        const uint32_t wk = weight[k] * (k == best - 1 || k == best + 1 ? 2 : 1);
+        const uint32_t ws = weight[second] * (second == best - 1 || second == best + 1 ? 2 : 1);
+        if (second == best || wk < ws)
+            second = k;
+    }
+    Probe p;
+    p.pos1 = best;
+    p.pos2 = second;
+    p.mask1 = hulls[best].first;
+    p.value1 = hulls[best].second;
+    p.mask2 = hulls[second].first;
+    p.value2 = hulls[second].second;
+    return p;
+}
+
+// Candidate scan: every start s in [from, to) whose bytes at the two probe
+// positions are allowed goes to verify, in order; the first hit ends the scan.
+// The caller guarantees that s + max(pos1, pos2) < end for every s < to.
+template <class Verify>
+__attribute__((target("avx2"))) ScanHit scanAvx2(const uint8_t* d, int64_t from, int64_t to, const Probe& p,
+                                                 Verify&& verify)
+{
+    const uint8_t* a = d + p.pos1;
+    const uint8_t* b = d + p.pos2;
+    const __m256i m1 = _mm256_set1_epi8(char(p.mask1)), v1 = _mm256_set1_epi8(char(p.value1));
+    const __m256i m2 = _mm256_set1_epi8(char(p.mask2)), v2 = _mm256_set1_epi8(char(p.value2));
+#define VORLIX_BLOCK(s)                                                                                        \
+    _mm256_and_si256(                                                                                          \
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + (s))), m1), v1), \
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (s))), m2), v2))
+    int64_t s = from;
+    for (; s + 64 <= to; s += 64) {
+        const __m256i e0 = VORLIX_BLOCK(s);
+        const __m256i e1 = VORLIX_BLOCK(s + 32);
+        const __m256i any = _mm256_or_si256(e0, e1);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        uint64_t mask = uint32_t(_mm256_movemask_epi8(e0)) | (uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32);
+        for (; mask; mask &= mask - 1) {
+            const ScanHit h = verify(s + __builtin_ctzll(mask));
+            if (h.start >= 0)
+                return h;
+        }
+    }
+#undef VORLIX_BLOCK
+    for (; s < to; ++s) {
+        if (inSet(a[s], p.mask1, p.value1) && inSet(b[s], p.mask2, p.value2)) {
+            const ScanHit h = verify(s);
+            if (h.start >= 0)
+                return h;
+        }
+    }
+    return {};
+}
+
+template <class Verify>
+ScanHit scanSse2(const uint8_t* d, int64_t from, int64_t to, const Probe& p, Verify&& verify)
+{
+    const uint8_t* a = d + p.pos1;
+    const uint8_t* b = d + p.pos2;
+    const __m128i m1 = _mm_set1_epi8(char(p.mask1)), v1 = _mm_set1_epi8(char(p.value1));
+    const __m128i m2 = _mm_set1_epi8(char(p.mask2)), v2 = _mm_set1_epi8(char(p.value2));
+    auto block = [&](int64_t s) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + s));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + s));
+        return _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, m1), v1), _mm_cmpeq_epi8(_mm_or_si128(y, m2), v2));
+    };
+    int64_t s = from;
+    for (; s + 32 <= to; s += 32) {
+        const uint32_t mask0 = uint32_t(_mm_movemask_epi8(block(s)));
+        const uint32_t mask1 = uint32_t(_mm_movemask_epi8(block(s + 16)));
+        for (uint32_t mask = mask0 | (mask1 << 16); mask; mask &= mask - 1) {
+            const ScanHit h = verify(s + __builtin_ctz(mask));
+            if (h.start >= 0)
+                return h;
+        }
+    }
+    for (; s < to; ++s) {
+        if (inSet(a[s], p.mask1, p.value1) && inSet(b[s], p.mask2, p.value2)) {
+            const ScanHit h = verify(s);
+            if (h.start >= 0)
+                return h;
+        }
+    }
+    return {};
+}
+
+// Whether any of the byte pairs occurs at a position i with from <= i, i + 1 < end.
+__attribute__((target("avx2"))) bool hasPairAvx2(const uint8_t* d, int64_t from, int64_t end,
+                                                 const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
+{
+    __m256i first[kMaxOddPairs], second[kMaxOddPairs];
+    const size_t n = pairs.size();
+    for (size_t i = 0; i < n; ++i) {
+        first[i] = _mm256_set1_epi8(char(pairs[i].first));
+        second[i] = _mm256_set1_epi8(char(pairs[i].second));
+    }
+    int64_t s = from;
+    for (; s + 33 <= end; s += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + s));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + s + 1));
+        __m256i acc = _mm256_and_si256(_mm256_cmpeq_epi8(x, first[0]), _mm256_cmpeq_epi8(y, second[0]));
+        for (size_t i = 1; i < n; ++i)
+            acc = _mm256_or_si256(acc, _mm256_and_si256(_mm256_cmpeq_epi8(x, first[i]), _mm256_cmpeq_epi8(y, second[i])));
+        if (!_mm256_testz_si256(acc, acc))
+            return true;
+    }
+    for (; s + 1 < end; ++s)
+        for (const auto& pr : pairs)
+            if (d[s] == pr.first && d[s + 1] == pr.second)
+                return true;
+    return false;
+}
+
+bool hasPairSse2(const uint8_t* d, int64_t from, int64_t end, const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
+{
+    __m128i first[kMaxOddPairs], second[kMaxOddPairs];
+    const size_t n = pairs.size();
+    for (size_t i = 0; i < n; ++i) {
+        first[i] = _mm_set1_epi8(char(pairs[i].first));
+        second[i] = _mm_set1_epi8(char(pairs[i].second));
+    }
+    int64_t s = from;
+    for (; s + 17 <= end; s += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + s));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + s + 1));
+        __m128i acc = _mm_setzero_si128();
+        for (size_t i = 0; i < n; ++i)
+            acc = _mm_or_si128(acc, _mm_and_si128(_mm_cmpeq_epi8(x, first[i]), _mm_cmpeq_epi8(y, second[i])));
+        if (_mm_movemask_epi8(acc))
+            return true;
+    }
+    for (; s + 1 < end; ++s)
+        for (const auto& pr : pairs)
+            if (d[s] == pr.first && d[s + 1] == pr.second)
+                return true;
+    return false;
+}
+
+} // namespace
+
+void ContentScanner::Compile(std::string_view pattern, bool caseSensitive)
+{
+    pattern_.assign(pattern.begin(), pattern.end());
+    length_ = int64_t(pattern_.size());
+    caseSensitive_ = caseSensitive;
+    folded_.clear();
+    oddPairs_.clear();
+    slowOnly_ = false;
+    firstBytes_.fill(false);
+    reach_ = length_;
+    probe_ = {};
+    if (length_ == 0)
+        return;
+    if (caseSensitive) {
+        std::vector<std::bitset<256>> sets(length_);
+        for (int64_t k = 0; k < length_; ++k)
+            sets[k].set(pattern_[k]);
+        probe_ = chooseProbe(sets);
+        return;
+    }
+    compileFolding();
+}
+
+void ContentScanner::compileFolding()
+{
+    std::vector<std::bitset<256>> sets(length_);
+    std::vector<char32_t> variants;
+    const uint8_t* p = pattern_.data();
+    const uint8_t* end = p + length_;
+    reach_ = 0;
+    for (int64_t off = 0; off < length_;) {
+        const casefold::Decoded u = casefold::DecodeUtf8(p + off, end);
+        folded_.push_back(casefold::Fold(u.unit));
+        casefold::Variants(u.unit, variants);
+        uint32_t longest = u.length;
+        for (char32_t v : variants) {
+            uint8_t bytes[4] = {uint8_t(v - casefold::kInvalidBase)};
+            const uint32_t n = v >= casefold::kInvalidBase ? 1 : uint32_t(casefold::EncodeUtf8(v, bytes));
+            longest = std::max(longest, n);
+            if (off == 0)
+                firstBytes_[bytes[0]] = true;
+            if (n == u.length) {
+                for (uint32_t i = 0; i < n; ++i)
+                    sets[off + i].set(bytes[i]);
+            } else if (n == 1) {
+                slowOnly_ = true; // an ASCII variant of a longer character: too common to watch for
+            } else {
+                const std::pair<uint8_t, uint8_t> pr{bytes[0], bytes[1]};
+                if (std::find(oddPairs_.begin(), oddPairs_.end(), pr) == oddPairs_.end())
+                    oddPairs_.push_back(pr);
+            }
+        }
+        reach_ += longest;
+        off += u.length;
+    }
+    // Deciding a match may need the lookahead of decoding the unit after the last
+    // matched byte.
+    reach_ += 3;
+    if (oddPairs_.size() > kMaxOddPairs)
+        slowOnly_ = true;
+    probe_ = chooseProbe(sets);
+}
+
+int64_t ContentScanner::matchAt(const uint8_t* d, int64_t s, int64_t end) const
+{
+    int64_t p = s;
+    for (const char32_t want : folded_) {
+        if (p >= end)
+            return -1;
+        const uint8_t b = d[p];
+        if (b < 0x80) {
+            if (casefold::Fold(b) != want)
+                return -1;
+            ++p;
+            continue;
+        }
+        const casefold::Decoded u = casefold::DecodeUtf8(d + p, d + end);
+        if (casefold::Fold(u.unit) != want)
+            return -1;
+        p += u.length;
+    }
+    return p - s;
+}
+
+ScanHit ContentScanner::fastFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
+{
+    to = std::min(to, end - length_ + 1);
+    if (from >= to)
+        return {};
+    if (caseSensitive_) {
+        auto verify = [&](int64_t s) -> ScanHit {
+            if (std::memcmp(d + s, pattern_.data(), size_t(length_)) == 0)
+                return {s, length_};
+            return {};
+        };
+        return kHasAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
+    }
+    auto verify = [&](int64_t s) -> ScanHit {
+        const int64_t n = matchAt(d, s, end);
+        if (n >= 0)
+            return {s, n};
+        return {};
+    };
+    return kHasAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
+}
+
+ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
+{
+    for (int64_t s = from; s < to; ++s) {
+        if (!firstBytes_[d[s]])
+            continue;
+        const int64_t n = matchAt(d, s, end);
+        if (n >= 0)
+            return {s, n};
+    }
+    return {};
+}
+
+bool ContentScanner::hasOddVariant(const uint8_t* d, int64_t from, int64_t end) const
+{
+    return kHasAvx2 ? hasPairAvx2(d, from, end, oddPairs_) : hasPairSse2(d, from, end, oddPairs_);
+}
+
+ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
+{
+    if (length_ == 0 || from >= to)
+        return {};
+    if (slowOnly_)
+        return slowFind(d, from, to, end);
+    if (oddPairs_.empty())
+        return fastFind(d, from, to, end);
+    // A match that uses a variant of another length shifts the byte layout the fast
+    // scan relies on. Such variants are rare: look for them window by window and
+    // take the slow path only where one occurs.
+    for (int64_t w = from; w < to; w += kWindow) {
+        const int64_t wTo = std::min(to, w + kWindow);
+        const int64_t checkEnd = std::min(end, wTo - 1 + reach_);
+        const ScanHit h = hasOddVariant(d, w, checkEnd) ? slowFind(d, w, wTo, end) : fastFind(d, w, wTo, end);
+        if (h.start >= 0)
+            return h;
+    }
+    return {};
+}
+
+} // namespace vorlix
