@@ -186,7 +186,9 @@ int64_t TFileSearch::FindNext()
             Position = s.base + s.length;
             return -1;
         }
+        // Starts before drop are decided; keep the rest for the next chunk.
         const int64_t drop = std::max<int64_t>(std::max<int64_t>(from, to), 0);
+        Position = s.base + drop;
         std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
         s.base += drop;
         s.length -= drop;
