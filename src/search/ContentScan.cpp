@@ -83,8 +83,9 @@ uint32_t hullWeight(uint8_t mask, uint8_t value)
     return sum;
 }
 
-// Picks the two rarest positions. sets[k] are the byte values allowed at k.
-Probe chooseProbe(const std::vector<std::bitset<256>>& sets)
+// Picks the two rarest positions. sets[k] are the byte values allowed at k, unit[k]
+// numbers the character that byte k belongs to.
+Probe chooseProbe(const std::vector<std::bitset<256>>& sets, const std::vector<int64_t>& unit)
 {
     const int64_t n = int64_t(sets.size());
     std::vector<std::pair<uint8_t, uint8_t>> hulls(n);
@@ -97,16 +98,17 @@ Probe chooseProbe(const std::vector<std::bitset<256>>& sets)
     for (int64_t k = 1; k < n; ++k)
         if (weight[k] < weight[best])
             best = k;
+    // The bytes of one character say little more than one of them; neighbours in a
+    // word are correlated too. Prefer a second position elsewhere.
+    auto penalized = [&](int64_t k) {
+        if (unit[k] == unit[best])
+            return weight[k] * 16;
+        return weight[k] * (unit[k] == unit[best] - 1 || unit[k] == unit[best] + 1 ? 2 : 1);
+    };
     int64_t second = best;
-    for (int64_t k = 0; k < n; ++k) {
-        if (k == best)
-            continue;
-        // Neighbours are correlated (a lead byte and its continuation): prefer others.
-        const uint32_t wk = weight[k] * (k == best - 1 || k == best + 1 ? 2 : 1);
-        const uint32_t ws = weight[second] * (second == best - 1 || second == best + 1 ? 2 : 1);
-        if (second == best || wk < ws)
+    for (int64_t k = 0; k < n; ++k)
+        if (k != best && (second == best || penalized(k) < penalized(second)))
             second = k;
-    }
     Probe p;
     p.pos1 = best;
     p.pos2 = second;
@@ -189,8 +191,8 @@ ScanHit scanSse2(const uint8_t* d, int64_t from, int64_t to, const Probe& p, Ver
     return {};
 }
 
-// Whether any of the byte pairs occurs at a position i with from <= i, i + 1 < end.
-__attribute__((target("avx2"))) bool hasPairAvx2(const uint8_t* d, int64_t from, int64_t end,
+// First position i with from <= i, i + 1 < end where one of the byte pairs occurs, or -1.
+__attribute__((target("avx2"))) int64_t findPairAvx2(const uint8_t* d, int64_t from, int64_t end,
                                                  const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
 {
     __m256i first[kMaxOddPairs], second[kMaxOddPairs];
@@ -207,16 +209,16 @@ __attribute__((target("avx2"))) bool hasPairAvx2(const uint8_t* d, int64_t from,
         for (size_t i = 1; i < n; ++i)
             acc = _mm256_or_si256(acc, _mm256_and_si256(_mm256_cmpeq_epi8(x, first[i]), _mm256_cmpeq_epi8(y, second[i])));
         if (!_mm256_testz_si256(acc, acc))
-            return true;
+            return s + __builtin_ctz(uint32_t(_mm256_movemask_epi8(acc)));
     }
     for (; s + 1 < end; ++s)
         for (const auto& pr : pairs)
             if (d[s] == pr.first && d[s + 1] == pr.second)
-                return true;
-    return false;
+                return s;
+    return -1;
 }
 
-bool hasPairSse2(const uint8_t* d, int64_t from, int64_t end, const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
+int64_t findPairSse2(const uint8_t* d, int64_t from, int64_t end, const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
 {
     __m128i first[kMaxOddPairs], second[kMaxOddPairs];
     const size_t n = pairs.size();
@@ -231,14 +233,14 @@ bool hasPairSse2(const uint8_t* d, int64_t from, int64_t end, const std::vector<
         __m128i acc = _mm_setzero_si128();
         for (size_t i = 0; i < n; ++i)
             acc = _mm_or_si128(acc, _mm_and_si128(_mm_cmpeq_epi8(x, first[i]), _mm_cmpeq_epi8(y, second[i])));
-        if (_mm_movemask_epi8(acc))
-            return true;
+        if (const int bits = _mm_movemask_epi8(acc))
+            return s + __builtin_ctz(uint32_t(bits));
     }
     for (; s + 1 < end; ++s)
         for (const auto& pr : pairs)
             if (d[s] == pr.first && d[s + 1] == pr.second)
-                return true;
-    return false;
+                return s;
+    return -1;
 }
 
 } // namespace
@@ -258,9 +260,13 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive)
         return;
     if (caseSensitive) {
         std::vector<std::bitset<256>> sets(length_);
-        for (int64_t k = 0; k < length_; ++k)
+        std::vector<int64_t> unit(length_);
+        for (int64_t k = 0, u = 0; k < length_; ++k) {
             sets[k].set(pattern_[k]);
-        probe_ = chooseProbe(sets);
+            u += (pattern_[k] & 0xC0) != 0x80;
+            unit[k] = u;
+        }
+        probe_ = chooseProbe(sets, unit);
         return;
     }
     compileFolding();
@@ -269,6 +275,7 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive)
 void ContentScanner::compileFolding()
 {
     std::vector<std::bitset<256>> sets(length_);
+    std::vector<int64_t> unit(length_);
     std::vector<char32_t> variants;
     const uint8_t* p = pattern_.data();
     const uint8_t* end = p + length_;
@@ -296,6 +303,8 @@ void ContentScanner::compileFolding()
             }
         }
         reach_ += longest;
+        for (uint32_t i = 0; i < u.length; ++i)
+            unit[off + i] = int64_t(folded_.size());
         off += u.length;
     }
     // Deciding a match may need the lookahead of decoding the unit after the last
@@ -303,7 +312,7 @@ void ContentScanner::compileFolding()
     reach_ += 3;
     if (oddPairs_.size() > kMaxOddPairs)
         slowOnly_ = true;
-    probe_ = chooseProbe(sets);
+    probe_ = chooseProbe(sets, unit);
 }
 
 int64_t ContentScanner::matchAt(const uint8_t* d, int64_t s, int64_t end) const
@@ -361,9 +370,9 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
     return {};
 }
 
-bool ContentScanner::hasOddVariant(const uint8_t* d, int64_t from, int64_t end) const
+int64_t ContentScanner::findOddVariant(const uint8_t* d, int64_t from, int64_t end) const
 {
-    return kHasAvx2 ? hasPairAvx2(d, from, end, oddPairs_) : hasPairSse2(d, from, end, oddPairs_);
+    return kHasAvx2 ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
 }
 
 ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
@@ -375,14 +384,32 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
     if (oddPairs_.empty())
         return fastFind(d, from, to, end);
     // A match that uses a variant of another length shifts the byte layout the fast
-    // scan relies on. Such variants are rare: look for them window by window and
-    // take the slow path only where one occurs.
-    for (int64_t w = from; w < to; w += kWindow) {
-        const int64_t wTo = std::min(to, w + kWindow);
-        const int64_t checkEnd = std::min(end, wTo - 1 + reach_);
-        const ScanHit h = hasOddVariant(d, w, checkEnd) ? slowFind(d, w, wTo, end) : fastFind(d, w, wTo, end);
+    // scan relies on. Such variants are rare: look for them ahead of the fast scan,
+    // window by window, and take the slow path only for the starts whose match
+    // could cover one.
+    const int64_t span = reach_ - 3; // longest match
+    int64_t pos = from;
+    while (pos < to) {
+        const int64_t wTo = std::min(to, pos + kWindow);
+        const int64_t x = findOddVariant(d, pos, std::min(end, wTo - 1 + reach_));
+        if (x < 0) {
+            const ScanHit h = fastFind(d, pos, wTo, end);
+            if (h.start >= 0)
+                return h;
+            pos = wTo;
+            continue;
+        }
+        // Starts up to x - span end before x: the odd variant cannot be in their match.
+        const int64_t safeTo = std::min(wTo, x - span + 1);
+        if (pos < safeTo) {
+            const ScanHit h = fastFind(d, pos, safeTo, end);
+            if (h.start >= 0)
+                return h;
+        }
+        const ScanHit h = slowFind(d, std::max(pos, safeTo), std::min(to, x + 1), end);
         if (h.start >= 0)
             return h;
+        pos = x + 1;
     }
     return {};
 }

@@ -36,7 +36,7 @@ public:
 private:
     ScanHit fastFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
     ScanHit slowFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
-    bool hasOddVariant(const uint8_t* d, int64_t from, int64_t end) const;
+    int64_t findOddVariant(const uint8_t* d, int64_t from, int64_t end) const;
     void compileFolding();
     // Length of the case-insensitive match at s, or -1.
     int64_t matchAt(const uint8_t* d, int64_t s, int64_t end) const;

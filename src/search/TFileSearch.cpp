@@ -1,6 +1,7 @@
 #include "search/TFileSearch.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "search/ContentScan.h"
+#include "search/ContentScanGuard.h"
 
 namespace vorlix {
 
@@ -18,6 +20,9 @@ namespace {
 // Large files are read in chunks of this size: small enough that a chunk is still
 // in the CPU cache when it is scanned, large enough to keep read() calls few.
 constexpr int64_t kChunk = 256 * 1024;
+// Larger files are mapped: copying them through read() costs more than the scan.
+// Small files are read, since a mapping per file costs more than the copy.
+constexpr int64_t kMapFrom = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -31,6 +36,8 @@ struct TFileSearch::Stream {
     bool atEnd = false;  // nothing more to read
     bool failed = false; // read error or cancelled by OnPoll
     bool nonBlocking = true;
+    const uint8_t* map = nullptr;
+    bool mapTried = false;
     int64_t sincePoll = 0; // counts across files, so many medium files poll too
 
     void restart()
@@ -57,6 +64,10 @@ void TFileSearch::ReleaseFile()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    if (stream_->map)
+        ::munmap(const_cast<uint8_t*>(stream_->map), size_t(stream_->size));
+    stream_->map = nullptr;
+    stream_->mapTried = false;
     Filename_.clear();
     stream_->size = 0;
     stream_->restart();
@@ -93,8 +104,6 @@ void TFileSearch::SetFileAt(int dirFd, const char* name, const std::string& full
     stream_->size = st.st_size;
     stream_->nonBlocking = true;
     stream_->restart();
-    if (st.st_size > 8 * kChunk)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 // Appends file content to the buffer up to its capacity or the end of the file.
@@ -143,11 +152,43 @@ int64_t TFileSearch::FindFirst()
     if (fd_ < 0)
         return TBaseSearch::FindFirst();
     Stream& s = *stream_;
+    if (s.size >= kMapFrom && !s.mapTried) {
+        s.mapTried = true;
+        void* map = ::mmap(nullptr, size_t(s.size), PROT_READ, MAP_SHARED, fd_, 0);
+        if (map != MAP_FAILED)
+            s.map = static_cast<const uint8_t*>(map);
+        // else the file is read in chunks
+    }
     // A file that was read whole is searched again from the buffer.
     if (!(s.base == 0 && s.atEnd && !s.failed))
         s.restart();
     Position = 0;
     return FindNext();
+}
+
+int64_t TFileSearch::findMapped()
+{
+    const Matcher& m = matcher();
+    Stream& s = *stream_;
+    while (Position < s.size) {
+        const bool poll = OnPoll && PollBytes > 0;
+        const int64_t to = poll ? std::min(s.size, Position + PollBytes) : s.size;
+        ScanHit hit;
+        if (!GuardedFind(m, s.map, s.size, Position, to, hit)) {
+            s.failed = true; // the file shrank under the mapping
+            return -1;
+        }
+        if (hit.start >= 0) {
+            Position = hit.start + hit.length;
+            return hit.start;
+        }
+        Position = to;
+        if (poll && !OnPoll()) {
+            s.failed = true;
+            return -1;
+        }
+    }
+    return -1;
 }
 
 int64_t TFileSearch::FindNext()
@@ -158,6 +199,8 @@ int64_t TFileSearch::FindNext()
     Stream& s = *stream_;
     if (m.Empty() || s.failed)
         return -1;
+    if (s.map)
+        return findMapped();
     const int64_t reach = m.Reach();
     const int64_t capacity = std::max(kChunk, 4 * reach) + reach;
     if (s.capacity < capacity) {

@@ -34,6 +34,7 @@ public:
 
 private:
     bool fill();
+    int64_t findMapped();
 
     std::string Filename_;
     int fd_ = -1;

@@ -24,8 +24,10 @@ std::vector<int64_t> findAll(TFileSearch& s)
     return found;
 }
 
-// Larger than any read chunk, so that matches straddle chunk borders.
-constexpr size_t kLarge = 3 * 1024 * 1024 + 11;
+// Large files: one larger than a read chunk, so that matches straddle chunk
+// borders, and one large enough to be mapped instead of read.
+class LargeFile : public ::testing::TestWithParam<size_t> {};
+INSTANTIATE_TEST_SUITE_P(TFileSearch, LargeFile, ::testing::Values(3u << 20, 6u << 20));
 
 } // namespace
 
@@ -91,13 +93,13 @@ TEST(TFileSearch, NothingButRegularFilesIsOpened)
     }
 }
 
-TEST(TFileSearch, MatchesAcrossChunkBordersUpToTheLastByte)
+TEST_P(LargeFile, MatchesAcrossChunkBordersUpToTheLastByte)
 {
     // Needles back to back from the first byte to the last: wherever a chunk ends,
     // it cuts one apart. 17 bytes each, so borders fall at varying offsets.
     const std::string upper = "ZWETSCHGENRÖSTER", exact = "Zwetschgenröster";
     std::string content;
-    while (content.size() + 2 * exact.size() <= kLarge)
+    while (content.size() + 2 * exact.size() <= GetParam())
         content += exact + upper;
     TempDir dir;
     TFileSearch s;
@@ -116,17 +118,17 @@ TEST(TFileSearch, MatchesAcrossChunkBordersUpToTheLastByte)
     EXPECT_EQ(findAll(s), everyNeedle);
 }
 
-TEST(TFileSearch, PollCanCancelALargeFile)
+TEST_P(LargeFile, PollCanCancel)
 {
     TempDir dir;
-    const std::string path = dir.write("gross.txt", std::string(kLarge, 'x') + "Nadel");
+    const std::string path = dir.write("gross.txt", std::string(GetParam(), 'x') + "Nadel");
     TFileSearch s;
     s.SetPattern("Nadel");
     s.PollBytes = 1 << 20;
     int polls = 0;
     s.OnPoll = [&] { return ++polls < 100; };
     s.SetFilename(path);
-    EXPECT_EQ(s.FindFirst(), int64_t(kLarge));
+    EXPECT_EQ(s.FindFirst(), int64_t(GetParam()));
     EXPECT_GE(polls, 2);
 
     polls = 0;
@@ -136,10 +138,10 @@ TEST(TFileSearch, PollCanCancelALargeFile)
     EXPECT_EQ(polls, 1);
 }
 
-TEST(TFileSearch, FileThatShrinksWhileReadHasNoLaterMatch)
+TEST_P(LargeFile, ShrinkingWhileReadEndsTheSearch)
 {
     TempDir dir;
-    const std::string path = dir.write("schrumpft.txt", "Nadel" + std::string(kLarge, 'x') + "Nadel");
+    const std::string path = dir.write("schrumpft.txt", "Nadel" + std::string(GetParam(), 'x') + "Nadel");
     TFileSearch s;
     s.SetPattern("Nadel");
     s.PollBytes = 64 * 1024;
