@@ -10,6 +10,8 @@
 
 namespace vorlix {
 
+bool contentscan::useAvx2 = __builtin_cpu_supports("avx2");
+
 namespace {
 
 using Probe = ContentScanner::Probe;
@@ -18,7 +20,6 @@ using Probe = ContentScanner::Probe;
 constexpr int64_t kWindow = 64 * 1024;
 constexpr size_t kMaxOddPairs = 4;
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 // A rough guess at how common each byte is in the files people search (text in
 // Latin scripts, source code, some binary data). Only the order matters: the scan
@@ -156,6 +157,59 @@ __attribute__((target("avx2"))) ScanHit scanAvx2(const uint8_t* d, int64_t from,
                 return h;
         }
     }
+    return {};
+}
+
+// scanAvx2 over whole blocks of 64 starts that also watches for the N byte pairs
+// `ahead` bytes further on: it stops before a block whose starts one of them could
+// concern, and sets next to the first start it has not decided. The caller checked
+// the pair positions [from, from + ahead) and guarantees s + ahead + 64 < end for
+// every block [s, s + 64) below to.
+template <int N, class Verify>
+__attribute__((target("avx2"))) ScanHit scanAvx2Watching(const uint8_t* d, int64_t from, int64_t to, const Probe& p,
+                                                         const std::pair<uint8_t, uint8_t>* pairs, int64_t ahead,
+                                                         int64_t& next, Verify&& verify)
+{
+    const uint8_t* a = d + p.pos1;
+    const uint8_t* b = d + p.pos2;
+    const uint8_t* w = d + ahead;
+    const __m256i m1 = _mm256_set1_epi8(char(p.mask1)), v1 = _mm256_set1_epi8(char(p.value1));
+    const __m256i m2 = _mm256_set1_epi8(char(p.mask2)), v2 = _mm256_set1_epi8(char(p.value2));
+    __m256i first[N], second[N];
+    for (int i = 0; i < N; ++i) {
+        first[i] = _mm256_set1_epi8(char(pairs[i].first));
+        second[i] = _mm256_set1_epi8(char(pairs[i].second));
+    }
+#define VORLIX_LOAD(ptr) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ptr))
+#define VORLIX_BLOCK(s)                                                                                        \
+    _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(VORLIX_LOAD(a + (s)), m1), v1),                        \
+                     _mm256_cmpeq_epi8(_mm256_or_si256(VORLIX_LOAD(b + (s)), m2), v2))
+    int64_t s = from;
+    for (; s + 64 <= to; s += 64) {
+        const __m256i x0 = VORLIX_LOAD(w + s), y0 = VORLIX_LOAD(w + s + 1);
+        const __m256i x1 = VORLIX_LOAD(w + s + 32), y1 = VORLIX_LOAD(w + s + 33);
+        __m256i odd = _mm256_setzero_si256();
+        for (int i = 0; i < N; ++i) {
+            odd = _mm256_or_si256(odd, _mm256_and_si256(_mm256_cmpeq_epi8(x0, first[i]), _mm256_cmpeq_epi8(y0, second[i])));
+            odd = _mm256_or_si256(odd, _mm256_and_si256(_mm256_cmpeq_epi8(x1, first[i]), _mm256_cmpeq_epi8(y1, second[i])));
+        }
+        if (!_mm256_testz_si256(odd, odd))
+            break;
+        const __m256i e0 = VORLIX_BLOCK(s);
+        const __m256i e1 = VORLIX_BLOCK(s + 32);
+        const __m256i any = _mm256_or_si256(e0, e1);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        uint64_t mask = uint32_t(_mm256_movemask_epi8(e0)) | (uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32);
+        for (; mask; mask &= mask - 1) {
+            const ScanHit h = verify(s + __builtin_ctzll(mask));
+            if (h.start >= 0)
+                return h;
+        }
+    }
+#undef VORLIX_BLOCK
+#undef VORLIX_LOAD
+    next = s;
     return {};
 }
 
@@ -347,7 +401,7 @@ ScanHit ContentScanner::fastFind(const uint8_t* d, int64_t from, int64_t to, int
                 return {s, length_};
             return {};
         };
-        return kHasAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
+        return contentscan::useAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
     }
     auto verify = [&](int64_t s) -> ScanHit {
         const int64_t n = matchAt(d, s, end);
@@ -355,7 +409,7 @@ ScanHit ContentScanner::fastFind(const uint8_t* d, int64_t from, int64_t to, int
             return {s, n};
         return {};
     };
-    return kHasAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
+    return contentscan::useAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
 }
 
 ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
@@ -372,7 +426,7 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
 
 int64_t ContentScanner::findOddVariant(const uint8_t* d, int64_t from, int64_t end) const
 {
-    return kHasAvx2 ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
+    return contentscan::useAvx2 ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
 }
 
 ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
@@ -388,8 +442,35 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
     // window by window, and take the slow path only for the starts whose match
     // could cover one.
     const int64_t span = reach_ - 3; // longest match
+    const int64_t ahead = span - 1;
+    auto verify = [&](int64_t s) -> ScanHit {
+        const int64_t n = matchAt(d, s, end);
+        if (n >= 0)
+            return {s, n};
+        return {};
+    };
     int64_t pos = from;
     while (pos < to) {
+        // One pass that watches for odd variants while it scans, as long as none
+        // shows up...
+        const int64_t watchTo = std::min(to, end - ahead - 1);
+        if (contentscan::useAvx2 && watchTo - pos >= 64 && findOddVariant(d, pos, std::min(end, pos + ahead + 1)) < 0) {
+            int64_t next = pos;
+            const auto* pairs = oddPairs_.data();
+            ScanHit h;
+            switch (oddPairs_.size()) {
+            case 1: h = scanAvx2Watching<1>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
+            case 2: h = scanAvx2Watching<2>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
+            case 3: h = scanAvx2Watching<3>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
+            default: h = scanAvx2Watching<4>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
+            }
+            if (h.start >= 0)
+                return h;
+            pos = next;
+            if (pos >= to)
+                break;
+        }
+        // ...then a window that finds the next one and takes the slow path around it.
         const int64_t wTo = std::min(to, pos + kWindow);
         const int64_t x = findOddVariant(d, pos, std::min(end, wTo - 1 + reach_));
         if (x < 0) {

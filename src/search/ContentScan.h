@@ -9,6 +9,11 @@
 
 namespace vorlix {
 
+namespace contentscan {
+// Whether the scan uses AVX2 (else SSE2); found out at start, tests switch it.
+extern bool useAvx2;
+}
+
 struct ScanHit {
     int64_t start = -1;
     int64_t length = 0; // bytes of data the match covers (may differ from the pattern's)

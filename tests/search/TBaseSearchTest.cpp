@@ -1,5 +1,7 @@
 #include "search/TBaseSearch.h"
 
+#include "search/ContentScan.h"
+
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -96,6 +98,28 @@ TEST(TBaseSearch, UnicodeCaseRules)
     EXPECT_EQ(findAll("ks", "\u212A\u017Fks", false), (Offsets{0, 5}));
 }
 
+TEST(TBaseSearch, VariantOfAnotherLengthAtEveryOffsetOfALongBlock)
+{
+    // The scan works in blocks and windows and watches ahead for such variants;
+    // sliding the match through a long block covers every edge of that.
+    struct Case {
+        const char* pattern;
+        const char* inData;
+    };
+    const Case cases[] = {{"xs", "Xſ"}, {"sx", "ſX"}, {"maß", "MAẞ"}, {"kasse", "Kaſſe"}};
+    for (const Case& c : cases) {
+        for (size_t at = 0; at < 300; ++at) {
+            std::string data(400, '.');
+            data.replace(at, 0, c.inData);
+            // A lone variant before the match sends the scan down its slow path once.
+            if (at > 40)
+                data.replace(at / 3, 0, "ſKẞ");
+            const int64_t expected = at > 40 ? int64_t(at + 8) : int64_t(at);
+            EXPECT_EQ(findAll(c.pattern, data, false), Offsets{expected}) << c.pattern << " at " << at;
+        }
+    }
+}
+
 TEST(TBaseSearch, PatternAndCaseRuleCanChangeBetweenSearches)
 {
     TBaseSearch s;
@@ -175,6 +199,7 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
         return t;
     };
     TBaseSearch searcher;
+    const bool hasAvx2 = vorlix::contentscan::useAvx2;
     for (int round = 0; round < 4000; ++round) {
         // Long enough now and then for the vector loops, not only their tails.
         std::string data = randomText(round % 10 == 0 ? 300 : 30);
@@ -188,7 +213,14 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
         const bool caseSensitive = rng() % 3 == 0;
         searcher.SetPattern(pattern);
         searcher.SetCaseSensitive(caseSensitive);
-        ASSERT_EQ(findAll(searcher, data), referenceFindAll(pattern, data, caseSensitive))
-            << "round " << round << ", case-sensitive " << caseSensitive;
+        const auto expected = referenceFindAll(pattern, data, caseSensitive);
+        for (const bool avx2 : {false, true}) {
+            if (avx2 && !hasAvx2)
+                continue;
+            vorlix::contentscan::useAvx2 = avx2; // both scan kernels
+            ASSERT_EQ(findAll(searcher, data), expected)
+                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << avx2;
+        }
     }
+    vorlix::contentscan::useAvx2 = hasAvx2;
 }
