@@ -17,11 +17,11 @@ namespace vorlix {
 
 namespace {
 
-// Large files are read in chunks of this size: small enough that a chunk is still
-// in the CPU cache when it is scanned, large enough to keep read() calls few.
+// Files up to this size take one read(); larger ones are read in chunks of it,
+// small enough that a chunk is still in the CPU cache when it is scanned.
 constexpr int64_t kChunk = 256 * 1024;
-// Larger files are mapped: copying them through read() costs more than the scan.
-// Small files are read, since a mapping per file costs more than the copy.
+// From this size on files are mapped: copying them through read() would cost more
+// than the scan. Below it a mapping per file costs more than the copy.
 constexpr int64_t kMapFrom = 4 * 1024 * 1024;
 
 } // namespace
