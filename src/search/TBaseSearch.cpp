@@ -1,0 +1,80 @@
+#include "search/TBaseSearch.h"
+
+#include "search/ContentScan.h"
+
+namespace vorlix {
+
+TBaseSearch::TBaseSearch() = default;
+
+TBaseSearch::~TBaseSearch()
+{
+    ClearBuffer();
+    delete matcher_;
+}
+
+void TBaseSearch::SetPattern(const std::string& pattern)
+{
+    if (pattern == Pattern_)
+        return;
+    Pattern_ = pattern;
+    TablesValid = false;
+}
+
+void TBaseSearch::SetCaseSensitive(bool value)
+{
+    if (value == CaseSensitive_)
+        return;
+    CaseSensitive_ = value;
+    TablesValid = false;
+}
+
+void TBaseSearch::SetBuffer(const char* start, int64_t length)
+{
+    ClearBuffer();
+    if (start && length > 0) {
+        BufferStart = start;
+        BufferLength = length;
+    }
+}
+
+void TBaseSearch::ClearBuffer()
+{
+    BufferStart = nullptr;
+    BufferLength = 0;
+    Position = 0;
+}
+
+TBaseSearch::Matcher& TBaseSearch::matcher()
+{
+    if (!matcher_)
+        matcher_ = new Matcher;
+    if (!TablesValid) {
+        matcher_->Compile(Pattern_, CaseSensitive_);
+        TablesValid = true;
+    }
+    return *matcher_;
+}
+
+int64_t TBaseSearch::FindFirst()
+{
+    Position = 0;
+    return TBaseSearch::FindNext();
+}
+
+int64_t TBaseSearch::FindNext()
+{
+    Matcher& m = matcher();
+    if (!BufferStart || m.Empty() || Position >= BufferLength) {
+        Position = BufferLength;
+        return -1;
+    }
+    const ScanHit hit = m.Find(reinterpret_cast<const uint8_t*>(BufferStart), Position, BufferLength, BufferLength);
+    if (hit.start < 0) {
+        Position = BufferLength;
+        return -1;
+    }
+    Position = hit.start + hit.length;
+    return hit.start;
+}
+
+} // namespace vorlix

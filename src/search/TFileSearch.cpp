@@ -1,0 +1,241 @@
+#include "search/TFileSearch.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "search/ContentScan.h"
+#include "search/ContentScanGuard.h"
+
+namespace vorlix {
+
+namespace {
+
+// Files up to this size take one read(); larger ones are read in chunks of it,
+// small enough that a chunk is still in the CPU cache when it is scanned.
+constexpr int64_t kChunk = 256 * 1024;
+// From this size on files are mapped: copying them through read() would cost more
+// than the scan. Below it a mapping per file costs more than the copy.
+constexpr int64_t kMapFrom = 4 * 1024 * 1024;
+
+} // namespace
+
+struct TFileSearch::Stream {
+    std::unique_ptr<uint8_t[]> buffer;
+    int64_t capacity = 0;
+    int64_t base = 0;    // file offset of buffer[0]
+    int64_t length = 0;  // valid bytes in buffer
+    int64_t readAt = 0;  // file offset of the next read
+    int64_t size = 0;    // file size when it was opened; later growth is ignored
+    bool atEnd = false;  // nothing more to read
+    bool failed = false; // read error or cancelled by OnPoll
+    bool nonBlocking = true;
+    const uint8_t* map = nullptr;
+    bool mapTried = false;
+    int64_t sincePoll = 0; // counts across files, so many medium files poll too
+
+    void restart()
+    {
+        base = length = readAt = 0;
+        atEnd = size == 0;
+        failed = false;
+    }
+};
+
+TFileSearch::TFileSearch()
+    : stream_(new Stream)
+{
+}
+
+TFileSearch::~TFileSearch()
+{
+    ReleaseFile();
+    delete stream_;
+}
+
+void TFileSearch::ReleaseFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (stream_->map)
+        ::munmap(const_cast<uint8_t*>(stream_->map), size_t(stream_->size));
+    stream_->map = nullptr;
+    stream_->mapTried = false;
+    Filename_.clear();
+    stream_->size = 0;
+    stream_->restart();
+    ClearBuffer();
+}
+
+void TFileSearch::SetFilename(const std::string& path)
+{
+    if (path.empty()) {
+        ReleaseFile();
+        return;
+    }
+    SetFileAt(AT_FDCWD, path.c_str(), path);
+}
+
+void TFileSearch::SetFileAt(int dirFd, const char* name, const std::string& fullPath)
+{
+    ReleaseFile();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below
+    // anyway, like every file that is not regular. The flag does not affect reads of
+    // regular files, so it is only cleared where a file system says EAGAIN.
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st;
+    // An empty file has nothing to find; not reading it also keeps clear of
+    // kernel files that claim size 0 and block on read.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    Filename_ = fullPath;
+    stream_->size = st.st_size;
+    stream_->nonBlocking = true;
+    stream_->restart();
+}
+
+// Appends file content to the buffer up to its capacity or the end of the file.
+// False on a read error or when OnPoll cancels.
+bool TFileSearch::fill()
+{
+    Stream& s = *stream_;
+    int64_t want = std::min(s.capacity - s.length, s.size - s.readAt);
+    while (want > 0) {
+        const ssize_t got = ::pread(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN && s.nonBlocking) {
+                s.nonBlocking = false;
+                const int flags = ::fcntl(fd_, F_GETFL);
+                if (flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0)
+                    continue;
+            }
+            s.failed = true;
+            return false;
+        }
+        if (got == 0) { // the file shrank
+            s.atEnd = true;
+            return true;
+        }
+        s.length += got;
+        s.readAt += got;
+        want -= got;
+        s.sincePoll += got;
+        if (OnPoll && s.sincePoll >= PollBytes) {
+            s.sincePoll = 0;
+            if (!OnPoll()) {
+                s.failed = true;
+                return false;
+            }
+        }
+    }
+    if (s.readAt >= s.size)
+        s.atEnd = true;
+    return true;
+}
+
+int64_t TFileSearch::FindFirst()
+{
+    if (fd_ < 0)
+        return TBaseSearch::FindFirst();
+    Stream& s = *stream_;
+    if (s.size >= kMapFrom && !s.mapTried) {
+        s.mapTried = true;
+        void* map = ::mmap(nullptr, size_t(s.size), PROT_READ, MAP_SHARED, fd_, 0);
+        if (map != MAP_FAILED)
+            s.map = static_cast<const uint8_t*>(map);
+        // else the file is read in chunks
+    }
+    // A file that was read whole is searched again from the buffer.
+    if (!(s.base == 0 && s.atEnd && !s.failed))
+        s.restart();
+    Position = 0;
+    return FindNext();
+}
+
+int64_t TFileSearch::findMapped()
+{
+    const Matcher& m = matcher();
+    Stream& s = *stream_;
+    while (Position < s.size) {
+        const bool poll = OnPoll && PollBytes > 0;
+        const int64_t to = poll ? std::min(s.size, Position + PollBytes) : s.size;
+        ScanHit hit;
+        if (!GuardedFind(m, s.map, s.size, Position, to, hit)) {
+            s.failed = true; // the file shrank under the mapping
+            return -1;
+        }
+        if (hit.start >= 0) {
+            Position = hit.start + hit.length;
+            return hit.start;
+        }
+        Position = to;
+        if (poll && !OnPoll()) {
+            s.failed = true;
+            return -1;
+        }
+    }
+    return -1;
+}
+
+int64_t TFileSearch::FindNext()
+{
+    if (fd_ < 0)
+        return TBaseSearch::FindNext();
+    Matcher& m = matcher();
+    Stream& s = *stream_;
+    if (m.Empty() || s.failed)
+        return -1;
+    if (s.map)
+        return findMapped();
+    const int64_t reach = m.Reach();
+    const int64_t capacity = std::max(kChunk, 4 * reach) + reach;
+    if (s.capacity < capacity) {
+        s.buffer.reset(new uint8_t[size_t(capacity)]);
+        s.capacity = capacity;
+        // Whatever was buffered is gone: read again from where the search goes on.
+        s.base = s.readAt = std::min(Position, s.size);
+        s.length = 0;
+        s.atEnd = s.readAt >= s.size;
+    }
+    for (;;) {
+        if (!s.atEnd && s.length < s.capacity && !fill())
+            return -1;
+        const int64_t from = Position - s.base;
+        // Before the end of the file, a start is decided only when all the bytes
+        // it may need are in the buffer; later starts wait for the next chunk.
+        const int64_t to = s.atEnd ? s.length : s.length - reach + 1;
+        if (from < to) {
+            const ScanHit hit = m.Find(s.buffer.get(), from, to, s.length);
+            if (hit.start >= 0) {
+                Position = s.base + hit.start + hit.length;
+                return s.base + hit.start;
+            }
+        }
+        if (s.atEnd) {
+            Position = s.base + s.length;
+            return -1;
+        }
+        // Starts before drop are decided; keep the rest for the next chunk.
+        const int64_t drop = std::max<int64_t>(std::max<int64_t>(from, to), 0);
+        Position = s.base + drop;
+        std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
+        s.base += drop;
+        s.length -= drop;
+    }
+}
+
+} // namespace vorlix

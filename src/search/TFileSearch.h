@@ -33,6 +33,9 @@ public:
     int64_t PollBytes = 4 << 20;
 
 private:
+    bool fill();
+    int64_t findMapped();
+
     std::string Filename_;
     int fd_ = -1;
     struct Stream;

@@ -1,0 +1,94 @@
+// Throughput of the content search: a block in memory with no match, and a folder
+// of small files opened one by one as the walker does.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "search/TFileSearch.h"
+
+namespace {
+
+// German-looking text with umlauts, none of it containing the patterns below.
+std::string makeText(size_t size, unsigned seed)
+{
+    static const char* words[] = {"der", "Apfel", "über", "Straße", "GRÜN", "Küche", "und", "schön", "Ärger",
+                                  "Bäckerei", "Fluss", "Mühle", "Quelle", "zehn", "Wörter", "lesen", "Kasten",
+                                  "groß", "Zwetschge", "Röster", "Gelee", "void", "return", "0x1F", "std::string"};
+    std::mt19937 rng(seed);
+    std::string t;
+    t.reserve(size + 32);
+    while (t.size() < size) {
+        t += words[rng() % std::size(words)];
+        t += rng() % 12 == 0 ? '\n' : ' ';
+    }
+    t.resize(size);
+    return t;
+}
+
+const char* const kPatterns[] = {"Quittengelee", "Zwetschgenröster"};
+
+void BM_Block(benchmark::State& state)
+{
+    const std::string text = makeText(size_t(state.range(0)), 1);
+    vorlix::TBaseSearch s;
+    s.SetPattern(kPatterns[state.range(1)]);
+    s.SetCaseSensitive(state.range(2) != 0);
+    s.SetBuffer(text.data(), int64_t(text.size()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.FindFirst());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetLabel(std::string(kPatterns[state.range(1)]) + (state.range(2) ? " cs" : " ci"));
+}
+BENCHMARK(BM_Block)->ArgsProduct({{256 << 10, 64 << 20}, {0, 1}, {1, 0}});
+
+struct Folder {
+    std::string path;
+    std::vector<std::string> names;
+    int64_t bytes = 0;
+    Folder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorlix-bench-XXXXXX";
+        path = ::mkdtemp(tmpl.data());
+        std::mt19937 rng(7);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string text = makeText(500 + rng() % 20000, unsigned(i));
+            names.push_back("f" + std::to_string(i) + ".txt");
+            std::ofstream(path + "/" + names.back(), std::ios::binary) << text;
+            bytes += int64_t(text.size());
+        }
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+void BM_SmallFiles(benchmark::State& state)
+{
+    static Folder folder;
+    const int dirFd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+    vorlix::TFileSearch s;
+    s.SetPattern(kPatterns[state.range(0)]);
+    s.SetCaseSensitive(state.range(1) != 0);
+    std::string full;
+    for (auto _ : state) {
+        for (const std::string& name : folder.names) {
+            full = folder.path + "/" + name;
+            s.SetFileAt(dirFd, name.c_str(), full);
+            benchmark::DoNotOptimize(s.FindFirst());
+        }
+    }
+    ::close(dirFd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * folder.bytes);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(folder.names.size()));
+    state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " cs" : " ci"));
+}
+BENCHMARK(BM_SmallFiles)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

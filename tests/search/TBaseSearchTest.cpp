@@ -1,0 +1,226 @@
+#include "search/TBaseSearch.h"
+
+#include "search/ContentScan.h"
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using vorlix::TBaseSearch;
+
+namespace {
+
+// All non-overlapping match offsets, FindFirst then FindNext until -1.
+std::vector<int64_t> findAll(TBaseSearch& s, const std::string& data)
+{
+    s.SetBuffer(data.data(), int64_t(data.size()));
+    std::vector<int64_t> found;
+    for (int64_t at = s.FindFirst(); at != -1; at = s.FindNext())
+        found.push_back(at);
+    return found;
+}
+
+std::vector<int64_t> findAll(const std::string& pattern, const std::string& data, bool caseSensitive)
+{
+    TBaseSearch s;
+    s.SetPattern(pattern);
+    s.SetCaseSensitive(caseSensitive);
+    return findAll(s, data);
+}
+
+using Offsets = std::vector<int64_t>;
+
+} // namespace
+
+TEST(TBaseSearch, ByteMatchesAndTheirOffsets)
+{
+    struct Case {
+        const char* pattern;
+        std::string data;
+        Offsets cs, ci;
+    };
+    const Case cases[] = {
+        {"abc", "xxabcxx", {2}, {2}},
+        {"abc", "abxabc", {3}, {3}},
+        {"a", "a", {0}, {0}},
+        {"ab", "a", {}, {}},
+        {"aa", "aaaa", {0, 2}, {0, 2}},
+        {"aa", "aAaA", {}, {0, 2}},
+        {"abc", "abc...abc", {0, 6}, {0, 6}},
+        {"", "abc", {}, {}},
+        {"abc", "", {}, {}},
+        {"x", std::string("\0x\0", 3), {1}, {1}},
+        {"ABC", "abcABCaBc", {3}, {0, 3, 6}},
+        {"hello", std::string(100, 'a') + "HELLO" + std::string(100, 'b') + "hello", {205}, {100, 205}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findAll(c.pattern, c.data, true), c.cs) << c.pattern << " in " << c.data;
+        EXPECT_EQ(findAll(c.pattern, c.data, false), c.ci) << c.pattern << " in " << c.data << " (ignoring case)";
+    }
+}
+
+TEST(TBaseSearch, UnicodeCaseRules)
+{
+    struct Case {
+        const char* pattern;
+        const char* data;
+        bool cs, ci; // found under each case rule
+    };
+    const Case cases[] = {
+        {"Straße", "STRAßE", false, true},
+        {"Straße", "straße", false, true},
+        {"Straße", "Straße", true, true},
+        {"straße", "STRASSE", false, false}, // simple folding: ß stays one letter
+        {"ärger", "ÄRGER", false, true},
+        {"ÖL", "öl", false, true},
+        {"Zwetschgenröster", "x ZWETSCHGENRÖSTER y", false, true},
+        {"k", "\u212A", false, true},         // KELVIN SIGN, 3 bytes, folds to k
+        {"\u212A", "xK", false, true},
+        {"Kiste", "\u212Aiste", false, true},
+        {"süß", "\u017F\u00FC\u00DF", false, true}, // LONG S
+        {"Maß", "MA\u1E9E", false, true},     // CAPITAL SHARP S, 3 bytes
+        {"\u212Bngström", "ÅNGSTRÖM", false, true},
+        {"ö", "o\u0308", false, false},        // decomposed ö is another text
+        {"o\u0308", "ö", false, false},
+        {"\xC3", "\xC3(", true, true},         // invalid bytes compare as bytes
+        {"\xFF\xFE", "a\xFF\xFE", true, true},
+        {"\xE4rger", "\xC4RGER", false, false}, // Latin-1 bytes are not letters here
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!findAll(c.pattern, c.data, true).empty(), c.cs) << c.pattern << " in " << c.data;
+        EXPECT_EQ(!findAll(c.pattern, c.data, false).empty(), c.ci) << c.pattern << " in " << c.data << " (ci)";
+    }
+    // A variant of another length changes the length of the match, not its start.
+    EXPECT_EQ(findAll("ks", "\u212A\u017Fks", false), (Offsets{0, 5}));
+}
+
+TEST(TBaseSearch, VariantOfAnotherLengthAtEveryOffsetOfALongBlock)
+{
+    // The scan works in blocks and windows and watches ahead for such variants;
+    // sliding the match through a long block covers every edge of that.
+    struct Case {
+        const char* pattern;
+        const char* inData;
+    };
+    const Case cases[] = {{"xs", "Xſ"}, {"sx", "ſX"}, {"maß", "MAẞ"}, {"kasse", "Kaſſe"}};
+    for (const Case& c : cases) {
+        for (size_t at = 0; at < 300; ++at) {
+            std::string data(400, '.');
+            data.replace(at, 0, c.inData);
+            // A lone variant before the match sends the scan down its slow path once.
+            if (at > 40)
+                data.replace(at / 3, 0, "ſKẞ");
+            const int64_t expected = at > 40 ? int64_t(at + 8) : int64_t(at);
+            EXPECT_EQ(findAll(c.pattern, data, false), Offsets{expected}) << c.pattern << " at " << at;
+        }
+    }
+}
+
+TEST(TBaseSearch, PatternAndCaseRuleCanChangeBetweenSearches)
+{
+    TBaseSearch s;
+    const std::string data = "one Two three";
+    s.SetPattern("two");
+    s.SetCaseSensitive(true);
+    EXPECT_EQ(findAll(s, data), Offsets{});
+    s.SetCaseSensitive(false);
+    EXPECT_EQ(findAll(s, data), Offsets{4});
+    s.SetPattern("THREE");
+    EXPECT_EQ(findAll(s, data), Offsets{8});
+    s.ClearBuffer();
+    EXPECT_EQ(s.FindFirst(), -1);
+}
+
+namespace {
+
+// The meaning, written down directly: decode from the start position, fold each
+// character, compare; a byte that is not valid UTF-8 stands for itself.
+std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::string& data, bool caseSensitive)
+{
+    auto nextUnit = [](const std::string& s, int32_t& i) -> int64_t {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, int32_t(s.size()), c);
+        if (c < 0) {
+            i = start + 1;
+            return 0x200000 + uint8_t(s[start]);
+        }
+        return u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    };
+    std::vector<int64_t> units;
+    for (int32_t i = 0; i < int32_t(pattern.size());)
+        units.push_back(nextUnit(pattern, i));
+    std::vector<int64_t> found;
+    if (pattern.empty())
+        return found;
+    for (int32_t s = 0; s < int32_t(data.size());) {
+        int32_t end = -1;
+        if (caseSensitive) {
+            if (data.compare(size_t(s), pattern.size(), pattern) == 0)
+                end = s + int32_t(pattern.size());
+        } else {
+            int32_t i = s;
+            size_t k = 0;
+            while (k < units.size() && i < int32_t(data.size()) && nextUnit(data, i) == units[k])
+                ++k;
+            if (k == units.size())
+                end = i;
+        }
+        if (end >= 0) {
+            found.push_back(s);
+            s = end;
+        } else {
+            ++s;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
+{
+    // Pieces that stress folding: case pairs of one and of different lengths,
+    // decomposed letters, invalid and truncated sequences.
+    const std::vector<std::string> pieces = {
+        "a", "A", "s", "S", "k", "K", "e", "ß", "ẞ", "ſ", "\u212A", "ä", "Ä", "ö", "Ö", "o\u0308",
+        "å", "Å", "\u212B", "é", "É", "Ω", "ω", "\u2126", "Σ", "σ", "ς", "д", "Д", " ", "x",
+        "\xC3", "\xA4", "\xE2\x84", "\xFF", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC0\xAF", "\0"};
+    std::mt19937 rng(20240613);
+    auto randomText = [&](size_t maxPieces) {
+        std::string t;
+        const size_t n = rng() % (maxPieces + 1);
+        for (size_t i = 0; i < n; ++i)
+            t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    TBaseSearch searcher;
+    const bool hasAvx2 = vorlix::contentscan::useAvx2;
+    for (int round = 0; round < 4000; ++round) {
+        // Long enough now and then for the vector loops, not only their tails.
+        std::string data = randomText(round % 10 == 0 ? 300 : 30);
+        std::string pattern;
+        if (rng() % 2 && !data.empty()) {
+            const size_t from = rng() % data.size();
+            pattern = data.substr(from, 1 + rng() % 8); // may cut a character apart
+        } else {
+            pattern = randomText(4);
+        }
+        const bool caseSensitive = rng() % 3 == 0;
+        searcher.SetPattern(pattern);
+        searcher.SetCaseSensitive(caseSensitive);
+        const auto expected = referenceFindAll(pattern, data, caseSensitive);
+        for (const bool avx2 : {false, true}) {
+            if (avx2 && !hasAvx2)
+                continue;
+            vorlix::contentscan::useAvx2 = avx2; // both scan kernels
+            ASSERT_EQ(findAll(searcher, data), expected)
+                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << avx2;
+        }
+    }
+    vorlix::contentscan::useAvx2 = hasAvx2;
+}

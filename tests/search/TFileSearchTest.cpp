@@ -1,0 +1,152 @@
+#include "search/TFileSearch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+using vorlix::TFileSearch;
+using vorlix::test::TempDir;
+
+namespace {
+
+std::vector<int64_t> findAll(TFileSearch& s)
+{
+    std::vector<int64_t> found;
+    for (int64_t at = s.FindFirst(); at != -1; at = s.FindNext())
+        found.push_back(at);
+    return found;
+}
+
+// Large files: one larger than a read chunk, so that matches straddle chunk
+// borders, and one large enough to be mapped instead of read.
+class LargeFile : public ::testing::TestWithParam<size_t> {};
+INSTANTIATE_TEST_SUITE_P(TFileSearch, LargeFile, ::testing::Values(3u << 20, 6u << 20));
+
+} // namespace
+
+TEST(TFileSearch, SmallFiles)
+{
+    TempDir dir;
+    struct Case {
+        const char* content;
+        const char* pattern;
+        bool caseSensitive;
+        int64_t first;
+    };
+    const Case cases[] = {
+        {"xxabcxx", "abc", true, 2},
+        {"abxabc", "abc", true, 3},
+        {"abc", "abc", true, 0},
+        {"a", "ab", true, -1},
+        {"", "a", false, -1},
+        {"Ärger am Ende: STRAßE", "straße", false, 16},
+        {"Ärger am Ende: STRAßE", "straße", true, -1},
+        {"ärger", "ÄRGER", false, 0},
+    };
+    TFileSearch s;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("f" + std::to_string(n++), c.content);
+        s.SetPattern(c.pattern);
+        s.SetCaseSensitive(c.caseSensitive);
+        s.SetFilename(path);
+        EXPECT_EQ(s.FindFirst(), c.first) << c.pattern << " in " << c.content;
+        EXPECT_EQ(s.FindFirst(), c.first) << "searched again";
+    }
+}
+
+TEST(TFileSearch, OpensRelativeToFolderAndNamesTheFullPath)
+{
+    TempDir dir;
+    dir.write("sub/datei.txt", "kein Treffer, dann ZWETSCHGENRÖSTER");
+    const int dirFd = ::open((dir / "sub").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirFd, 0);
+    TFileSearch s;
+    s.SetPattern("Zwetschgenröster");
+    s.SetFileAt(dirFd, "datei.txt", dir / "sub/datei.txt");
+    EXPECT_EQ(s.Filename(), dir / "sub/datei.txt");
+    EXPECT_EQ(s.FindFirst(), 19);
+    s.SetFileAt(dirFd, "fehlt.txt", dir / "sub/fehlt.txt");
+    EXPECT_EQ(s.Filename(), "");
+    EXPECT_EQ(s.FindFirst(), -1);
+    ::close(dirFd);
+}
+
+TEST(TFileSearch, NothingButRegularFilesIsOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    dir.mkdir("ordner");
+    TFileSearch s;
+    s.SetPattern("a");
+    for (const char* name : {"fifo", "ordner", "fehlt"}) {
+        s.SetFilename(dir / name); // a FIFO opened for reading would block here or below
+        EXPECT_EQ(s.FindFirst(), -1) << name;
+        EXPECT_EQ(s.Filename(), "") << name;
+    }
+}
+
+TEST_P(LargeFile, MatchesAcrossChunkBordersUpToTheLastByte)
+{
+    // Needles back to back from the first byte to the last: wherever a chunk ends,
+    // it cuts one apart. 17 bytes each, so borders fall at varying offsets.
+    const std::string upper = "ZWETSCHGENRÖSTER", exact = "Zwetschgenröster";
+    std::string content;
+    while (content.size() + 2 * exact.size() <= GetParam())
+        content += exact + upper;
+    TempDir dir;
+    TFileSearch s;
+    s.SetFilename(dir.write("gross.txt", content));
+    const int64_t count = int64_t(content.size() / exact.size());
+    std::vector<int64_t> everyNeedle, everyOther;
+    for (int64_t i = 0; i < count; ++i) {
+        everyNeedle.push_back(i * int64_t(exact.size()));
+        if (i % 2 == 0)
+            everyOther.push_back(i * int64_t(exact.size()));
+    }
+    s.SetPattern(exact);
+    s.SetCaseSensitive(true);
+    EXPECT_EQ(findAll(s), everyOther);
+    s.SetCaseSensitive(false);
+    EXPECT_EQ(findAll(s), everyNeedle);
+}
+
+TEST_P(LargeFile, PollCanCancel)
+{
+    TempDir dir;
+    const std::string path = dir.write("gross.txt", std::string(GetParam(), 'x') + "Nadel");
+    TFileSearch s;
+    s.SetPattern("Nadel");
+    s.PollBytes = 1 << 20;
+    int polls = 0;
+    s.OnPoll = [&] { return ++polls < 100; };
+    s.SetFilename(path);
+    EXPECT_EQ(s.FindFirst(), int64_t(GetParam()));
+    EXPECT_GE(polls, 2);
+
+    polls = 0;
+    s.OnPoll = [&] { ++polls; return false; };
+    EXPECT_EQ(s.FindFirst(), -1);
+    EXPECT_EQ(s.FindNext(), -1);
+    EXPECT_EQ(polls, 1);
+}
+
+TEST_P(LargeFile, ShrinkingWhileReadEndsTheSearch)
+{
+    TempDir dir;
+    const std::string path = dir.write("schrumpft.txt", "Nadel" + std::string(GetParam(), 'x') + "Nadel");
+    TFileSearch s;
+    s.SetPattern("Nadel");
+    s.PollBytes = 64 * 1024;
+    s.OnPoll = [&] { return ::truncate(path.c_str(), 100 * 1024) == 0; };
+    s.SetFilename(path);
+    EXPECT_EQ(s.FindFirst(), 0);
+    EXPECT_EQ(s.FindNext(), -1);
+}
