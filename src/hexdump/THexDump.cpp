@@ -441,6 +441,9 @@ void THexDump::wheelEvent(QWheelEvent* event)
         MoveTopLine(FirstShownLine_ - int64_t(notches) * QApplication::wheelScrollLines());
 }
 
+// The view follows the bar through BarValueChanged; the base class would repaint everything.
+void THexDump::scrollContentsBy(int, int) {}
+
 void THexDump::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
