@@ -46,6 +46,8 @@ struct Unshowable {
     std::function<std::string(const TempDir&)> make;
 };
 
+void PrintTo(const Unshowable& u, std::ostream* os) { *os << u.what; }
+
 class UnshowableTest : public HexDumpFixture, public ::testing::WithParamInterface<Unshowable> {};
 
 TEST_P(UnshowableTest, LeavesTheControlEmptyWithoutAMessage)
@@ -190,10 +192,12 @@ TEST_F(FileTest, TheScrollBarReachesEveryLineOfAHugeFile)
     EXPECT_EQ(Rows().at(0).offset, "140000002:");
     EXPECT_EQ(Rows().at(0).CharText(), "Z");
 
-    bar->setValue(bar->maximum() / 2);
+    // A dragged thumb stays where it was put, and shows the line there.
+    const int third = bar->maximum() / 3;
+    bar->setValue(third);
     const int64_t middle = dump->FirstShownLine();
-    EXPECT_NEAR(double(middle), double(size) / 2, double(size) / bar->maximum() + 1);
-    EXPECT_EQ(bar->value(), bar->maximum() / 2);
+    EXPECT_NEAR(double(middle), double(size) / 3, double(size) / bar->maximum() + 1);
+    EXPECT_EQ(bar->value(), third);
     // Line steps move by one line even where one bar value covers several.
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(dump->FirstShownLine(), middle + 1);

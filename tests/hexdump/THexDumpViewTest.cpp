@@ -79,6 +79,11 @@ struct WidthCase {
     int lineBytes;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os)
+{
+    *os << c.columns << " cells, address " << c.showAddress << ", characters " << c.showCharacters;
+}
+
 class WidthTest : public HexDumpFixture, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(WidthTest, LineBytesFollowTheWidth)
