@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <vector>
@@ -180,6 +181,27 @@ TEST_F(NavigationTest, ClicksMoveTheCaretAndTakeTheFocus)
 
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 2));
     EXPECT_EQ(dump->CaretLine(), 1);
+}
+
+TEST_F(NavigationTest, TheWheelScrollsTheViewButNotTheCaret)
+{
+    const auto wheel = [this](int delta) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, dump->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dump->viewport(), &event);
+    };
+    const int lines = QApplication::wheelScrollLines();
+    wheel(-120);
+    EXPECT_EQ(dump->FirstShownLine(), lines);
+    wheel(-60); // half a notch waits for the other half
+    EXPECT_EQ(dump->FirstShownLine(), lines);
+    wheel(-60);
+    EXPECT_EQ(dump->FirstShownLine(), 2 * lines);
+    wheel(1200);
+    EXPECT_EQ(dump->FirstShownLine(), 0);
+    EXPECT_EQ(dump->CaretLine(), 0);
+    EXPECT_EQ(Bar()->value(), 0);
 }
 
 TEST_F(NavigationTest, WithoutDataInputLeavesEverythingAtZero)
