@@ -1,0 +1,168 @@
+#include "cli/CliOptions.h"
+
+#include <charconv>
+#include <getopt.h>
+
+#include "platform/FileAttributes.h"
+
+namespace vorlix::cli {
+
+namespace {
+
+bool parseKiB(const char* text, int64_t& bytes)
+{
+    const std::string_view s(text);
+    int64_t kib = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), kib);
+    if (ec != std::errc() || ptr != s.data() + s.size() || kib < 0 || kib > INT64_MAX / 1024)
+        return false;
+    bytes = kib * 1024;
+    return true;
+}
+
+bool parseAttributes(std::string_view letters, uint32_t& mask)
+{
+    mask = 0;
+    for (char c : letters) {
+        switch (c) {
+        case 'a': mask |= faArchive; break;
+        case 'h': mask |= faHidden; break;
+        case 'r': mask |= faReadOnly; break;
+        case 's': mask |= faSystem; break;
+        case 't': mask |= faTemporary; break;
+        case 'c': mask |= faCompressed; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool parseColumn(std::string_view name, int& column)
+{
+    static const char* const kNames[] = {"name", "folder", "date", "size", "attr"};
+    for (int i = 0; i < 5; ++i)
+        if (name == kNames[i]) {
+            column = i;
+            return true;
+        }
+    return false;
+}
+
+std::string optionName(char** argv, int index, int opt)
+{
+    if (opt > 0 && opt < 256)
+        return std::string("-") + static_cast<char>(opt);
+    return argv[index - 1];
+}
+
+enum LongOnly { kMinKb = 256, kMaxKb, kHelp, kVersion };
+
+} // namespace
+
+std::string CliUsageText()
+{
+    return "Aufruf: vorlix-find [OPTIONEN] ORDNER...\n"
+           "Sucht Dateien in den ORDNERn und ihren Unterordnern und gibt ihre Pfade aus.\n"
+           "\n"
+           "  -n, --name MUSTER       Dateinamen, die gesucht werden (Vorgabe \"*\");\n"
+           "                          mehrere Muster mit \",\" oder \";\" trennen\n"
+           "  -x, --exclude MUSTER    Dateinamen, die ausgeschlossen werden\n"
+           "  -t, --text TEXT         Text, den die Datei enthalten muss\n"
+           "  -c, --case              Groß-/Kleinschreibung der Namen beachten\n"
+           "  -C, --text-case         Groß-/Kleinschreibung des Textes beachten\n"
+           "      --min-kb N          Mindestgröße in KiB, 0 = keine\n"
+           "      --max-kb N          Höchstgröße in KiB, 0 = keine\n"
+           "  -a, --attr BUCHSTABEN   Attribute, die gesetzt sein müssen, aus \"ahrstc\"\n"
+           "                          (a Archiv, h versteckt, r schreibgeschützt, s System,\n"
+           "                          t temporär, c komprimiert)\n"
+           "  -H, --hidden            versteckte Dateien und Ordner einbeziehen\n"
+           "  -s, --sort SPALTE       sortieren nach name | folder | date | size | attr\n"
+           "  -r, --desc              absteigend sortieren\n"
+           "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
+           "  -0, --null              NUL statt Zeilenende nach jedem Pfad\n"
+           "      --help              diese Hilfe anzeigen\n"
+           "      --version           Version anzeigen\n"
+           "\n"
+           "Eine Zusammenfassung steht auf der Standardfehlerausgabe.\n"
+           "Rückgabewert: 0 = Treffer gefunden, 1 = keine Treffer, 2 = Fehler.\n";
+}
+
+bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
+{
+    static const option kLong[] = {
+        {"name", required_argument, nullptr, 'n'},   {"exclude", required_argument, nullptr, 'x'},
+        {"text", required_argument, nullptr, 't'},   {"case", no_argument, nullptr, 'c'},
+        {"text-case", no_argument, nullptr, 'C'},    {"min-kb", required_argument, nullptr, kMinKb},
+        {"max-kb", required_argument, nullptr, kMaxKb}, {"attr", required_argument, nullptr, 'a'},
+        {"hidden", no_argument, nullptr, 'H'},       {"sort", required_argument, nullptr, 's'},
+        {"desc", no_argument, nullptr, 'r'},         {"long", no_argument, nullptr, 'l'},
+        {"null", no_argument, nullptr, '0'},         {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
+
+    bool hiddenBox = false;
+    myFFRecr& r = o.criteria;
+    optind = 0; // full reset, so the parser can run more than once
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":n:x:t:cCa:Hs:rl0", kLong, nullptr)) != -1) {
+        switch (c) {
+        case 'n': r.IncludeMasks = optarg; break;
+        case 'x': r.ExcludeMasks = optarg; break;
+        case 't': r.FindString = optarg; break;
+        case 'c': r.CmpCaseSensitive = true; break;
+        case 'C': r.CmpPatternCase = true; break;
+        case kMinKb:
+            if (!parseKiB(optarg, r.MinSize)) {
+                error = "Ungültige Mindestgröße: " + std::string(optarg);
+                return false;
+            }
+            break;
+        case kMaxKb: {
+            int64_t bytes = 0;
+            if (!parseKiB(optarg, bytes)) {
+                error = "Ungültige Höchstgröße: " + std::string(optarg);
+                return false;
+            }
+            r.MaxSize = bytes == 0 ? kNoMaxSize : bytes;
+            break;
+        }
+        case 'a':
+            if (!parseAttributes(optarg, r.Attributes)) {
+                error = "Unbekannte Attribute: " + std::string(optarg) + " (erlaubt: ahrstc)";
+                return false;
+            }
+            break;
+        case 'H': hiddenBox = true; break;
+        case 's':
+            if (!parseColumn(optarg, o.sortColumn)) {
+                error = "Unbekannte Spalte: " + std::string(optarg) + " (name, folder, date, size, attr)";
+                return false;
+            }
+            break;
+        case 'r': o.descending = true; break;
+        case 'l': o.longFormat = true; break;
+        case '0': o.nullSeparated = true; break;
+        case kHelp: o.showHelp = true; return true;
+        case kVersion: o.showVersion = true; return true;
+        case ':':
+            error = "Option braucht einen Wert: " + optionName(argv, optind, optopt);
+            return false;
+        default:
+            error = "Unbekannte Option: " + optionName(argv, optind, optopt);
+            return false;
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        o.folders.emplace_back(argv[i]);
+    if (o.folders.empty()) {
+        error = "Kein Ordner angegeben.";
+        return false;
+    }
+    // As the window fills the record: the attribute test is on exactly when a bit is
+    // asked for, and asking for hidden or system entries walks hidden entries.
+    r.FilesInclude = r.Attributes != 0;
+    r.DoHidden = hiddenBox || (r.Attributes & (faHidden | faSystem)) != 0;
+    return true;
+}
+
+} // namespace vorlix::cli

@@ -1,0 +1,165 @@
+#include "cli/CliRunner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+#include "cli/CliOptions.h"
+#include "common/Formatting.h"
+#include "common/THRTimer.h"
+#include "common/VersionText.h"
+#include "platform/FolderListing.h"
+#include "search/ResultOrder.h"
+#include "search/Tmfs.h"
+
+namespace vorlix::cli {
+
+namespace {
+
+// Buffered output that notices a closed pipe instead of dying of SIGPIPE.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd), escape_(::isatty(fd) == 1) { buf_.reserve(kSize); }
+    ~Output() { Flush(); }
+
+    bool Broken() const { return broken_; }
+
+    // Control characters in names could steer a terminal; they are shown escaped
+    // there, and written as they are into pipes and files.
+    void Text(std::string_view s)
+    {
+        if (!escape_) {
+            buf_.append(s);
+        } else {
+            for (unsigned char c : s) {
+                if (c < 0x20 || c == 0x7f) {
+                    static const char hex[] = "0123456789abcdef";
+                    const char esc[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+                    buf_.append(esc, 4);
+                } else {
+                    buf_.push_back(static_cast<char>(c));
+                }
+            }
+        }
+        if (buf_.size() >= kSize)
+            Flush();
+    }
+    void Raw(char c) { buf_.push_back(c); }
+
+    void Flush()
+    {
+        size_t done = 0;
+        while (!broken_ && done < buf_.size()) {
+            const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                broken_ = true;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        buf_.clear();
+    }
+
+private:
+    static constexpr size_t kSize = 64 * 1024;
+    int fd_;
+    bool escape_;
+    bool broken_ = false;
+    std::string buf_;
+};
+
+void writeAll(int fd, const std::string& s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, std::string& scratch)
+{
+    if (o.longFormat) {
+        TFileObject hit = store.Item(index);
+        for (int col = 0; col < 5; ++col) {
+            if (col > 0)
+                out.Raw('\t');
+            out.Text(ColumnText(store, hit, col, scratch));
+        }
+    } else {
+        const TFileObject& hit = store.Item(index);
+        out.Text(store.FolderNames[static_cast<size_t>(hit.FolderIndex)]);
+        out.Text(hit.FileName());
+    }
+    out.Raw(o.nullSeparated ? '\0' : '\n');
+}
+
+} // namespace
+
+int RunCli(int argc, char** argv, int outFd, int errFd)
+{
+    CliOptions o;
+    std::string error;
+    if (!ParseCliOptions(argc, argv, o, error)) {
+        writeAll(errFd, "vorlix-find: " + error + "\n\"vorlix-find --help\" zeigt die Optionen.\n");
+        return 2;
+    }
+    if (o.showHelp) {
+        writeAll(outFd, CliUsageText());
+        return 0;
+    }
+    if (o.showVersion) {
+        writeAll(outFd, "vorlix-find " + GetVersionText(3) + "\n");
+        return 0;
+    }
+    for (const std::string& f : o.folders) {
+        if (!IsExistingFolder(f)) {
+            writeAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
+            return 2;
+        }
+    }
+
+    std::signal(SIGPIPE, SIG_IGN);
+    Output out(outFd);
+    Tmfs store;
+    std::string scratch;
+    int printed = 0;
+    const bool streaming = o.sortColumn < 0;
+    if (streaming) {
+        // Hits go out while the walk goes on, a folder at a time, so that
+        // "vorlix-find / | head" answers at once and ends when the pipe closes.
+        store.OnProgress = [&](void*, const std::string&, const FindData&) {
+            while (printed < store.Count() && !out.Broken())
+                printHit(out, store, printed++, o, scratch);
+            if (out.Broken())
+                store.CancelSearch = true;
+        };
+    }
+
+    std::vector<std::string> folders = o.folders;
+    o.criteria.Folders = &folders;
+    HRTimer.Start();
+    store.RunSearch(&o.criteria);
+    const std::string elapsed = HRTimer.ElapsedText();
+
+    if (o.sortColumn >= 0)
+        store.SortByColumn(o.sortColumn, !o.descending);
+    while (printed < store.Count() && !out.Broken())
+        printHit(out, store, printed++, o, scratch);
+    out.Flush();
+    if (out.Broken())
+        return store.Count() > 0 ? 0 : 1;
+
+    writeAll(errFd, Int64ToGroupedStr(store.TotalFolders) + " Ordner und " + Int64ToGroupedStr(store.TotalFiles)
+                        + " Dateien.  Suchzeit: " + elapsed + " s\n");
+    return store.Count() > 0 ? 0 : 1;
+}
+
+} // namespace vorlix::cli

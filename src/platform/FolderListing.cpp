@@ -1,0 +1,146 @@
+#include "platform/FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace vorlix {
+
+namespace {
+
+constexpr long kBufferSize = 64 * 1024;
+
+struct linux_dirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+bool isDotOrDotDot(const char* n)
+{
+    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
+
+} // namespace
+
+FolderListing::FolderListing() : buf_(new char[kBufferSize]) {}
+
+FolderListing::~FolderListing() { Close(); }
+
+bool FolderListing::Open(const std::string& path)
+{
+    Close();
+    fd_ = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        Close();
+        return false;
+    }
+    dev_ = static_cast<uint64_t>(st.st_dev);
+    ino_ = static_cast<uint64_t>(st.st_ino);
+    synthesized_ = 0;
+    bufLen_ = bufPos_ = 0;
+    eof_ = false;
+    return true;
+}
+
+void FolderListing::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool FolderListing::fill()
+{
+    if (eof_)
+        return false;
+    const long n = ::syscall(SYS_getdents64, fd_, buf_.get(), kBufferSize);
+    if (n <= 0) {
+        eof_ = true;
+        return false;
+    }
+    bufLen_ = n;
+    bufPos_ = 0;
+    return true;
+}
+
+bool FolderListing::Next(FindData& fd)
+{
+    if (fd_ < 0)
+        return false;
+    fd.dirFd = fd_;
+    // "." and ".." always come first, whatever order the file system uses.
+    if (synthesized_ < 2) {
+        fd.SetName(synthesized_ == 0 ? "." : "..");
+        fd.dirType = DT_DIR;
+        fd.isDirectory = true;
+        ++synthesized_;
+        return true;
+    }
+    for (;;) {
+        if (bufPos_ >= bufLen_ && !fill())
+            return false;
+        const auto* d = reinterpret_cast<const linux_dirent64*>(buf_.get() + bufPos_);
+        bufPos_ += d->d_reclen;
+        if (isDotOrDotDot(d->d_name))
+            continue;
+        fd.SetName(d->d_name);
+        fd.dirType = d->d_type;
+        fd.isDirectory = false;
+        if (d->d_type == DT_DIR)
+            fd.isDirectory = true;
+        else if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN)
+            fd.isDirectory = (fd.Attributes() & faDirectory) != 0;
+        else
+            fd.isDirectory = false;
+        return true;
+    }
+}
+
+bool FolderListing::OnPseudoFileSystem() const
+{
+    struct statfs sf;
+    if (fd_ < 0 || ::fstatfs(fd_, &sf) != 0)
+        return false;
+    switch (static_cast<unsigned long>(sf.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case SELINUX_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case AUTOFS_SUPER_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x19800202: // mqueue
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsExistingFolder(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace vorlix

@@ -1,0 +1,188 @@
+#include "search/Tmfs.h"
+
+#include "common/PathHelpers.h"
+#include "search/TMyFF.h"
+
+namespace vorlix {
+
+bool Tmfs::ApplicationTerminated = false;
+
+namespace {
+
+// Shared by all stores: the folder the next hit belongs to, and whether it still
+// has to be entered into the folder table.
+std::string CurrentFolder;
+bool FolderPending = false;
+
+constexpr size_t kNameBlock = 1 << 20;
+
+} // namespace
+
+Tmfs::Tmfs() = default;
+Tmfs::~Tmfs() = default;
+
+void Tmfs::Clear()
+{
+    Items.clear();
+    Items.shrink_to_fit();
+    nameBlocks_.clear();
+    blockUsed_ = blockSize_ = 0;
+}
+
+const char* Tmfs::storeName(std::string_view name)
+{
+    // Names live in large blocks that never move, so hits can point into them.
+    if (blockUsed_ + name.size() > blockSize_) {
+        blockSize_ = name.size() > kNameBlock ? name.size() : kNameBlock;
+        nameBlocks_.emplace_back(new char[blockSize_]);
+        blockUsed_ = 0;
+    }
+    char* dst = nameBlocks_.back().get() + blockUsed_;
+    if (!name.empty())
+        std::memcpy(dst, name.data(), name.size());
+    blockUsed_ += name.size();
+    return dst;
+}
+
+void Tmfs::RunSearch(const myFFRecr* criteria)
+{
+    const myFFRecr rec = *criteria;
+    CancelSearch = false;
+    TotalFiles = 0;
+    TotalFolders = 0;
+    FolderNames.assign(50, std::string());
+    FolderCount = 0;
+    Clear();
+
+    struct Cleanup {
+        Tmfs& store;
+        std::vector<std::string>* folders;
+        ~Cleanup()
+        {
+            if (folders)
+                folders->clear();
+            store.walker_ = nullptr;
+            store.FolderNames.resize(static_cast<size_t>(store.FolderCount));
+        }
+    } cleanup{*this, rec.Folders};
+
+    TMyFF walker;
+    walker.CmpCaseSensitive = rec.CmpCaseSensitive;
+    walker.SetIncludeMasks(rec.IncludeMasks);
+    walker.SetExcludeMasks(rec.ExcludeMasks);
+    walker.SetFindString(rec.FindString);
+    walker.RecurseDirs = rec.RecurseDirs;
+    walker.DoHidden = rec.DoHidden;
+    walker.MinSize = rec.MinSize;
+    walker.MaxSize = rec.MaxSize;
+    walker.SetAttributes(rec.Attributes);
+    walker.SetFilesExclude(rec.FilesExclude);
+    walker.SetFilesInclude(rec.FilesInclude);
+    walker.OnAddPath = [this](void* s, const std::string& p, const FindData& b) { WalkerAddPath(s, p, b); };
+    walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
+    walker.SetCmpPatternCase(rec.CmpPatternCase);
+    if (OnContentPoll) {
+        walker.Searcher.PollBytes = ContentPollBytes;
+        walker.Searcher.OnPoll = [this] {
+            OnContentPoll();
+            return !CancelSearch && !ApplicationTerminated;
+        };
+    }
+    walker_ = &walker;
+
+    if (!rec.Folders)
+        return;
+    for (const std::string& start : *rec.Folders) {
+        CurrentFolder = AddBackslash(start);
+        FolderPending = true;
+        walker.FindFiles(start);
+        TotalFolders += walker.AllOrdner;
+        TotalFiles += walker.AllFiles;
+        if (CancelSearch)
+            break;
+    }
+}
+
+void Tmfs::WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& b)
+{
+    if (Pfad != CurrentFolder) {
+        CurrentFolder = Pfad;
+        FolderPending = true;
+    }
+    if (OnProgress)
+        OnProgress(this, Pfad, b);
+    if (CancelSearch || ApplicationTerminated)
+        static_cast<TMyFF*>(Sender)->FindBreak = true;
+}
+
+void Tmfs::WalkerAddFile(void* Sender, const FindData& b)
+{
+    if (FolderPending && !CurrentFolder.empty()) {
+        if (FolderNames.size() <= static_cast<size_t>(FolderCount))
+            FolderNames.resize(static_cast<size_t>(FolderCount) + 50);
+        FolderNames[static_cast<size_t>(FolderCount)] = CurrentFolder;
+        ++FolderCount;
+        if (FolderNames.size() == static_cast<size_t>(FolderCount))
+            FolderNames.resize(static_cast<size_t>(FolderCount) + 50);
+        FolderPending = false;
+    }
+
+    TFileObject hit;
+    if (const auto date = HitDateFromUtc(b.LastWriteTime())) {
+        hit.FileDate = date->value;
+        hit.DateText.Set(std::string_view(date->text, 16));
+    } else {
+        hit.FileDate = 0;
+        hit.DateText.Set("unbekannt");
+    }
+    hit.FileSize = static_cast<int64_t>(b.Size());
+    hit.FileAttributes = b.Attributes();
+    hit.FolderIndex = FolderCount - 1;
+    hit.NameData = storeName(b.Name());
+    hit.NameLength = b.nameLength;
+    Items.push_back(hit);
+
+    if (CancelSearch || ApplicationTerminated)
+        static_cast<TMyFF*>(Sender)->FindBreak = true;
+}
+
+std::string Tmfs::GetFullPath(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const TFileObject& hit = Item(index);
+    std::string path = GetFolderName(hit.FolderIndex);
+    path.append(hit.FileName());
+    return path;
+}
+
+std::string Tmfs::GetFolderName(int folderIndex) const
+{
+    if (folderIndex < 0 || static_cast<size_t>(folderIndex) >= FolderNames.size())
+        return {};
+    return FolderNames[static_cast<size_t>(folderIndex)];
+}
+
+void Tmfs::DeleteItems(const std::vector<int>& positions)
+{
+    std::vector<bool> remove(Items.size(), false);
+    for (int pos : positions)
+        if (pos >= 0 && static_cast<size_t>(pos) < Items.size())
+            remove[static_cast<size_t>(pos)] = true;
+    size_t out = 0;
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (!remove[i])
+            Items[out++] = Items[i];
+    Items.resize(out);
+}
+
+void Tmfs::SetFileName(int index, std::string_view name)
+{
+    if (index < 0 || index >= Count())
+        return;
+    TFileObject& hit = Item(index);
+    hit.NameData = storeName(name);
+    hit.NameLength = static_cast<uint16_t>(name.size());
+}
+
+} // namespace vorlix

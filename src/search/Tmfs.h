@@ -60,6 +60,7 @@ public:
     // pending events here so that it stays responsive. Its return value is ignored:
     // cancel through CancelSearch.
     std::function<void()> OnContentPoll;
+    int64_t ContentPollBytes = 4 << 20;
 
     // Set by a front end when the whole application is ending.
     static bool ApplicationTerminated;

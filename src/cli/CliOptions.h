@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "search/myFFRecr.h"
+
+namespace vorlix::cli {
+
+struct CliOptions {
+    myFFRecr criteria;
+    std::vector<std::string> folders;
+    int sortColumn = -1; // -1 = store order
+    bool descending = false;
+    bool longFormat = false;
+    bool nullSeparated = false;
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// Parses argv; on bad usage returns false and sets error to a German message.
+bool ParseCliOptions(int argc, char** argv, CliOptions& options, std::string& error);
+
+std::string CliUsageText();
+
+} // namespace vorlix::cli

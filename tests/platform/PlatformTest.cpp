@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "platform/Collation.h"
+#include "platform/FileTime.h"
+#include "platform/FolderListing.h"
+#include "platform/MountPoints.h"
+#include "platform/Utf8Case.h"
+
+using namespace vorlix;
+using vorlix::test::TempDir;
+
+namespace {
+
+// Runs a test body under a fixed time zone and restores the old one.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old, hadOld_ = true;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~TimeZone()
+    {
+        if (hadOld_)
+            ::setenv("TZ", old_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+std::string text16(const char t[16]) { return std::string(t, 16); }
+
+} // namespace
+
+TEST(FileTime, HitDatesInLocalTimeWithTwoSecondPrecision)
+{
+    TimeZone tz("Europe/Berlin");
+    // 2024-07-01 10:15:33 UTC = 12:15:33 CEST; odd second dropped.
+    const auto d = HitDateFromUtc(UnixToFileTime(1719828933, 0));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(text16(d->text), "01.07.2024 12:15");
+    const auto dos = DateValueToDosDateTime(d->value);
+    ASSERT_TRUE(dos);
+    EXPECT_EQ((dos->time & 31) * 2, 32);
+    char back[16];
+    FormatDateValue(d->value, back);
+    EXPECT_EQ(text16(back), "01.07.2024 12:15");
+    // Winter time: 2024-01-15 23:30 UTC is already the 16th in Berlin.
+    const auto w = HitDateFromUtc(UnixToFileTime(1705361400, 0));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(text16(w->text), "16.01.2024 00:30");
+    EXPECT_DOUBLE_EQ(w->value, 45307.0 + 30.0 / 1440.0); // 45307 = 2024-01-16 as a day number
+
+    EXPECT_FALSE(HitDateFromUtc(0));
+    EXPECT_FALSE(HitDateFromUtc(UnixToFileTime(0, 0)));          // 1970: before 1980
+    EXPECT_FALSE(HitDateFromUtc(UnixToFileTime(4'400'000'000, 0))); // 2109: after 2107
+}
+
+TEST(FileTime, DosRangeAndRoundTrips)
+{
+    TimeZone tz("UTC");
+    EXPECT_FALSE(FileTimeToDosDateTime(UnixToFileTime(315532799, 0))); // 1979-12-31 23:59:59
+    const auto first = FileTimeToDosDateTime(UnixToFileTime(315532800, 0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->date, (0 << 9) | (1 << 5) | 1);
+    EXPECT_EQ(DosDateTimeToDateValue(*first), 29221.0);
+    const FileTime t = UnixToFileTime(1719828932, 0);
+    EXPECT_EQ(DosDateTimeToFileTime(*FileTimeToDosDateTime(t)), t);
+    EXPECT_EQ(FileTimeToLocalFileTime(t), t);
+    EXPECT_EQ(LocalFileTimeToFileTime(t), t);
+    EXPECT_EQ(FileTimeToUnixSeconds(UnixToFileTime(-5, 0)), -5);
+}
+
+TEST(Utf8Case, LowersUnicodeAndKeepsInvalidBytes)
+{
+    EXPECT_EQ(LowerUtf8("ÄRGER Über ÖL"), "ärger über öl");
+    EXPECT_EQ(LowerUtf8("ABCxyz.TXT"), "abcxyz.txt");
+    EXPECT_EQ(LowerUtf8("É\xff\xc3Z"), "é\xff\xc3z"); // invalid bytes stay
+    EXPECT_EQ(LowerUtf8("Straße"), "straße");
+    EXPECT_EQ(Utf8CharLength("ä", "ä" + 2), 2u);
+    EXPECT_EQ(Utf8CharLength("\xc3", "\xc3" + 1), 1u);
+    EXPECT_EQ(FoldCodePoint(U'Ö'), U'ö');
+    EXPECT_EQ(FoldCodePoint(0x212A), U'k');
+}
+
+TEST(Collation, LocaleOrderIgnoringCase)
+{
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    Collation c;
+    ::unsetenv("LC_ALL");
+    EXPECT_EQ(c.Compare("a.txt", "A.TXT"), 0);
+    EXPECT_LT(c.Compare("apfel", "Birne"), 0);
+    EXPECT_LT(c.Compare("Äpfel", "Birne"), 0); // not after Z as bytes would have it
+    EXPECT_NE(c.Compare("ä", "a"), 0);
+    EXPECT_GT(c.Compare("zebra", "Äpfel"), 0);
+    EXPECT_EQ(c.SortKey("a.txt"), c.SortKey("A.TXT"));
+    EXPECT_LT(c.SortKey("Äpfel"), c.SortKey("birne"));
+}
+
+TEST(FolderListing, DotEntriesFirstThenAllOthers)
+{
+    TempDir dir;
+    dir.write("b.txt", "x");
+    dir.write(".versteckt", "x");
+    dir.mkdir("unter");
+    ASSERT_EQ(::symlink("unter", (dir / "link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "rohr").c_str(), 0600), 0);
+
+    FolderListing listing;
+    ASSERT_TRUE(listing.Open(dir.path()));
+    FindData e;
+    std::vector<std::string> names;
+    std::set<std::string> dirs;
+    while (listing.Next(e)) {
+        names.emplace_back(e.Name());
+        if (e.isDirectory)
+            dirs.emplace(e.Name());
+        if (e.Name() == ".versteckt") {
+            EXPECT_TRUE(e.isHidden);
+            EXPECT_EQ(e.Attributes(), uint32_t(faHidden | faArchive));
+        }
+        if (e.Name() == "rohr") {
+            EXPECT_EQ(e.Attributes() & faSystem, uint32_t(faSystem));
+            EXPECT_FALSE(e.IsRegular());
+        }
+        if (e.Name() == "b.txt") {
+            EXPECT_EQ(e.Size(), 1u);
+        }
+    }
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names[0], ".");
+    EXPECT_EQ(names[1], "..");
+    EXPECT_EQ(dirs, (std::set<std::string>{".", "..", "unter", "link"}));
+    EXPECT_FALSE(listing.Open(dir / "fehlt"));
+}
+
+TEST(FolderListing, ReadOnlyFromTheOwnerWriteBit)
+{
+    TempDir dir;
+    const std::string f = dir.write("nur-lesen", "x");
+    ::chmod(f.c_str(), 0444);
+    FolderListing listing;
+    ASSERT_TRUE(listing.Open(dir.path()));
+    FindData e;
+    bool seen = false;
+    while (listing.Next(e))
+        if (e.Name() == "nur-lesen") {
+            seen = true;
+            EXPECT_EQ(e.Attributes(), uint32_t(faReadOnly | faArchive));
+        }
+    EXPECT_TRUE(seen);
+}
+
+TEST(MountPoints, RealFileSystemsRootFirstWithSlash)
+{
+    const std::string table = "proc /proc proc rw 0 0\n"
+                              "/dev/sda2 /home ext4 rw 0 0\n"
+                              "/dev/sda1 / ext4 rw 0 0\n"
+                              "tmpfs /run tmpfs rw 0 0\n"
+                              "/dev/sdb1 /media/USB\\040Stick vfat rw 0 0\n"
+                              "/dev/sda2 /home ext4 rw 0 0\n"
+                              "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n";
+    EXPECT_EQ(MountPointsFromTable(table), (std::vector<std::string>{"/", "/home/", "/media/USB Stick/"}));
+    EXPECT_EQ(MountPoints().front(), "/");
+}

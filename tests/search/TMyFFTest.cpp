@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "search/TMyFF.h"
+
+using namespace vorlix;
+using vorlix::test::TempDir;
+
+namespace {
+
+struct Event {
+    char kind; // 'P' folder entry, 'F' accepted file
+    std::string folder;
+    std::string name;
+};
+
+// A walker that records its events.
+struct Recorder {
+    TMyFF ff;
+    std::vector<Event> events;
+
+    Recorder()
+    {
+        ff.OnAddPath = [this](void*, const std::string& p, const FindData& b) {
+            events.push_back({'P', p, std::string(b.Name())});
+        };
+        ff.OnAddFile = [this](void*, const std::string& p, FindData b) {
+            events.push_back({'F', p, std::string(b.Name())});
+        };
+    }
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> out;
+        for (const Event& e : events)
+            if (e.kind == 'F')
+                out.push_back(e.folder + e.name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+void makeSparse(const std::string& path, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
+{
+    TempDir d;
+    d.write("eins.txt", "1");
+    d.write("a/zwei.txt", "2");
+    d.write("a/tief/drei.txt", "3");
+    d.mkdir("b");
+    const std::string root = d.path() + "/";
+
+    Recorder r;
+    r.ff.RecurseDirs = true;
+    r.ff.FindFiles(d.path());
+    EXPECT_EQ(r.ff.AllOrdner, 4);
+    EXPECT_EQ(r.ff.AllFiles, 3);
+    EXPECT_EQ(r.ff.FilesFound, 0); // no criterion: no test ran
+    EXPECT_EQ(r.files(), (std::vector<std::string>{root + "a/tief/drei.txt", root + "a/zwei.txt", root + "eins.txt"}));
+
+    // Every folder starts with "." and "..", and a folder's events all come before
+    // those of any folder listed after it.
+    std::vector<std::string> order;
+    for (size_t i = 0; i < r.events.size(); ++i) {
+        const Event& e = r.events[i];
+        if (order.empty() || order.back() != e.folder) {
+            EXPECT_EQ(std::find(order.begin(), order.end(), e.folder), order.end()) << e.folder << " listed twice";
+            order.push_back(e.folder);
+            ASSERT_LT(i + 1, r.events.size());
+            EXPECT_EQ(e.name, ".");
+            EXPECT_EQ(r.events[i + 1].name, "..");
+        }
+    }
+    EXPECT_EQ(order.front(), root);
+    EXPECT_LT(std::find(order.begin(), order.end(), root + "a/"), std::find(order.begin(), order.end(), root + "a/tief/"));
+
+    Recorder flat;
+    flat.ff.FindFiles(d.path() + "/");
+    EXPECT_EQ(flat.ff.AllOrdner, 1);
+    EXPECT_EQ(flat.files(), (std::vector<std::string>{root + "eins.txt"}));
+}
+
+TEST(TMyFF, HiddenEntriesOnlyWithDoHidden)
+{
+    TempDir d;
+    d.write(".geheim.txt", "x");
+    d.write(".ordner/innen.txt", "x");
+    d.write("offen.txt", "x");
+    for (bool hidden : {false, true}) {
+        Recorder r;
+        r.ff.RecurseDirs = true;
+        r.ff.DoHidden = hidden;
+        r.ff.FindFiles(d.path());
+        EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 1);
+        EXPECT_EQ(r.ff.AllOrdner, hidden ? 2 : 1);
+        EXPECT_EQ(r.files().size(), hidden ? 3u : 1u);
+    }
+}
+
+TEST(TMyFF, FindBreakInTheFirstFolderStopsTheWalk)
+{
+    TempDir d;
+    for (const char* f : {"a.txt", "b.txt", "c.txt", "s1/x.txt", "s2/y.txt"})
+        d.write(f, "x");
+    Recorder r;
+    r.ff.RecurseDirs = true;
+    r.ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
+        r.events.push_back({'P', p, std::string(b.Name())});
+        r.ff.FindBreak = true;
+    };
+    r.ff.FindFiles(d.path());
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].name, ".");
+    EXPECT_TRUE(r.ff.FindBreak);
+}
+
+TEST(TMyFF, SizeBoundsAreInclusiveSixtyFourBitAndSwapped)
+{
+    TempDir d;
+    d.write("100.bin", std::string(100, 'x'));
+    d.write("5000.bin", std::string(5000, 'x'));
+    d.write("99.bin", std::string(99, 'x'));
+    makeSparse(d / "gross.bin", 5LL << 30);
+    const std::string root = d.path() + "/";
+
+    const struct {
+        int64_t min, max;
+        std::vector<std::string> hits;
+    } cases[] = {
+        {100, 5000, {"100.bin", "5000.bin"}},
+        {5000, 100, {"100.bin", "5000.bin"}}, // swapped bounds
+        {0, 2LL << 30, {"100.bin", "5000.bin", "99.bin"}}, // 5 GiB is more than 2 GiB
+        {4LL << 30, INT64_MAX, {"gross.bin"}},
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        r.ff.MinSize = c.min;
+        r.ff.MaxSize = c.max;
+        r.ff.FindFiles(d.path());
+        std::vector<std::string> expected;
+        for (const auto& h : c.hits)
+            expected.push_back(root + h);
+        EXPECT_EQ(r.files(), expected) << c.min << ".." << c.max;
+    }
+}
+
+TEST(TMyFF, AttributeMaskNeedsEveryBit)
+{
+    TempDir d;
+    const std::string ro = d.write("nurlesen.txt", "x");
+    const std::string roHidden = d.write(".nurlesen.txt", "x");
+    d.write("normal.txt", "x");
+    ::chmod(ro.c_str(), 0444);
+    ::chmod(roHidden.c_str(), 0444);
+    for (bool hidden : {true, false}) {
+        Recorder r;
+        r.ff.SetAttributes(faReadOnly | faHidden);
+        r.ff.SetFilesInclude(true);
+        r.ff.DoHidden = hidden;
+        r.ff.FindFiles(d.path());
+        EXPECT_EQ(r.files(), hidden ? std::vector<std::string>{roHidden} : std::vector<std::string>{});
+        EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 2);
+    }
+}
+
+TEST(TMyFF, LinksAreFollowedButNeverBackIntoThePath)
+{
+    TempDir d;
+    d.write("a/b/datei.txt", "x");
+    d.write("anders/dort.txt", "x");
+    ASSERT_EQ(::symlink("../..", (d / "a/b/zurueck").c_str()), 0);   // loop to an ancestor
+    ASSERT_EQ(::symlink("../anders", (d / "a/quer").c_str()), 0);    // a sibling: entered
+    ASSERT_EQ(::symlink("fehlt", (d / "a/kaputt").c_str()), 0);      // dangling
+    Recorder r;
+    r.ff.RecurseDirs = true;
+    r.ff.SetIncludeMasks("*.txt");
+    r.ff.FindFiles(d.path());
+    const std::string root = d.path() + "/";
+    EXPECT_EQ(r.files(), (std::vector<std::string>{root + "a/b/datei.txt", root + "a/quer/dort.txt",
+                                                   root + "anders/dort.txt"}));
+}
+
+TEST(TMyFF, ContentTestReadsRegularFilesOnly)
+{
+    TempDir d;
+    d.write("mit.txt", "vorher Zwetschgenröster nachher");
+    d.write("ohne.txt", "nichts");
+    ASSERT_EQ(::mkfifo((d / "rohr.txt").c_str(), 0600), 0); // opening it would block
+    Recorder r;
+    r.ff.SetFindString("Zwetschgenröster");
+    r.ff.FindFiles(d.path());
+    EXPECT_EQ(r.files(), (std::vector<std::string>{d / "mit.txt"}));
+    EXPECT_EQ(r.ff.AllFiles, 3);
+    EXPECT_EQ(r.ff.FilesFound, 1);
+
+    // A scan handler replaces the content test and counts every file as containing.
+    std::vector<std::string> scanned;
+    r.ff.OnScanFile = [&](void*, const std::string& p, const FindData&) { scanned.push_back(p); };
+    r.events.clear();
+    r.ff.FindFiles(d.path());
+    EXPECT_EQ(r.files().size(), 3u);
+    EXPECT_EQ(scanned.size(), 3u);
+}
+
+TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
+{
+    TempDir d;
+    d.write("a/x.txt", "x");
+    d.write("b/y.txt", "x");
+    Recorder r;
+    r.ff.RecurseDirs = true;
+    r.ff.OnAddFile = [](void*, const std::string&, FindData) { throw std::runtime_error("Abbruch"); };
+    EXPECT_THROW(r.ff.FindFiles(d.path()), std::runtime_error);
+    r.ff.OnAddFile = [&](void*, const std::string& p, FindData b) {
+        r.events.push_back({'F', p, std::string(b.Name())});
+    };
+    r.ff.FindFiles(d.path());
+    EXPECT_EQ(r.files().size(), 2u);
+
+    Recorder missing;
+    missing.ff.FindFiles(d / "gibt-es-nicht");
+    EXPECT_EQ(missing.ff.AllOrdner, 1);
+    EXPECT_TRUE(missing.events.empty());
+}
+
+TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
+{
+    TMyFF ff;
+    EXPECT_DOUBLE_EQ(ff.GetDateFrom(), 29221);
+    EXPECT_DOUBLE_EQ(ff.GetDateTo(), 73050);
+    ff.SetDateFrom(45000.5);
+    EXPECT_DOUBLE_EQ(ff.GetDateFrom(), 45000.5);
+
+    TempDir d;
+    const std::string f = d.write("alt.txt", "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1262304000, 0}}; // 2010-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+    d.write("neu.txt", "x");
+    Recorder r;
+    r.ff.SetDateFrom(40000); // 2009-07-06
+    r.ff.SetDateTo(40300);   // 2010-05-02
+    r.ff.FindFiles(d.path());
+    EXPECT_EQ(r.files(), (std::vector<std::string>{f}));
+}

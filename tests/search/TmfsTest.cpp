@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "search/Tmfs.h"
+
+using namespace vorlix;
+using vorlix::test::TempDir;
+
+namespace {
+
+std::vector<std::string> fullPaths(const Tmfs& s)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i)
+        out.push_back(s.GetFullPath(i));
+    return out;
+}
+
+void run(Tmfs& store, myFFRecr rec, std::vector<std::string> folders)
+{
+    rec.Folders = &folders;
+    store.RunSearch(&rec);
+    EXPECT_TRUE(folders.empty()); // the run empties the start-folder list
+}
+
+} // namespace
+
+TEST(Tmfs, HitsCarryTheirFolderAndFullPath)
+{
+    TempDir d1, d2;
+    d1.write("wurzel.txt", "1");
+    d1.write("nur/ordner/tief.txt", "1");
+    d1.mkdir("leer/leerer");
+    d2.write("zwei.txt", "22");
+    Tmfs store;
+    myFFRecr rec;
+    rec.IncludeMasks = "*.txt";
+    run(store, rec, {d1.path(), d2.path() + "/"});
+
+    EXPECT_EQ(store.Count(), 3);
+    EXPECT_EQ(fullPaths(store), (std::vector<std::string>{d1 / "wurzel.txt", d1 / "nur/ordner/tief.txt",
+                                                          d2 / "zwei.txt"}));
+    // Only folders with a hit are entered, each with a trailing "/".
+    EXPECT_EQ(store.FolderNames, (std::vector<std::string>{d1.path() + "/", d1.path() + "/nur/ordner/",
+                                                           d2.path() + "/"}));
+    EXPECT_EQ(store.FolderCount, 3);
+    EXPECT_EQ(store.TotalFolders, 5 + 1);
+    EXPECT_EQ(store.TotalFiles, 3);
+    EXPECT_EQ(store.Item(2).FileSize, 2);
+    EXPECT_EQ(store.Item(0).FileAttributes, uint32_t(faArchive));
+    EXPECT_EQ(store.GetFullPath(store.Count()), "");
+    EXPECT_EQ(store.GetFolderName(store.FolderCount), "");
+}
+
+TEST(Tmfs, DatesSizesAndUnknownDates)
+{
+    TempDir d;
+    const std::string old = d.write("alt.txt", "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {315532799, 0}}; // 1979-12-31 23:59:59 UTC
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    const int fd = ::open((d / "gross.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (5LL << 30) + 7), 0);
+    ::close(fd);
+
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    Tmfs store;
+    run(store, myFFRecr{}, {d.path()});
+    ::unsetenv("TZ");
+    ::tzset();
+    ASSERT_EQ(store.Count(), 2);
+    for (int i = 0; i < store.Count(); ++i) {
+        const TFileObject& h = store.Item(i);
+        if (h.FileName() == "alt.txt") {
+            EXPECT_EQ(h.DateText.View(), "unbekannt");
+            EXPECT_EQ(h.FileDate, 0.0);
+        } else {
+            EXPECT_EQ(h.FileSize, (5LL << 30) + 7);
+            EXPECT_EQ(h.DateText.View().size(), 16u);
+            EXPECT_GT(h.FileDate, 45000.0);
+        }
+        EXPECT_TRUE(h.SizeText.Empty());
+        EXPECT_TRUE(h.AttrText.Empty());
+    }
+}
+
+TEST(Tmfs, DeleteItemsKeepsTheOthersInOrder)
+{
+    TempDir d;
+    for (const char* n : {"A", "B", "C", "D", "E"})
+        d.write(n, "x");
+    Tmfs store;
+    run(store, myFFRecr{}, {d.path()});
+    store.SortByColumn(0, true);
+    store.DeleteItems({1, 3, -1});
+    ASSERT_EQ(store.Count(), 3);
+    EXPECT_EQ(store.Item(0).FileName(), "A");
+    EXPECT_EQ(store.Item(1).FileName(), "C");
+    EXPECT_EQ(store.Item(2).FileName(), "E");
+    EXPECT_EQ(store.FolderCount, 1);
+
+    store.SetFileName(1, "neu-c");
+    EXPECT_EQ(store.GetFullPath(1), d / "neu-c");
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(store.FolderCount, 1);
+}
+
+TEST(Tmfs, CancelInTheFirstStartFolderWalksNoOther)
+{
+    TempDir d1, d2, d3;
+    d1.write("s1/a.txt", "x");
+    d1.write("s2/b.txt", "x");
+    d2.write("c.txt", "x");
+    d3.write("d.txt", "x");
+    Tmfs store;
+    int calls = 0;
+    std::vector<std::string> seen;
+    store.OnProgress = [&](void* sender, const std::string& p, const FindData&) {
+        EXPECT_EQ(sender, &store);
+        seen.push_back(p);
+        if (++calls == 3)
+            store.CancelSearch = true;
+    };
+    myFFRecr rec;
+    rec.DoHidden = true;
+    run(store, rec, {d1.path(), d2.path(), d3.path()});
+    EXPECT_EQ(calls, 3);
+    for (const std::string& p : seen)
+        EXPECT_EQ(p, d1.path() + "/");
+    EXPECT_EQ(store.Count(), 0);
+    // The listing stops at the third entry (".", "..", one sub-folder): the start
+    // folder and that one sub-folder are counted.
+    EXPECT_EQ(store.TotalFolders, 2);
+    EXPECT_TRUE(store.CancelSearch);
+}
+
+TEST(Tmfs, ContentPollCancelsInsideOneFile)
+{
+    TempDir d;
+    d.write("gross.txt", std::string(3 << 20, 'x') + "Nadel");
+    d.write("klein.txt", "Nadel");
+    Tmfs store;
+    store.ContentPollBytes = 1 << 20;
+    int polls = 0;
+    store.OnContentPoll = [&] {
+        ++polls;
+        store.CancelSearch = true;
+    };
+    myFFRecr rec;
+    rec.FindString = "Nadel";
+    rec.IncludeMasks = "gross.txt";
+    std::vector<std::string> folders{d.path()};
+    rec.Folders = &folders;
+    store.RunSearch(&rec);
+    EXPECT_GE(polls, 1);
+    EXPECT_EQ(store.Count(), 0); // the needle at the end was never reached
+}
