@@ -1,9 +1,12 @@
 #include "mainwindow/RollUpPanel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,6 +97,24 @@ void RollUpPanel::setOpenHeight(int height)
 
 void RollUpPanel::applyHeight()
 {
+    // In a splitter the neighbour takes the room the rolled panel gives up, and
+    // gives it back when the panel opens.
+    if (auto* splitter = qobject_cast<QSplitter*>(parentWidget()); splitter && splitter->count() > 1) {
+        const int index = splitter->indexOf(this);
+        const int other = index > 0 ? index - 1 : index + 1;
+        QList<int> sizes = splitter->sizes();
+        const int total = sizes[index] + sizes[other];
+        if (total > 0) {
+            if (rolled_) {
+                splitterSize_ = sizes[index];
+                sizes[index] = headerHeight();
+            } else {
+                sizes[index] = std::min(splitterSize_ > headerHeight() ? splitterSize_ : 100, total);
+            }
+            sizes[other] = total - sizes[index];
+            splitter->setSizes(sizes);
+        }
+    }
     if (rolled_) {
         setFixedHeight(headerHeight());
     } else if (openHeight_ >= 0) {

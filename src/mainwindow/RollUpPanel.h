@@ -47,6 +47,7 @@ private:
     QWidget* body_ = nullptr;
     bool rolled_ = false;
     int openHeight_ = -1;
+    int splitterSize_ = -1;
 };
 
 } // namespace vorlix

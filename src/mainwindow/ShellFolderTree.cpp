@@ -32,6 +32,15 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
     pendingTimer_ = new QTimer(this);
     pendingTimer_->setSingleShot(true);
     pendingTimer_->setInterval(5000);
+    // The model sorts and inserts rows shortly after a listing arrives; reveal after that.
+    revealTimer_ = new QTimer(this);
+    revealTimer_->setSingleShot(true);
+    revealTimer_->setInterval(50);
+    connect(revealTimer_, &QTimer::timeout, this, &ShellFolderTree::reveal);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!pending_.isEmpty())
+            revealTimer_->start();
+    });
     connect(pendingTimer_, &QTimer::timeout, this, [this] {
         pending_.clear();
         pendingParents_.clear();
@@ -73,7 +82,7 @@ std::string ShellFolderTree::PathAt(const QPoint& pos) const
 
 bool ShellFolderTree::SetSelectedFolder(const std::string& path)
 {
-    const QString clean = QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(path)));
+    const QString clean = QDir::cleanPath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath());
     if (clean.isEmpty() || !QFileInfo(clean).isDir())
         return false;
     // index() builds the nodes of the path's parents at once; their listings follow.
@@ -94,7 +103,13 @@ bool ShellFolderTree::SetSelectedFolder(const std::string& path)
 
 void ShellFolderTree::directoryLoaded(const QString& dir)
 {
-    if (pending_.isEmpty() || !pendingParents_.removeOne(QDir::cleanPath(dir)))
+    if (!pending_.isEmpty() && pendingParents_.removeOne(QDir::cleanPath(dir)))
+        revealTimer_->start();
+}
+
+void ShellFolderTree::reveal()
+{
+    if (pending_.isEmpty())
         return;
     const QModelIndex index = model_->index(pending_);
     if (index.isValid()) {

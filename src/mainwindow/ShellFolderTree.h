@@ -40,6 +40,7 @@ protected:
 private:
     void directoryLoaded(const QString& dir);
     void applyFilter();
+    void reveal();
 
     QFileSystemModel* model_ = nullptr;
     bool showFiles_ = false;
@@ -47,6 +48,7 @@ private:
     QString pending_; // folder still being revealed while its parents load
     QStringList pendingParents_;
     QTimer* pendingTimer_ = nullptr;
+    QTimer* revealTimer_ = nullptr;
 };
 
 } // namespace vorlix

@@ -1,5 +1,6 @@
 #include "mainwindow/TfrmVorlix.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,13 +299,13 @@ void TfrmVorlix::buildCriteria()
 
     // Columns: label, edit (stretches up to 700), 16 pixels, case box, filler, panels.
     auto* grid = new QGridLayout(pnl2);
-    grid->setContentsMargins(8, 6, 6, 4);
+    grid->setContentsMargins(6, 6, 4, 4);
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(4);
     grid->addWidget(lbl1, 0, 0);
     grid->addWidget(lbl2, 1, 0);
     grid->addWidget(lbl3, 2, 0);
-    grid->addItem(new QSpacerItem(8, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1);
+    grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1);
     grid->addWidget(suiEdit1, 0, 2);
     grid->addWidget(suiEdit3, 1, 2);
     grid->addWidget(suiEdit2, 2, 2);
@@ -312,7 +313,7 @@ void TfrmVorlix::buildCriteria()
     grid->addWidget(cbCase, 0, 4);
     grid->addWidget(cbCasePattern, 2, 4);
     grid->addWidget(cbHidden, 3, 0, 1, 5);
-    grid->addItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 5);
+    grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
     auto* panels = new QHBoxLayout;
     panels->setSpacing(4);
     panels->addWidget(suiPanel3, 0, Qt::AlignTop);
@@ -320,8 +321,16 @@ void TfrmVorlix::buildCriteria()
     grid->addLayout(panels, 0, 6, 4, 1, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(3, 1);
-    suiPanel3->setFixedWidth(130);
-    suiPanel4->setFixedWidth(112);
+    // Wide enough for the contents and for the longer caption with " egal".
+    const int button = 18 + 22; // roll button, header margins and spacing
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const int w3 = std::max({lbl4->sizeHint().width() + 14, lbl5->sizeHint().width() + 14,
+                             fontMetrics().horizontalAdvance(QStringLiteral("Größe egal")) + button});
+    const int w4 = std::max(suiCheckGroup1->sizeHintForColumn(0) + 12,
+                            QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("Attribute egal")) + button);
+    suiPanel3->setFixedWidth(w3);
+    suiPanel4->setFixedWidth(w4);
     suiPanel3->setOpenHeight(118);
     suiPanel4->setOpenHeight(118);
 }
@@ -774,8 +783,10 @@ void TfrmVorlix::Edit1Enter(QLineEdit* edit)
 
 void TfrmVorlix::Edit1Exit(QLineEdit* edit)
 {
-    if (edit->text().isEmpty())
+    if (edit->text().isEmpty()) {
         edit->setText(PromptOf(edit));
+        edit->setCursorPosition(0);
+    }
 }
 
 bool TfrmVorlix::Edit1KeyPress(QLineEdit* edit, int key)
