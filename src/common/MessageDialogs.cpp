@@ -1,0 +1,155 @@
+#include "common/MessageDialogs.h"
+
+#include <array>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace vorlix {
+
+MsgDialogHookFn MsgDialogHook;
+
+namespace {
+
+const std::array<const char*, 5> kKindCaptions = {"Warnung", "Fehler", "Information", "Bestätigung", ""};
+
+struct ButtonInfo {
+    TMsgButton bit;
+    QMessageBox::StandardButton standard; // NoButton: a button of our own
+    const char* caption;
+    QMessageBox::ButtonRole role;
+    uint16_t result;
+};
+
+// German captions are set here rather than left to Qt's translations, which may be missing.
+const std::array<ButtonInfo, 11> kButtons = {{
+    {mbYes, QMessageBox::Yes, "Ja", QMessageBox::YesRole, mrYes},
+    {mbNo, QMessageBox::No, "Nein", QMessageBox::NoRole, mrNo},
+    {mbOK, QMessageBox::Ok, "OK", QMessageBox::AcceptRole, mrOk},
+    {mbCancel, QMessageBox::Cancel, "Abbrechen", QMessageBox::RejectRole, mrCancel},
+    {mbAbort, QMessageBox::Abort, "Abbrechen", QMessageBox::RejectRole, mrAbort},
+    {mbRetry, QMessageBox::Retry, "Wiederholen", QMessageBox::AcceptRole, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, "Ignorieren", QMessageBox::AcceptRole, mrIgnore},
+    {mbAll, QMessageBox::NoButton, "Alle", QMessageBox::AcceptRole, mrAll},
+    {mbNoToAll, QMessageBox::NoToAll, "Nein, keine", QMessageBox::NoRole, mrNoToAll},
+    {mbYesToAll, QMessageBox::YesToAll, "Ja, alle", QMessageBox::YesRole, mrYesToAll},
+    {mbHelp, QMessageBox::Help, "Hilfe", QMessageBox::HelpRole, mrHelp},
+}};
+
+const char* const kResultProperty = "vorlixModalResult";
+
+QMessageBox::Icon IconOf(TMsgKind kind)
+{
+    switch (static_cast<int>(kind) % 128) {
+    case mkWarning: return QMessageBox::Warning;
+    case mkError: return QMessageBox::Critical;
+    case mkInformation: return QMessageBox::Information;
+    case mkConfirmation: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon; // the custom kind brings no picture of its own
+    }
+}
+
+} // namespace
+
+QString MsgTitle(TMsgKind kind)
+{
+    if (kind >= mkWarning && kind < mkCustom)
+        return QStringLiteral("Lastkahn  ") + QString::fromUtf8(kKindCaptions[static_cast<size_t>(kind)]);
+    return QStringLiteral("lastkahn  ");
+}
+
+TMsgBox::TMsgBox(const QString& title, const QString& text, TMsgKind kind, uint16_t buttons, QWidget* owner)
+    : QMessageBox(owner)
+{
+    setWindowTitle(title);
+    setText(text);
+    setTextFormat(Qt::PlainText);
+    for (const ButtonInfo& b : kButtons) {
+        if (buttons & b.bit)
+            addBarButton(b.bit);
+    }
+    setIcon(IconOf(kind));
+    setAccessibleName(title);
+}
+
+void TMsgBox::addBarButton(TMsgButton bit)
+{
+    for (const ButtonInfo& b : kButtons) {
+        if (b.bit != bit)
+            continue;
+        QAbstractButton* button = b.standard != QMessageBox::NoButton
+            ? static_cast<QAbstractButton*>(addButton(b.standard))
+            : addButton(QString(), b.role);
+        button->setText(QString::fromUtf8(b.caption));
+        button->setProperty(kResultProperty, b.result);
+        button->setProperty("vorlixButtonBit", static_cast<int>(b.bit));
+    }
+}
+
+QAbstractButton* TMsgBox::ButtonFor(TMsgButton bit) const
+{
+    for (QAbstractButton* b : buttons()) {
+        if (b->property("vorlixButtonBit").toInt() == static_cast<int>(bit))
+            return b;
+    }
+    return nullptr;
+}
+
+uint16_t TMsgBox::ModalResult() const
+{
+    QAbstractButton* b = clickedButton();
+    if (!b)
+        return mrNone;
+    // An empty bar gets Qt's own OK button, which carries no result of ours.
+    const QVariant v = b->property(kResultProperty);
+    return v.isValid() ? static_cast<uint16_t>(v.toUInt()) : static_cast<uint16_t>(mrOk);
+}
+
+// QMessageBox answers Escape and the close box with its escape button (No in a
+// question); here only a button may end the dialog.
+void TMsgBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QMessageBox::keyPressEvent(event);
+}
+
+void TMsgBox::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void TMsgBox::reject()
+{
+}
+
+uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons)
+{
+    // Let the window underneath repaint before the modal loop takes over.
+    QCoreApplication::processEvents();
+    TMsgBox box(MsgTitle(kind), text, kind, buttons, QApplication::activeWindow());
+    QApplication::beep();
+    if (MsgDialogHook) {
+        if (const std::optional<uint16_t> answer = MsgDialogHook(box))
+            return *answer;
+    }
+    box.exec();
+    return box.ModalResult();
+}
+
+uint16_t MsgInfo(const QString& text)
+{
+    return MsgDialog(text, mkInformation, mbOK);
+}
+
+bool MsgConfirm(const QString& text)
+{
+    return MsgDialog(text, mkConfirmation, mbYes | mbNo) == mrYes;
+}
+
+} // namespace vorlix

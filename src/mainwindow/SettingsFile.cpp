@@ -1,0 +1,275 @@
+#include "mainwindow/SettingsFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/PathHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace vorlix {
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Keys and section names compare without regard to ASCII case, as INI files do.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A value must stay on its line.
+std::string OneLine(std::string_view value)
+{
+    std::string s(value);
+    for (char& c : s) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return s;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+SettingsFile::SettingsFile(std::string fileName)
+    : fileName_(std::move(fileName))
+{
+    std::ifstream in(fileName_, std::ios::binary);
+    std::string raw;
+    Section* current = nullptr;
+    while (in && std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        const std::string_view t = Trim(raw);
+        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+            sections_.push_back({std::string(Trim(t.substr(1, t.size() - 2))), {}});
+            current = &sections_.back();
+            continue;
+        }
+        Line line;
+        const size_t eq = raw.find('=');
+        if (!t.empty() && t.front() != ';' && t.front() != '#' && eq != std::string::npos
+            && !Trim(std::string_view(raw).substr(0, eq)).empty()) {
+            line.key = std::string(Trim(std::string_view(raw).substr(0, eq)));
+            line.text = raw.substr(eq + 1);
+        } else {
+            line.text = raw;
+        }
+        (current ? current->lines : preamble_).push_back(std::move(line));
+    }
+}
+
+const SettingsFile::Line* SettingsFile::find(std::string_view section, std::string_view key) const
+{
+    // Later duplicates lose, as they do for other INI readers.
+    for (const Section& s : sections_) {
+        if (!SameName(s.name, section))
+            continue;
+        for (const Line& l : s.lines) {
+            if (!l.key.empty() && SameName(l.key, key))
+                return &l;
+        }
+    }
+    return nullptr;
+}
+
+bool SettingsFile::KeyExists(std::string_view section, std::string_view key) const
+{
+    return find(section, key) != nullptr;
+}
+
+std::string SettingsFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
+{
+    const Line* l = find(section, key);
+    return l ? l->text : std::string(defaultValue);
+}
+
+int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const
+{
+    const Line* l = find(section, key);
+    if (!l)
+        return defaultValue;
+    const std::string_view t = Trim(l->text);
+    std::string_view digits = t;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+        return defaultValue;
+    return value;
+}
+
+bool SettingsFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void SettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    for (Section& s : sections_) {
+        if (!SameName(s.name, section))
+            continue;
+        for (Line& l : s.lines) {
+            if (!l.key.empty() && SameName(l.key, key)) {
+                l.text = OneLine(value);
+                return;
+            }
+        }
+    }
+    Section* target = nullptr;
+    for (Section& s : sections_) {
+        if (SameName(s.name, section)) {
+            target = &s;
+            break;
+        }
+    }
+    if (!target) {
+        sections_.push_back({std::string(section), {}});
+        target = &sections_.back();
+    }
+    // Keep blank lines that close a section below the new key.
+    auto pos = target->lines.end();
+    while (pos != target->lines.begin() && std::prev(pos)->key.empty() && Trim(std::prev(pos)->text).empty())
+        --pos;
+    target->lines.insert(pos, Line{std::string(key), OneLine(value)});
+}
+
+void SettingsFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void SettingsFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+std::string SettingsFile::Text() const
+{
+    std::string out;
+    auto put = [&out](const Line& l) {
+        if (!l.key.empty())
+            out += l.key + "=" + l.text;
+        else
+            out += l.text;
+        out += '\n';
+    };
+    for (const Line& l : preamble_)
+        put(l);
+    for (const Section& s : sections_) {
+        out += "[" + s.name + "]\n";
+        for (const Line& l : s.lines)
+            put(l);
+    }
+    return out;
+}
+
+bool SettingsFile::UpdateFile() const
+{
+    return WriteFileAtomically(fileName_, Text());
+}
+
+bool WriteFileAtomically(const std::string& file, const std::string& text)
+{
+    if (!CreateFolderOf(file))
+        return false;
+    std::error_code ec;
+    fs::path target = file;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    std::string tmp = target.string() + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string SettingsFilePath(std::string_view programPath)
+{
+    std::string configHome;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        configHome = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        configHome = std::string(home && *home ? home : "") + "/.config";
+    }
+    const std::string name = ProgramBaseName(programPath);
+    return AddBackslash(AddBackslash(configHome) + name) + name + ".ini";
+}
+
+bool CreateFolderOf(const std::string& file)
+{
+    const fs::path folder = fs::path(file).parent_path();
+    if (folder.empty())
+        return true;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return true;
+    // Create the missing parts one by one so new folders get private rights.
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (fs::is_directory(partial, ec))
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return fs::is_directory(folder, ec);
+}
+
+} // namespace vorlix

@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+
+#include <QTreeView>
+
+class QFileSystemModel;
+class QTimer;
+
+namespace vorlix {
+
+// The folder tree of the left side: the file system from "/" down, folders only
+// unless files are switched on, hidden folders included.
+class ShellFolderTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ShellFolderTree(QWidget* parent = nullptr);
+
+    // Path of the selected folder (of its folder when a file is selected), as the
+    // file system spells it; empty when nothing is selected.
+    std::string SelectedFolder() const;
+    // Selects an existing folder. Its parents are listed in the background, so the
+    // selection is made again and scrolled to as their listings arrive.
+    bool SetSelectedFolder(const std::string& path);
+
+    bool ShowFiles() const { return showFiles_; }
+    void SetShowFiles(bool on);
+    bool ExpandOnSelected() const { return expandOnSelected_; }
+    void SetExpandOnSelected(bool on) { expandOnSelected_ = on; }
+
+    QFileSystemModel* fileModel() const { return model_; }
+    // Path of the item at a point of the viewport, empty when there is none.
+    std::string PathAt(const QPoint& pos) const;
+
+signals:
+    void OnChange();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void directoryLoaded(const QString& dir);
+    void applyFilter();
+    void reveal();
+
+    QFileSystemModel* model_ = nullptr;
+    bool showFiles_ = false;
+    bool expandOnSelected_ = false;
+    QString pending_; // folder still being revealed while its parents load
+    QStringList pendingParents_;
+    QTimer* pendingTimer_ = nullptr;
+    QTimer* revealTimer_ = nullptr;
+};
+
+} // namespace vorlix

@@ -1,0 +1,61 @@
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include "mainwindow/SingleInstance.h"
+#include "mainwindow/TfrmVorlix.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    vorlix::SingleInstance guard;
+    if (guard.AlreadyRunning())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vorlix"));
+    QApplication::setDesktopFileName(QStringLiteral("vorlix"));
+    guard.Listen();
+
+    // Qt has taken its own options out of argv by now.
+    const std::string folder = argc > 1 ? argv[1] : "";
+    vorlix::TfrmVorlix window(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), folder);
+    QObject::connect(&guard, &vorlix::SingleInstance::ActivationRequested, &window, &vorlix::TfrmVorlix::Activate);
+
+    // A logout or kill ends the program through the window, so the settings are kept.
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+            char buf[16];
+            while (::read(g_signalPipe[0], buf, sizeof(buf)) > 0) {
+            }
+            window.close();
+        });
+        struct sigaction sa {};
+        sa.sa_handler = OnTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
+    window.show();
+    return QApplication::exec();
+}

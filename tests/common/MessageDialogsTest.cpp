@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "common/MessageDialogs.h"
+
+using namespace vorlix;
+
+namespace {
+
+// Lets the real dialog come up, then runs act on it inside its modal loop.
+class DriveDialog {
+public:
+    explicit DriveDialog(std::function<void(TMsgBox&)> act)
+    {
+        MsgDialogHook = [this, act](TMsgBox& box) -> std::optional<uint16_t> {
+            title = box.windowTitle();
+            text = box.text();
+            icon = box.icon();
+            for (QAbstractButton* b : box.buttons())
+                captions << b->text();
+            QTimer::singleShot(0, &box, [&box, act] {
+                EXPECT_TRUE(box.isVisible());
+                act(box);
+            });
+            return std::nullopt;
+        };
+    }
+    ~DriveDialog() { MsgDialogHook = nullptr; }
+
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList captions;
+};
+
+// Escape, the close box and a window-manager close must all leave the dialog open.
+void TryToEscape(TMsgBox& box)
+{
+    QTest::keyClick(&box, Qt::Key_Escape);
+    box.close();
+    QApplication::processEvents();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.ModalResult(), mrNone);
+}
+
+} // namespace
+
+TEST(MessageDialogs, ConfirmIsTrueOnlyForYesAndCannotBeEscaped)
+{
+    for (const bool yes : {true, false}) {
+        DriveDialog d([yes](TMsgBox& box) {
+            TryToEscape(box);
+            box.ButtonFor(yes ? mbYes : mbNo)->click();
+        });
+        EXPECT_EQ(MsgConfirm(QStringLiteral("Löschen?")), yes);
+        EXPECT_EQ(d.title, QStringLiteral("Lastkahn  Bestätigung"));
+        EXPECT_EQ(d.text, QStringLiteral("Löschen?"));
+        EXPECT_EQ(d.icon, QMessageBox::Question);
+        EXPECT_EQ(d.captions, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
+    }
+}
+
+TEST(MessageDialogs, InfoEndsOnlyByOk)
+{
+    DriveDialog d([](TMsgBox& box) {
+        TryToEscape(box);
+        box.ButtonFor(mbOK)->click();
+    });
+    EXPECT_EQ(MsgInfo(QStringLiteral("Keine Treffer")), mrOk);
+    EXPECT_EQ(d.title, QStringLiteral("Lastkahn  Information"));
+    EXPECT_EQ(d.icon, QMessageBox::Information);
+    EXPECT_EQ(d.captions, QStringList{QStringLiteral("OK")});
+}
+
+TEST(MessageDialogs, EveryButtonOfTheSetGivesItsResult)
+{
+    const struct {
+        TMsgButton bit;
+        uint16_t result;
+    } cases[] = {{mbYes, mrYes},     {mbNo, mrNo},         {mbOK, mrOk},           {mbCancel, mrCancel},
+                 {mbAbort, mrAbort}, {mbRetry, mrRetry},   {mbIgnore, mrIgnore},   {mbAll, mrAll},
+                 {mbNoToAll, mrNoToAll}, {mbYesToAll, mrYesToAll}, {mbHelp, mrHelp}};
+    const uint16_t all = 0x7FF;
+    for (const auto& c : cases) {
+        DriveDialog d([&c](TMsgBox& box) { box.ButtonFor(c.bit)->click(); });
+        EXPECT_EQ(MsgDialog(QStringLiteral("x"), mkWarning, all), c.result) << c.bit;
+        EXPECT_EQ(d.captions.size(), 11);
+    }
+}
+
+TEST(MessageDialogs, BitsAboveTenAddNoButton)
+{
+    for (const uint16_t set : {uint16_t(0), uint16_t(1u << 11), uint16_t(0xF800)}) {
+        TMsgBox box(QStringLiteral("t"), QStringLiteral("x"), mkCustom, set, nullptr);
+        EXPECT_TRUE(box.buttons().isEmpty()) << set;
+    }
+}
+
+TEST(MessageDialogs, TitlesAndIconsByKind)
+{
+    const struct {
+        int kind;
+        const char* title;
+        QMessageBox::Icon icon;
+    } cases[] = {{mkWarning, "Lastkahn  Warnung", QMessageBox::Warning},
+                 {mkError, "Lastkahn  Fehler", QMessageBox::Critical},
+                 {mkInformation, "Lastkahn  Information", QMessageBox::Information},
+                 {mkConfirmation, "Lastkahn  Bestätigung", QMessageBox::Question},
+                 {mkCustom, "lastkahn  ", QMessageBox::NoIcon},
+                 {129, "lastkahn  ", QMessageBox::Critical}, // icons wrap at 128
+                 {9, "lastkahn  ", QMessageBox::NoIcon}};
+    for (const auto& c : cases) {
+        DriveDialog d([](TMsgBox& box) { box.ButtonFor(mbOK)->click(); });
+        MsgDialog(QStringLiteral("x"), static_cast<TMsgKind>(c.kind), mbOK);
+        EXPECT_EQ(d.title, QString::fromUtf8(c.title)) << c.kind;
+        EXPECT_EQ(d.icon, c.icon) << c.kind;
+    }
+}
+
+TEST(MessageDialogs, HookAnswerSkipsTheDialog)
+{
+    QStringList seen;
+    MsgDialogHook = [&seen](TMsgBox& box) -> std::optional<uint16_t> {
+        seen << box.text();
+        return mrYes;
+    };
+    EXPECT_TRUE(MsgConfirm(QStringLiteral("Wirklich?")));
+    MsgDialogHook = nullptr;
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Wirklich?")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
