@@ -29,14 +29,27 @@ int threeWay(T a, T b)
 
 int directed(int c) { return SortAscending ? c : -c; }
 
-// Reorders items so that the hit at order[i] comes to position i.
+// Reorders items in place so that the hit at order[i] comes to position i; follows
+// the permutation's cycles instead of copying the whole list.
 void applyOrder(std::vector<TFileObject>& items, const std::vector<uint32_t>& order)
 {
-    std::vector<TFileObject> sorted;
-    sorted.reserve(items.size());
-    for (uint32_t i : order)
-        sorted.push_back(items[i]);
-    items.swap(sorted);
+    std::vector<bool> placed(items.size(), false);
+    for (size_t start = 0; start < items.size(); ++start) {
+        if (placed[start])
+            continue;
+        const TFileObject first = items[start];
+        size_t j = start;
+        for (;;) {
+            placed[j] = true;
+            const size_t from = order[j];
+            if (from == start) {
+                items[j] = first;
+                break;
+            }
+            items[j] = items[from];
+            j = from;
+        }
+    }
 }
 
 template <typename Key>
@@ -66,6 +79,7 @@ std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool as
         uint32_t index;
     };
     std::string keys;
+    keys.reserve(items.size() * 24);
     std::vector<Entry> entries(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string k = collation().SortKey(items[i].FileName());
