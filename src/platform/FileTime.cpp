@@ -64,6 +64,35 @@ void formatParts(int y, unsigned mo, unsigned d, unsigned h, unsigned mi, char o
 
 bool inDosRange(int year) { return year >= 1980 && year <= 2107; }
 
+// Civil date and seconds of the day of a file time read as wall-clock time.
+struct WallClock {
+    int year;
+    unsigned month, day;
+    int64_t secondOfDay;
+};
+
+WallClock wallClockOf(FileTime ft)
+{
+    const int64_t secs = FileTimeToUnixSeconds(ft);
+    const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    WallClock w;
+    civilFromDays(days, w.year, w.month, w.day);
+    w.secondOfDay = secs - days * 86400;
+    return w;
+}
+
+// Day number (since 1970) and second of the day of a date value, rounded to the second.
+void splitDateValue(DateValue value, int64_t& days, int64_t& secondOfDay)
+{
+    const double whole = std::floor(value);
+    secondOfDay = std::llround((value - whole) * 86400.0);
+    days = static_cast<int64_t>(whole) + kDateValueEpochDays;
+    if (secondOfDay >= 86400) {
+        secondOfDay -= 86400;
+        ++days;
+    }
+}
+
 } // namespace
 
 FileTime UnixToFileTime(int64_t seconds, uint32_t nanoseconds)
@@ -90,16 +119,12 @@ FileTime FileTimeToLocalFileTime(FileTime utc)
 
 std::optional<FileTime> LocalFileTimeToFileTime(FileTime local)
 {
-    const int64_t secs = FileTimeToUnixSeconds(local);
-    const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-    const int64_t rem = secs - days * 86400;
-    int y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
+    const WallClock w = wallClockOf(local);
+    const int64_t rem = w.secondOfDay;
     struct tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = static_cast<int>(m) - 1;
-    tm.tm_mday = static_cast<int>(d);
+    tm.tm_year = w.year - 1900;
+    tm.tm_mon = static_cast<int>(w.month) - 1;
+    tm.tm_mday = static_cast<int>(w.day);
     tm.tm_hour = static_cast<int>(rem / 3600);
     tm.tm_min = static_cast<int>(rem / 60 % 60);
     tm.tm_sec = static_cast<int>(rem % 60);
@@ -112,16 +137,12 @@ std::optional<FileTime> LocalFileTimeToFileTime(FileTime local)
 
 std::optional<DosDateTime> FileTimeToDosDateTime(FileTime local)
 {
-    const int64_t secs = FileTimeToUnixSeconds(local);
-    const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-    const int64_t rem = secs - days * 86400;
-    int y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
-    if (!inDosRange(y))
+    const WallClock w = wallClockOf(local);
+    const int64_t rem = w.secondOfDay;
+    if (!inDosRange(w.year))
         return std::nullopt;
     DosDateTime dos;
-    dos.date = static_cast<uint16_t>(((y - 1980) << 9) | (m << 5) | d);
+    dos.date = static_cast<uint16_t>(((w.year - 1980) << 9) | (w.month << 5) | w.day);
     dos.time = static_cast<uint16_t>(((rem / 3600) << 11) | ((rem / 60 % 60) << 5) | (rem % 60 / 2));
     return dos;
 }
@@ -147,25 +168,15 @@ std::optional<DosDateTime> DateValueToDosDateTime(DateValue value)
 {
     if (!std::isfinite(value))
         return std::nullopt;
-    const double whole = std::floor(value);
-    int64_t secs = std::llround((value - whole) * 86400.0);
-    int64_t days = static_cast<int64_t>(whole) + kDateValueEpochDays;
-    if (secs >= 86400) {
-        secs -= 86400;
-        ++days;
-    }
+    int64_t days, secs;
+    splitDateValue(value, days, secs);
     return FileTimeToDosDateTime(UnixToFileTime(days * 86400 + secs, 0));
 }
 
 void FormatDateValue(DateValue value, char out[16])
 {
-    const double whole = std::floor(value);
-    int64_t secs = std::llround((value - whole) * 86400.0);
-    int64_t days = static_cast<int64_t>(whole) + kDateValueEpochDays;
-    if (secs >= 86400) {
-        secs -= 86400;
-        ++days;
-    }
+    int64_t days, secs;
+    splitDateValue(value, days, secs);
     int y;
     unsigned m, d;
     civilFromDays(days, y, m, d);

@@ -73,32 +73,26 @@ void TMyFF::SetExcludeMasks(const std::string& text)
     ExcludeActive = !ExcludeList.empty();
 }
 
-bool TMyFF::MatchesInclude(std::string_view name, bool caseSensitive)
+bool TMyFF::matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive)
 {
-    if (IncludeList.empty())
-        return true;
     if (!caseSensitive) {
         LowerUtf8Into(name, lowered_);
         name = lowered_;
     }
-    for (const std::string& p : IncludeList)
+    for (const std::string& p : list)
         if (WildcardMatch(name, p))
             return true;
     return false;
 }
 
+bool TMyFF::MatchesInclude(std::string_view name, bool caseSensitive)
+{
+    return IncludeList.empty() || matchesAny(IncludeList, name, caseSensitive);
+}
+
 bool TMyFF::MatchesExclude(std::string_view name, bool caseSensitive)
 {
-    if (ExcludeList.empty())
-        return false;
-    if (!caseSensitive) {
-        LowerUtf8Into(name, lowered_);
-        name = lowered_;
-    }
-    for (const std::string& p : ExcludeList)
-        if (WildcardMatch(name, p))
-            return true;
-    return false;
+    return !ExcludeList.empty() && matchesAny(ExcludeList, name, caseSensitive);
 }
 
 void TMyFF::SetFindString(const std::string& text)

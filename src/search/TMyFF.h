@@ -69,6 +69,7 @@ private:
     bool AcceptFile(const std::string& folder, const FindData& entry);
     bool ContainsText(const std::string& folder, const FindData& entry);
     bool enterAllowed(const FolderListing& listing) const;
+    bool matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive);
 
     uint32_t Attributes = 0xFFFFFFFFu;
     bool FilesInclude = false;
