@@ -24,6 +24,7 @@ public:
     ~Output() { Flush(); }
 
     bool Broken() const { return broken_; }
+    bool Interactive() const { return escape_; }
 
     // Control characters in names could steer a terminal; they are shown escaped
     // there, and written as they are into pipes and files.
@@ -136,8 +137,12 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         // Hits go out while the walk goes on, a folder at a time, so that
         // "vorlix-find / | head" answers at once and ends when the pipe closes.
         store.OnProgress = [&](void*, const std::string&, const FindData&) {
+            const int before = printed;
             while (printed < store.Count() && !out.Broken())
                 printHit(out, store, printed++, o, scratch);
+            // A person watching a terminal sees hits as they come.
+            if (out.Interactive() && printed != before)
+                out.Flush();
             if (out.Broken())
                 store.CancelSearch = true;
         };

@@ -150,6 +150,14 @@ bool TMyFF::enterAllowed(const FolderListing& listing) const
     return true;
 }
 
+bool TMyFF::onPseudoFileSystem(const FolderListing& listing) const
+{
+    // Only a change of device can change the file system.
+    if (!ancestors_.empty() && listing.Device() == ancestors_.back().dev)
+        return ancestors_.back().pseudo;
+    return listing.OnPseudoFileSystem();
+}
+
 void TMyFF::ScanFolder(const std::string& folderIn)
 {
     std::vector<std::string> subFolders;
@@ -161,7 +169,8 @@ void TMyFF::ScanFolder(const std::string& folderIn)
         ListingCloser closer{listing_};
         if (enterAllowed(listing_)) {
             entered = true;
-            ancestors_.push_back({listing_.Device(), listing_.Inode()});
+            const bool pseudo = onPseudoFileSystem(listing_);
+            ancestors_.push_back({listing_.Device(), listing_.Inode(), pseudo});
             FindData entry;
             while (listing_.Next(entry)) {
                 if (!DoHidden && entry.isHidden)
@@ -169,7 +178,10 @@ void TMyFF::ScanFolder(const std::string& folderIn)
                 if (entry.isDirectory) {
                     if (OnAddPath)
                         OnAddPath(this, folder, entry);
-                    if (RecurseDirs && !isDotOrDotDot(entry.Name()))
+                    // Links in /proc lead back into the whole tree (every process's
+                    // root and working folder): a walk there follows none.
+                    const bool skipLink = pseudo && entry.dirType != DT_DIR;
+                    if (RecurseDirs && !isDotOrDotDot(entry.Name()) && !skipLink)
                         subFolders.push_back(folder + entry.cFileName);
                 } else {
                     ++AllFiles;

@@ -69,6 +69,7 @@ private:
     bool AcceptFile(const std::string& folder, const FindData& entry);
     bool ContainsText(const std::string& folder, const FindData& entry);
     bool enterAllowed(const FolderListing& listing) const;
+    bool onPseudoFileSystem(const FolderListing& listing) const;
     bool matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive);
 
     uint32_t Attributes = 0xFFFFFFFFu;
@@ -90,7 +91,10 @@ private:
     FolderListing listing_;
     std::string lowered_; // scratch for case-insensitive name tests
     std::string pathScratch_;
-    struct FolderId { uint64_t dev, ino; };
+    struct FolderId {
+        uint64_t dev, ino;
+        bool pseudo; // on a pseudo file system: its links to folders are not entered
+    };
     std::vector<FolderId> ancestors_; // folders on the current path, to refuse loops
     uint64_t startDev_ = 0;
 };

@@ -255,3 +255,21 @@ TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
     r.ff.FindFiles(d.path());
     EXPECT_EQ(r.files(), (std::vector<std::string>{f}));
 }
+
+TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
+{
+    // /proc/self/root and /proc/self/cwd lead back to the whole tree.
+    Recorder r;
+    r.ff.RecurseDirs = true;
+    r.ff.OnAddPath = [&](void*, const std::string& p, const FindData&) {
+        if (p.rfind("/proc/self/root/", 0) == 0 || p.rfind("/proc/self/cwd/", 0) == 0)
+            r.ff.FindBreak = true;
+        r.events.push_back({'P', p, ""});
+    };
+    r.ff.FindFiles("/proc/self");
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_FALSE(r.ff.FindBreak) << r.events.back().folder;
+    EXPECT_NE(std::find_if(r.events.begin(), r.events.end(),
+                           [](const Event& e) { return e.folder == "/proc/self/fd/"; }),
+              r.events.end());
+}
