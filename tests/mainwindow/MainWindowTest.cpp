@@ -25,7 +25,8 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/TfrmVorlix.h"
-#include "mainwindow/VirtualListModel.h"
+#include "mainwindow/ResultListModel.h"
+#include "mainwindow/ResultListView.h"
 #include "platform/MountPoints.h"
 
 namespace fs = std::filesystem;
