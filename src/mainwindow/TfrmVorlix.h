@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include "search/myFFRecr.h"
@@ -211,6 +212,7 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool closeAfterSearch_ = false;
+    QElapsedTimer labelsWritten_; // when the progress labels were last written
 };
 
 } // namespace vorlix

@@ -116,6 +116,7 @@ void TfrmVorlix::suiButton1Click()
         ProgressDlg->setEnabled(true);
         ProgressDlg->show();
         ProgressTicks = 0;
+        labelsWritten_.invalidate();
 
         ToolButton1Click();
         lv1Model->SetStore(nullptr);
@@ -126,7 +127,9 @@ void TfrmVorlix::suiButton1Click()
         mfs->OnProgress = [this](void* sender, const std::string& pfad, const FindData& b) {
             SearchProgress(sender, pfad, b);
         };
-        // One big file can take minutes on a slow disk: let the dialog through while it is read.
+        // One big file can take minutes on a slow disk: let the dialog through while
+        // it is read, every MiB, which is 100 ms even at 10 MB/s.
+        mfs->ContentPollBytes = 1 << 20;
         mfs->OnContentPoll = [this] {
             QCoreApplication::processEvents();
             if (ProgressDlg && ProgressDlg->Cancelled)
@@ -180,7 +183,10 @@ void TfrmVorlix::SearchProgress(void* Sender, const std::string& Pfad, const Fin
     ++ProgressTicks;
     if (!ProgressDlg)
         return;
-    if (ProgressTicks % 10 == 0) {
+    // Painting the labels costs far more than the walk between two calls; 25 times
+    // a second is all the eye can follow.
+    if (ProgressTicks % 10 == 0 && (!labelsWritten_.isValid() || labelsWritten_.elapsed() >= 40)) {
+        labelsWritten_.start();
         ProgressDlg->Label1->setText(QString::fromUtf8(Pfad.data(), static_cast<qsizetype>(Pfad.size())));
         ProgressDlg->Label4->setText(QString::number(static_cast<Tmfs*>(Sender)->Count()));
     }
