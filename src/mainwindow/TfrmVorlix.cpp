@@ -693,6 +693,9 @@ void TfrmVorlix::resizeEvent(QResizeEvent* event)
 
 void TfrmVorlix::Activate()
 {
+    // A request that arrives after a signal closed the window must not bring it back.
+    if (closed_)
+        return;
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
