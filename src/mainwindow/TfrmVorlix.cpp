@@ -396,7 +396,8 @@ void TfrmVorlix::buildList()
     // "Im Ordner" takes the width the others leave.
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->resizeSection(0, 200);
-    header->resizeSection(2, 110);
+    // The design's 110 pixels cut the date short in most desktop fonts.
+    header->resizeSection(2, std::max(110, lv1->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12));
     header->resizeSection(3, 90);
     header->resizeSection(4, 50);
     header->setSectionsClickable(true);

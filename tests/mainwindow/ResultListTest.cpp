@@ -91,11 +91,11 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     const QHeaderView* header = w->lv1->horizontalHeader();
     const struct {
         const char* caption;
-        int width; // 0: takes the free width
+        int width; // 0: takes the free width; -1: 110 or wider, so that a date fits
         Qt::Alignment alignment;
     } columns[] = {{"Dateien 2", 200, Qt::AlignLeft | Qt::AlignVCenter},
                    {"Im Ordner", 0, Qt::AlignLeft | Qt::AlignVCenter},
-                   {"Datum", 110, Qt::AlignCenter},
+                   {"Datum", -1, Qt::AlignCenter},
                    {"Größe", 90, Qt::AlignRight | Qt::AlignVCenter},
                    {"Attribute", 50, Qt::AlignLeft | Qt::AlignVCenter}};
     int used = 0;
@@ -103,8 +103,11 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
         SCOPED_TRACE(c);
         EXPECT_EQ(w->lv1Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(columns[c].caption));
         EXPECT_EQ(w->lv1Model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), columns[c].alignment);
-        if (columns[c].width) {
+        if (columns[c].width > 0) {
             EXPECT_EQ(header->sectionSize(c), columns[c].width);
+        } else if (columns[c].width < 0) {
+            EXPECT_GE(header->sectionSize(c), 110);
+            EXPECT_GT(header->sectionSize(c), w->lv1->fontMetrics().horizontalAdvance(QStringLiteral("04.03.2021 05:06")));
         }
         // Asking every row for its width would undo the virtual list.
         EXPECT_NE(header->sectionResizeMode(c), QHeaderView::ResizeToContents);
