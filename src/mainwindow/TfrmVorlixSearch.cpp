@@ -119,9 +119,10 @@ void TfrmVorlix::suiButton1Click()
         labelsWritten_.invalidate();
 
         ToolButton1Click();
+        auto* fresh = new Tmfs;
         lv1Model->SetStore(nullptr);
         delete mfs;
-        mfs = new Tmfs;
+        mfs = fresh;
         lv1Model->SetStore(mfs);
         mfs->CancelSearch = false;
         mfs->OnProgress = [this](void* sender, const std::string& pfad, const FindData& b) {
