@@ -38,8 +38,11 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/SettingsFile.h"
 #include "mainwindow/ShellFolderTree.h"
+#include "hexdump/THexDump.h"
+#include "mainwindow/ResultListModel.h"
+#include "mainwindow/ResultListView.h"
 #include "mainwindow/TAboutBox.h"
-#include "mainwindow/VirtualListModel.h"
+#include "mainwindow/TFormProgress.h"
 #include "platform/MountPoints.h"
 #include "search/Tmfs.h"
 
@@ -103,6 +106,7 @@ TfrmVorlix::TfrmVorlix(std::string programPath, std::string commandLineFolder, Q
 
 TfrmVorlix::~TfrmVorlix()
 {
+    lv1Model->SetStore(nullptr);
     delete mfs;
 }
 
@@ -364,18 +368,21 @@ void TfrmVorlix::buildList()
     for (QToolButton* b : {ToolButton3, tb5, ToolButton4, ToolButton6})
         b->setProperty(kTag, tag++);
     connect(ToolButton2, &QToolButton::clicked, this, &TfrmVorlix::suiButton1Click);
+    connect(ToolButton1, &QToolButton::clicked, this, &TfrmVorlix::ToolButton1Click);
 
     Splitter2 = new QSplitter(Qt::Vertical, suiPanel1->body());
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
     Splitter2->setHandleWidth(6);
     Splitter2->setChildrenCollapsible(false);
 
-    lv1 = new QTableView(Splitter2);
+    lv1 = new ResultListView(Splitter2);
     lv1->setObjectName(QStringLiteral("lv1"));
     lv1->setAccessibleName(QStringLiteral("Ergebnisliste"));
-    lv1Model = new VirtualListModel(lv1);
-    lv1->setModel(lv1Model);
+    lv1Model = new ResultListModel(lv1);
+    lv1->SetResultModel(lv1Model);
+    // Rows of one fixed height: the view then never measures a row's contents.
     lv1->verticalHeader()->hide();
+    lv1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lv1->verticalHeader()->setDefaultSectionSize(lv1->fontMetrics().height() + 4);
     lv1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lv1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -389,10 +396,16 @@ void TfrmVorlix::buildList()
     // "Im Ordner" takes the width the others leave.
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     header->resizeSection(0, 200);
-    header->resizeSection(2, 110);
+    // The design's 110 pixels cut the date short in most desktop fonts.
+    header->resizeSection(2, std::max(110, lv1->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12));
     header->resizeSection(3, 90);
     header->resizeSection(4, 50);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
     lv1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::sectionClicked, this, &TfrmVorlix::iListView1ColumnClick);
+    connect(lv1, &QAbstractItemView::doubleClicked, this, &TfrmVorlix::iOPenStdClick);
+    connect(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmVorlix::ListView1SelectItem);
 
     suiPanel2 = new RollUpPanel(QStringLiteral("Hex-Dump"), true, Splitter2);
     suiPanel2->setObjectName(QStringLiteral("suiPanel2"));
@@ -406,6 +419,7 @@ void TfrmVorlix::buildList()
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setSizes({300, 100});
+    connect(suiPanel2, &RollUpPanel::OnRolled, this, &TfrmVorlix::DumpOff);
 }
 
 void TfrmVorlix::buildMenus()
@@ -464,6 +478,7 @@ void TfrmVorlix::buildMenus()
     iHexDump = MenuItem(lv1PopUp, "iHexDump", QStringLiteral("Hex-Dump anzeigen"));
     lv1PopUp->addSeparator()->setObjectName(QStringLiteral("N4"));
     iDeleteFile = MenuItem(lv1PopUp, "iDeleteFile", QStringLiteral("Dateien löschen"));
+    connect(iHexDump, &QAction::triggered, this, &TfrmVorlix::iHexDumpClick);
     connect(lv1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { lv1PopUp->popup(lv1->viewport()->mapToGlobal(pos)); });
 }
@@ -472,8 +487,16 @@ void TfrmVorlix::buildMenus()
 
 void TfrmVorlix::FormCreate()
 {
-    // The hex dump control goes into pnl3 with the hex dump panel.
+    HexDumpView = CreateHexDump(pnl3);
+    HexDumpView->setObjectName(QStringLiteral("HexDumpView"));
+    HexDumpView->setFont(font());
+    HexDumpView->SetAddressColor(QColor(0x80, 0x00, 0x00));
+    HexDumpView->SetAnsiCharColor(QColor(0x00, 0x00, 0x80));
+    HexDumpView->ClearDump();
+    HexDumpView->setEnabled(false);
+
     mfs = new Tmfs;
+    lv1Model->SetStore(mfs);
 
     QString caption = windowTitle();
     const qsizetype at = caption.indexOf(QStringLiteral("[x]"));
@@ -584,6 +607,8 @@ void TfrmVorlix::FillDriveList()
     for (const std::string& mount : MountPoints()) {
         auto* item = new QListWidgetItem(QLatin1Char(' ') + QFile::decodeName(QByteArray::fromStdString(mount)),
                                          suiCheckGroup2);
+        // The search takes the path from here, not from the shown text.
+        item->setData(Qt::UserRole, QByteArray::fromStdString(mount));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -594,7 +619,7 @@ void TfrmVorlix::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    lv1Model->OnData = nullptr;
+    lv1Model->SetStore(nullptr);
     delete mfs;
     mfs = nullptr;
 
@@ -649,6 +674,14 @@ void TfrmVorlix::showEvent(QShowEvent* event)
 
 void TfrmVorlix::closeEvent(QCloseEvent* event)
 {
+    // The store is still being filled: stop the run and close once it has returned.
+    if (ProgressDlg) {
+        ProgressDlg->Cancelled = true;
+        mfs->CancelSearch = true;
+        closeAfterSearch_ = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -661,6 +694,9 @@ void TfrmVorlix::resizeEvent(QResizeEvent* event)
 
 void TfrmVorlix::Activate()
 {
+    // A request that arrives after a signal closed the window must not bring it back.
+    if (closed_)
+        return;
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
@@ -802,11 +838,6 @@ bool TfrmVorlix::Edit1KeyPress(QLineEdit* edit, int key)
     default:
         return false;
     }
-}
-
-void TfrmVorlix::suiButton1Click()
-{
-    // Wired by the search command, which fills the criteria from these controls.
 }
 
 } // namespace vorlix

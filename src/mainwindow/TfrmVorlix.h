@@ -2,8 +2,12 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+
+#include "search/myFFRecr.h"
 
 class QAction;
 class QCheckBox;
@@ -22,14 +26,25 @@ class QToolButton;
 
 namespace vorlix {
 
+class ResultListModel;
+class ResultListView;
 class RollUpPanel;
 class ShellFolderTree;
+class TFormProgress;
+class THexDump;
 class Tmfs;
-class VirtualListModel;
+struct FindData;
 
 // The prompts that empty criteria edits show, by the edit's Tag. An edit that
 // shows its prompt counts as empty.
 extern const std::array<const char*, 2> EditPrompts;
+
+// The criteria of one search as the window's controls give them. Record.Folders is
+// left null: point it at Folders just before the run.
+struct SearchCriteria {
+    myFFRecr Record;
+    std::vector<std::string> Folders;
+};
 
 class TfrmVorlix : public QMainWindow {
     Q_OBJECT
@@ -73,11 +88,12 @@ public:
     QToolButton* tb5 = nullptr;
     QToolButton* ToolButton4 = nullptr;
     QToolButton* ToolButton6 = nullptr;
-    QTableView* lv1 = nullptr;
-    VirtualListModel* lv1Model = nullptr;
+    ResultListView* lv1 = nullptr;
+    ResultListModel* lv1Model = nullptr;
     QSplitter* Splitter2 = nullptr;
     RollUpPanel* suiPanel2 = nullptr;
     QFrame* pnl3 = nullptr; // holds the hex dump control
+    THexDump* HexDumpView = nullptr;
     QStatusBar* sb1 = nullptr;
 
     // Main menu
@@ -107,6 +123,23 @@ public:
     // window is created, replaced by every search, freed when the window closes.
     Tmfs* mfs = nullptr;
 
+    // The search command. A start while one runs does nothing: the progress
+    // handling lets events through, so a second start could come in from there.
+    static inline bool SearchBusy = false;
+    // The dialog of the running search, only while it runs.
+    TFormProgress* ProgressDlg = nullptr;
+    int ProgressTicks = 0;
+    // Column and direction of the last column click; a search leaves them alone.
+    int LastSortColumn = 0;
+    bool LastSortAscending = true;
+
+    // The criteria the controls describe now.
+    SearchCriteria FillCriteria() const;
+    // The store's progress call during a run.
+    void SearchProgress(void* Sender, const std::string& Pfad, const FindData& b);
+    // Puts the outcome of the run into the window: summary, hit count, rows, focus.
+    void ShowResults(const std::string& searchTime);
+
     const std::string& ProgramPath() const { return programPath_; }
     std::string SettingsPath() const;
     // Hints at the mouse pointer (the status bar shows them anyway).
@@ -120,8 +153,19 @@ public:
 
 public slots:
     // The search command; Enter in a criteria edit and "Dateien suchen" land here.
-    // It does nothing until the search command is wired in.
     virtual void suiButton1Click();
+    // "Liste löschen": no rows, no hits; the folder table and totals stay.
+    void ToolButton1Click();
+
+    // Result list
+    void iListView1ColumnClick(int column);
+    void ListView1SelectItem();
+    // Double click on a row; the file actions fill it in.
+    void iOPenStdClick();
+    // Hex dump panel
+    void iHexDumpClick();
+    void DoDump();
+    void DumpOff(vorlix::RollUpPanel* panel);
 
     // Window handlers
     void FormCreate();
@@ -167,6 +211,8 @@ private:
     bool hintsShown_ = true;
     bool shown_ = false;
     bool closed_ = false;
+    bool closeAfterSearch_ = false;
+    QElapsedTimer labelsWritten_; // when the progress labels were last written
 };
 
 } // namespace vorlix

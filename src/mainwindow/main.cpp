@@ -31,7 +31,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix"));
-    guard.Listen();
 
     // Qt has taken its own options out of argv by now.
     const std::string folder = argc > 1 ? argv[1] : "";
@@ -55,6 +54,8 @@ int main(int argc, char* argv[])
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGHUP, &sa, nullptr);
     }
+    // Only now: whoever finds us listening may also end us by a signal.
+    guard.Listen();
 
     window.show();
     return QApplication::exec();

@@ -25,7 +25,8 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/TfrmVorlix.h"
-#include "mainwindow/VirtualListModel.h"
+#include "mainwindow/ResultListModel.h"
+#include "mainwindow/ResultListView.h"
 #include "platform/MountPoints.h"
 
 namespace fs = std::filesystem;
@@ -246,7 +247,7 @@ TEST_F(MainWindow, MalformedFieldsKeepCurrentValues)
         EXPECT_FALSE(w->isMinimized());
         const QHeaderView* header = w->lv1->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 250);
-        EXPECT_EQ(header->sectionSize(2), 110);
+        EXPECT_EQ(header->sectionSize(2), TfrmVorlix(program, "").lv1->horizontalHeader()->sectionSize(2));
         EXPECT_EQ(header->sectionSize(3), 120);
         EXPECT_EQ(header->sectionSize(4), 50);
     }

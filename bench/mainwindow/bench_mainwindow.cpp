@@ -1,0 +1,315 @@
+// The window with a million hits, and the window's search against the console search.
+//
+//   vorlix_bench_mainwindow [tree] [big-file-folder] [vorlix-find]
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Settings go
+// to a temporary XDG folder that is removed afterwards. Reports; never fails.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "common/MessageDialogs.h"
+#include "mainwindow/ResultListModel.h"
+#include "mainwindow/ResultListView.h"
+#include "mainwindow/ShellFolderTree.h"
+#include "mainwindow/TFormProgress.h"
+#include "mainwindow/TfrmVorlix.h"
+#include "platform/FileAttributes.h"
+#include "search/Tmfs.h"
+
+using namespace vorlix;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double TimeMs(const std::function<void()>& f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return Ms(Clock::now() - t0);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// A million hits in a thousand folders, names in no order, sizes and dates spread.
+Tmfs* MillionHits()
+{
+    auto* store = new Tmfs;
+    std::mt19937_64 rng(4711);
+    static const char* const words[] = {"Bericht", "angebot", "Übersicht", "rechnung", "Foto", "notiz",
+                                        "Ärger", "daten", "Zeitplan", "entwurf", "Kopie", "liste"};
+    static const char* const exts[] = {".txt", ".pdf", ".jpg", ".cpp", ".odt", ".dat"};
+    const FileTime base = UnixToFileTime(1'500'000'000, 0);
+    FindData entry;
+    for (int folder = 0; folder < 1000; ++folder) {
+        const std::string path = "/home/nutzer/Archiv/ordner" + std::to_string(folder) + "/";
+        entry.SetName(".");
+        entry.isDirectory = true;
+        store->WalkerAddPath(nullptr, path, entry);
+        entry.isDirectory = false;
+        for (int i = 0; i < 1000; ++i) {
+            const uint64_t r = rng();
+            const std::string name = std::string(words[r % 12]) + "_" + std::to_string((r >> 8) % 1'000'000)
+                                     + exts[(r >> 32) % 6];
+            entry.SetName(name);
+            entry.SetStat(faArchive | ((r >> 40) % 7 == 0 ? faReadOnly : 0u),
+                          base + ((r >> 20) % 200'000'000) * 10'000'000ULL, (r >> 24) % 5'000'000'000ULL, true);
+            store->WalkerAddFile(nullptr, entry);
+        }
+    }
+    return store;
+}
+
+void UseStore(TfrmVorlix& w, Tmfs* store)
+{
+    w.lv1Model->SetItemCount(0);
+    w.lv1Model->SetStore(nullptr);
+    delete w.mfs;
+    w.mfs = store;
+    w.lv1Model->SetStore(store);
+}
+
+void Paint(TfrmVorlix& w)
+{
+    w.lv1->viewport()->repaint();
+    w.lv1->horizontalHeader()->viewport()->repaint();
+}
+
+// Wall time of the console search with its output thrown away.
+double ConsoleSearchMs(const std::string& program, const std::string& tree)
+{
+    std::fflush(nullptr);
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(program.c_str(), program.c_str(), "-H", tree.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Ms(Clock::now() - t0);
+}
+
+struct WindowRun {
+    double wallMs = 0;
+    double maxGapMs = 0; // longest stretch without event processing
+    int hits = 0;
+};
+
+// A search from the window as the user starts it, hidden entries included.
+WindowRun WindowSearch(TfrmVorlix& w, const std::string& folder, const QString& text = {},
+                       const std::function<void(double elapsedMs)>& during = {})
+{
+    if (w.JamShellTree1->SelectedFolder() != folder) {
+        // Let the tree list the folder's parents before the clock starts.
+        w.JamShellTree1->SetSelectedFolder(folder);
+        QTest::qWait(1000);
+    }
+    w.suiEdit1->setText(TfrmVorlix::PromptOf(w.suiEdit1));
+    w.suiEdit3->setText(TfrmVorlix::PromptOf(w.suiEdit3));
+    w.suiEdit2->setText(text.isEmpty() ? TfrmVorlix::PromptOf(w.suiEdit2) : text);
+    w.cbHidden->setChecked(true);
+    WindowRun run;
+    Clock::time_point last;
+    QTimer probe;
+    probe.setInterval(0);
+    const auto t0 = Clock::now();
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        if (last != Clock::time_point())
+            run.maxGapMs = std::max(run.maxGapMs, Ms(now - last));
+        last = now;
+        if (during)
+            during(Ms(now - t0));
+    });
+    if (during)
+        probe.start();
+    w.suiButton1Click();
+    run.wallMs = Ms(Clock::now() - t0);
+    probe.stop();
+    run.hits = w.mfs->Count();
+    return run;
+}
+
+double EngineSearchMs(const std::string& folder, int* hits, const std::string& text = {})
+{
+    Tmfs store;
+    myFFRecr r;
+    r.DoHidden = true;
+    r.FindString = text;
+    std::vector<std::string> folders{folder};
+    r.Folders = &folders;
+    const double ms = TimeMs([&] { store.RunSearch(&r); });
+    *hits = store.Count();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string tree = argc > 1 ? argv[1] : "/work/corpus/c/tree";
+    const std::string bigFolder = argc > 2 ? argv[2] : "/work/corpus/c/big";
+    const std::string console = argc > 3 ? argv[3] : VORLIX_FIND;
+
+    char xdg[] = "/tmp/vorlix-bench-XXXXXX";
+    if (!::mkdtemp(xdg))
+        return 1;
+    ::setenv("XDG_CONFIG_HOME", xdg, 1);
+    ::setenv("XDG_DATA_HOME", xdg, 1);
+
+    QApplication app(argc, argv);
+    MsgDialogHook = [](TMsgBox&) { return std::optional<uint16_t>(mrOk); };
+    {
+        TfrmVorlix w(std::string(xdg) + "/vorlix-bench", std::string());
+        w.resize(1000, 700);
+        w.show();
+        (void)QTest::qWaitForWindowExposed(&w);
+
+        std::printf("Result list with 1,000,000 hits (offscreen, %s)\n", qPrintable(QGuiApplication::platformName()));
+        const double buildMs = TimeMs([&] { UseStore(w, MillionHits()); });
+        std::printf("  %-52s %9.1f ms\n", "building the store (not the window's work)", buildMs);
+
+        std::vector<double> firstRows;
+        for (int i = 0; i < 5; ++i) {
+            w.lv1Model->SetItemCount(0);
+            Paint(w);
+            firstRows.push_back(TimeMs([&] {
+                w.ShowResults("0,000");
+                Paint(w);
+            }));
+        }
+        const bool shown = !w.mfs->Item(0).SizeText.Empty();
+        std::printf("  %-52s %9.1f ms  (first %.1f; row 0 built: %s)\n", "end of the run to the first rows painted",
+                    Median(firstRows), firstRows[0], shown ? "yes" : "no");
+
+        const double endMs = TimeMs([&] {
+            w.lv1->scrollToBottom();
+            Paint(w);
+        });
+        std::printf("  %-52s %9.1f ms  (last row built: %s)\n", "scrolling to the end", endMs,
+                    w.mfs->Item(999'999).SizeText.Empty() ? "no" : "yes");
+        w.lv1->scrollToTop();
+
+        std::vector<double> selectAll;
+        size_t rows = 0;
+        for (int i = 0; i < 5; ++i) {
+            w.lv1->clearSelection();
+            Paint(w);
+            selectAll.push_back(TimeMs([&] {
+                QTest::keyClick(w.lv1, Qt::Key_A, Qt::ControlModifier);
+                rows = w.lv1->SelectedRowList().size();
+                Paint(w);
+            }));
+        }
+        std::printf("  %-52s %9.1f ms  (%zu rows)\n", "Ctrl+A and collecting the selected rows in order", Median(selectAll),
+                    rows);
+        size_t pathBytes = 0;
+        const double pathsMs = TimeMs([&] {
+            for (int row : w.lv1->SelectedRowList())
+                pathBytes += w.mfs->GetFullPath(row).size();
+        });
+        std::printf("  %-52s %9.1f ms\n", "  and building their full paths as well", pathsMs);
+        size_t qtRows = 0;
+        const double qtMs = TimeMs([&] { qtRows = static_cast<size_t>(w.lv1->selectionModel()->selectedRows().size()); });
+        std::printf("  %-52s %9.1f ms  (%zu rows, for comparison)\n", "  QItemSelectionModel::selectedRows()", qtMs, qtRows);
+
+        const auto sortMs = [&](int column) {
+            std::vector<double> v;
+            for (int i = 0; i < 3; ++i)
+                v.push_back(TimeMs([&] {
+                    w.iListView1ColumnClick(column);
+                    Paint(w);
+                }));
+            return Median(v);
+        };
+        std::printf("  %-52s %9.1f ms\n", "sorting by name (column click, repaint)", sortMs(0));
+        std::printf("  %-52s %9.1f ms\n", "sorting by size (column click, repaint)", sortMs(3));
+        std::printf("  %-52s %9.1f ms\n", "sorting by date (column click, repaint)", sortMs(2));
+        w.ToolButton1Click();
+
+        if (std::filesystem::is_directory(tree)) {
+            std::printf("\nSearch over %s, hidden entries included (5 runs each, median)\n", tree.c_str());
+            int engineHits = 0;
+            EngineSearchMs(tree, &engineHits); // warms the cache
+            std::vector<double> engine, window, consoleMs;
+            int windowHits = 0;
+            for (int i = 0; i < 5; ++i) {
+                consoleMs.push_back(ConsoleSearchMs(console, tree));
+                const WindowRun run = WindowSearch(w, tree);
+                window.push_back(run.wallMs);
+                windowHits = run.hits;
+                engine.push_back(EngineSearchMs(tree, &engineHits));
+            }
+            const double gap = WindowSearch(w, tree, {}, [](double) {}).maxGapMs;
+            std::printf("  %-52s %9.1f ms\n", "vorlix-find -H (process, output to /dev/null)", Median(consoleMs));
+            std::printf("  %-52s %9.1f ms  (%d hits)\n", "window search (dialog, events every call)", Median(window),
+                        windowHits);
+            std::printf("  %-52s %9.1f ms  (%d hits)\n", "store alone, no progress call", Median(engine), engineHits);
+            std::printf("  %-52s %9.2f\n", "window / vorlix-find", Median(window) / Median(consoleMs));
+            std::printf("  %-52s %9.1f ms\n", "longest stretch without event processing", gap);
+        }
+
+        const std::string big = bigFolder;
+        if (std::filesystem::is_directory(big)) {
+            std::printf("\nContent search in one big file under %s (text not present)\n", big.c_str());
+            const QString needle = QStringLiteral("kein Treffer hier zu finden");
+            WindowSearch(w, big, needle); // warms the cache
+            std::vector<double> engine, window, gaps;
+            int hits = 0;
+            for (int i = 0; i < 5; ++i) {
+                engine.push_back(EngineSearchMs(big, &hits, needle.toStdString()));
+                const WindowRun whole = WindowSearch(w, big, needle, [](double) {});
+                window.push_back(whole.wallMs);
+                gaps.push_back(whole.maxGapMs);
+            }
+            std::printf("  %-52s %9.1f ms\n", "store alone, no polling", Median(engine));
+            std::printf("  %-52s %9.1f ms\n", "through the window, events every MiB", Median(window));
+            std::printf("  %-52s %9.1f ms\n", "longest stretch without event processing", Median(gaps));
+            double cancelledAt = -1;
+            const WindowRun cut = WindowSearch(w, big, needle, [&](double elapsed) {
+                if (elapsed >= 30.0 && cancelledAt < 0 && w.ProgressDlg) {
+                    cancelledAt = elapsed;
+                    w.ProgressDlg->Button1->click();
+                }
+            });
+            if (cancelledAt >= 0)
+                std::printf("  %-52s %9.1f ms  (clicked at %.1f ms, window back at %.1f ms)\n",
+                            "cancel click to the window being back", cut.wallMs - cancelledAt, cancelledAt, cut.wallMs);
+        }
+        w.close();
+    }
+    MsgDialogHook = nullptr;
+    std::filesystem::remove_all(xdg);
+    return 0;
+}

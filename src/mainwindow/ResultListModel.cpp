@@ -1,0 +1,112 @@
+#include "mainwindow/ResultListModel.h"
+
+#include <algorithm>
+
+#include "search/ResultOrder.h"
+#include "search/Tmfs.h"
+
+namespace vorlix {
+
+namespace {
+
+char FoldAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool StartsWithFolded(std::string_view name, std::string_view prefix)
+{
+    if (name.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (FoldAsciiLetter(name[i]) != FoldAsciiLetter(prefix[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+ResultListModel::ResultListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , captions_({QStringLiteral("Datei"), QStringLiteral("Im Ordner"), QStringLiteral("Datum"),
+                 QStringLiteral("Größe"), QStringLiteral("Attribute")})
+{
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count_;
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+}
+
+Qt::Alignment ResultListModel::ColumnAlignment(int column)
+{
+    switch (column) {
+    case 2: return Qt::AlignCenter;
+    case 3: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count_)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(ColumnAlignment(index.column()));
+    if (role != Qt::DisplayRole)
+        return {};
+    // The row count may briefly run ahead of a store that was just emptied.
+    if (!store_ || index.row() >= store_->Count())
+        return {};
+    const std::string_view text = ColumnText(*store_, store_->Item(index.row()), index.column(), scratch_);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= captions_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return captions_[section];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(ColumnAlignment(section));
+    return {};
+}
+
+void ResultListModel::SetItemCount(int count)
+{
+    beginResetModel();
+    count_ = count < 0 ? 0 : count;
+    endResetModel();
+}
+
+void ResultListModel::SetColumnCaption(int column, const QString& caption)
+{
+    if (column < 0 || column >= captions_.size())
+        return;
+    captions_[column] = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int ResultListModel::FindByPrefix(const QString& text, int startRow) const
+{
+    const int rows = store_ ? std::min(count_, store_->Count()) : 0;
+    if (text.isEmpty() || rows == 0)
+        return -1;
+    const QByteArray prefix = text.toUtf8();
+    const std::string_view wanted(prefix.constData(), static_cast<size_t>(prefix.size()));
+    const int start = (startRow < 0 || startRow >= rows) ? 0 : startRow;
+    for (int i = 0; i < rows; ++i) {
+        const int row = (start + i) % rows;
+        if (StartsWithFolded(store_->Item(row).FileName(), wanted))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace vorlix

@@ -1,0 +1,111 @@
+#include "mainwindow/ResultListView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include "mainwindow/ResultListModel.h"
+
+namespace vorlix {
+
+ResultListView::ResultListView(QWidget* parent)
+    : QTableView(parent)
+{
+}
+
+void ResultListView::SetResultModel(ResultListModel* model)
+{
+    model_ = model;
+    setModel(model);
+}
+
+std::vector<int> ResultListView::SelectedRowList() const
+{
+    std::vector<std::pair<int, int>> spans;
+    if (selectionModel()) {
+        const QItemSelection selection = selectionModel()->selection();
+        spans.reserve(static_cast<size_t>(selection.size()));
+        for (const QItemSelectionRange& range : selection)
+            if (range.isValid())
+                spans.emplace_back(range.top(), range.bottom());
+    }
+    // Ranges may overlap or come in any order after Ctrl and Shift clicks.
+    std::sort(spans.begin(), spans.end());
+    std::vector<int> rows;
+    int next = 0; // first row not yet taken
+    size_t total = 0;
+    for (const auto& [top, bottom] : spans)
+        total += static_cast<size_t>(bottom - top + 1);
+    rows.reserve(total);
+    for (const auto& [top, bottom] : spans) {
+        for (int row = std::max(top, next); row <= bottom; ++row)
+            rows.push_back(row);
+        next = std::max(next, bottom + 1);
+    }
+    return rows;
+}
+
+int ResultListView::FirstSelectedRow() const
+{
+    if (!selectionModel())
+        return -1;
+    int first = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.isValid() && (first < 0 || range.top() < first))
+            first = range.top();
+    return first;
+}
+
+void ResultListView::keyboardSearch(const QString& search)
+{
+    if (!model_ || search.isEmpty())
+        return;
+    // Keys typed in quick succession extend the text; a pause starts a new one.
+    const QModelIndex current = currentIndex();
+    bool skipCurrent = false;
+    if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval()) {
+        typed_ = search;
+        skipCurrent = current.isValid();
+    } else {
+        typed_ += search;
+    }
+    typedAt_.start();
+    // The same key again steps to the next row that starts with it.
+    QString text = typed_;
+    if (typed_.size() > 1 && typed_.count(typed_.back()) == typed_.size()) {
+        text = typed_.left(1);
+        skipCurrent = true;
+    }
+    int start = current.isValid() ? current.row() : 0;
+    if (skipCurrent)
+        ++start;
+    const int row = model_->FindByPrefix(text, start);
+    if (row < 0)
+        return;
+    const QModelIndex found = model_->index(row, 0);
+    selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(found);
+}
+
+void ResultListView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    // Only Ctrl alone: Ctrl+Shift+A and Ctrl+Alt+A go on to the list, which ignores them.
+    if (event->key() == Qt::Key_A && mods == Qt::ControlModifier) {
+        if (model_ && model_->rowCount() > 0)
+            selectAll();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        clearSelection();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace vorlix

@@ -1,0 +1,92 @@
+#pragma once
+// The real main window searching real folder trees in temporary folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "XdgHome.h"
+#include "common/MessageDialogs.h"
+#include "mainwindow/ResultListModel.h"
+#include "mainwindow/ResultListView.h"
+#include "mainwindow/ShellFolderTree.h"
+#include "mainwindow/TfrmVorlix.h"
+#include "search/Tmfs.h"
+
+namespace vorlix::test {
+
+class SearchWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Every message is answered at once and remembered.
+        MsgDialogHook = [this](TMsgBox& box) -> std::optional<uint16_t> {
+            messages.push_back(box.text());
+            return mrOk;
+        };
+    }
+    void TearDown() override { MsgDialogHook = nullptr; }
+
+    std::unique_ptr<TfrmVorlix> Open()
+    {
+        auto w = std::make_unique<TfrmVorlix>(program, std::string());
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+
+    // Searches the tree (or a folder of it) by clicking "Dateien suchen".
+    void Search(TfrmVorlix& w, const std::string& rel = {})
+    {
+        const std::string folder = rel.empty() ? tree.path() : tree / rel;
+        EXPECT_TRUE(w.JamShellTree1->SetSelectedFolder(folder));
+        w.ToolButton2->click();
+    }
+
+    // Runs the search while `during` is called from the progress handling's event
+    // processing, until it returns true or the run ends.
+    void SearchWhile(TfrmVorlix& w, const std::function<bool()>& during, const std::string& rel = {})
+    {
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (w.ProgressDlg && during())
+                timer.stop();
+        });
+        timer.start();
+        Search(w, rel);
+        timer.stop();
+    }
+
+    // Full paths of the hits relative to the tree, sorted.
+    std::vector<std::string> Hits(const TfrmVorlix& w) const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < w.mfs->Count(); ++i)
+            out.push_back(w.mfs->GetFullPath(i).substr(tree.path().size() + 1));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // The text of a cell as the list shows it.
+    static std::string Cell(const TfrmVorlix& w, int row, int column)
+    {
+        return w.lv1Model->index(row, column).data().toString().toStdString();
+    }
+
+    XdgHome home;
+    std::string program = home.dir() / "bin/vorlix";
+    TempDir tree;
+    std::vector<QString> messages;
+};
+
+} // namespace vorlix::test
