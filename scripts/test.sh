@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-bash scripts/build.sh "$@"
+# Tests and benchmarks on explicitly: run.sh may have switched them off in the same build folder.
+bash scripts/build.sh -DVORLIX_TESTS=ON -DVORLIX_BENCH=ON "$@"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
 ctest --output-on-failure -j2 --timeout 300

@@ -15,13 +15,6 @@ using vorlix::FolderMenuEntry;
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Undoes the key-file escaping of a string value.
 std::string UnescapeValue(const std::string& v)
@@ -59,7 +52,7 @@ TEST(FolderMenuEntry, ExecStartsProgramWithAwkwardNamesAndTheFolder)
         ::chmod(program.c_str(), 0755);
         ASSERT_TRUE(FolderMenuEntry::Install(program));
         ASSERT_TRUE(FolderMenuEntry::Exists());
-        const std::string text = Slurp(FolderMenuEntry::FilePath());
+        const std::string text = vorlix::test::ReadWholeFile(FolderMenuEntry::FilePath());
         EXPECT_NE(text.find("MimeType=inode/directory;\n"), std::string::npos);
         const size_t at = text.find("\nExec=");
         ASSERT_NE(at, std::string::npos);
@@ -84,7 +77,7 @@ TEST(FolderMenuEntry, ExecStartsProgramWithAwkwardNamesAndTheFolder)
         int status = 0;
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-        EXPECT_EQ(Slurp(out), "/tmp/a folder\n") << cmd;
+        EXPECT_EQ(vorlix::test::ReadWholeFile(out), "/tmp/a folder\n") << cmd;
     }
     EXPECT_TRUE(FolderMenuEntry::Remove());
     EXPECT_FALSE(FolderMenuEntry::Exists());

@@ -18,13 +18,6 @@ using vorlix::test::TempDir;
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> Names(const std::string& folder)
 {
@@ -59,7 +52,7 @@ TEST(SettingsFile, KeepsForeignSectionsKeysAndCommentsInPlace)
     ini.WriteString("Form1", "Path", "/a\nb");
     ini.WriteInteger("New", "n", -5);
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Slurp(path), "; written by hand\n"
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), "; written by hand\n"
                            "[Other]\n"
                            "a=1\n"
                            "\n"
@@ -106,7 +99,7 @@ TEST(SettingsFile, MissingFileGivesDefaultsAndIsCreatedWithItsFolders)
     EXPECT_EQ(ini.ReadInteger("Form1", "x", 3), 3);
     ini.WriteInteger("Form1", "x", 4);
     ASSERT_TRUE(ini.UpdateFile());
-    EXPECT_EQ(Slurp(path), "[Form1]\nx=4\n");
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), "[Form1]\nx=4\n");
 }
 
 TEST(SettingsFile, ReplacementKeepsModeAndLink)
@@ -119,7 +112,7 @@ TEST(SettingsFile, ReplacementKeepsModeAndLink)
     ini.WriteInteger("Form1", "x", 2);
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
-    EXPECT_EQ(Slurp(real), "[Form1]\nx=2\n");
+    EXPECT_EQ(vorlix::test::ReadWholeFile(real), "[Form1]\nx=2\n");
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -158,7 +151,7 @@ TEST(SettingsFile, UnwritableFolderLeavesOldFileWhole)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: write succeeded, 3: could not drop to nobody";
-    EXPECT_EQ(Slurp(path), "[Form1]\nx=1\n");
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), "[Form1]\nx=1\n");
     EXPECT_EQ(Names(folder), std::vector<std::string>{"v.ini"});
 }
 

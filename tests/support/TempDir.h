@@ -22,4 +22,7 @@ private:
     std::string path_;
 };
 
+// The whole content of a file (empty when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+
 } // namespace vorlix::test
