@@ -8,12 +8,9 @@
 #include "platform/FindData.h"
 #include "platform/FolderListing.h"
 #include "search/TFileSearch.h"
+#include "search/WalkerEvents.h"
 
 namespace vorlix {
-
-using tPathEvent = std::function<void(void* Sender, const std::string& Pfad, const FindData& b)>;
-using tFileEvent = std::function<void(void* Sender, const std::string& Pfad, FindData b)>;
-using tFileEventOnly = std::function<void(void* Sender, const FindData& b)>;
 
 // Walks a folder tree from one start folder, filters the file entries and reports
 // folders and accepted files through events, synchronously and in listing order:

@@ -5,8 +5,6 @@
 
 namespace vorlix {
 
-bool Tmfs::ApplicationTerminated = false;
-
 namespace {
 
 // Shared by all stores: the folder the next hit belongs to, and whether it still
@@ -85,7 +83,7 @@ void Tmfs::RunSearch(const myFFRecr* criteria)
         walker.Searcher.PollBytes = ContentPollBytes;
         walker.Searcher.OnPoll = [this] {
             OnContentPoll();
-            return !CancelSearch && !ApplicationTerminated;
+            return !CancelSearch;
         };
     }
     walker_ = &walker;
@@ -111,7 +109,7 @@ void Tmfs::WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& 
     }
     if (OnProgress)
         OnProgress(this, Pfad, b);
-    if (CancelSearch || ApplicationTerminated)
+    if (CancelSearch)
         static_cast<TMyFF*>(Sender)->FindBreak = true;
 }
 
@@ -142,7 +140,7 @@ void Tmfs::WalkerAddFile(void* Sender, const FindData& b)
     hit.NameLength = b.nameLength;
     Items.push_back(hit);
 
-    if (CancelSearch || ApplicationTerminated)
+    if (CancelSearch)
         static_cast<TMyFF*>(Sender)->FindBreak = true;
 }
 

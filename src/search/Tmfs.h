@@ -7,14 +7,12 @@
 
 #include "platform/FindData.h"
 #include "search/TFileObject.h"
+#include "search/WalkerEvents.h"
 #include "search/myFFRecr.h"
 
 namespace vorlix {
 
 class TMyFF;
-
-// Progress call: Sender, the folder being listed (ending in "/"), the entry reported.
-using tPathEvent = std::function<void(void* Sender, const std::string& Pfad, const FindData& b)>;
 
 // The result store: the hits of one search, their folder table and the run's totals.
 class Tmfs {
@@ -53,6 +51,7 @@ public:
     int32_t TotalFiles = 0;
     int32_t TotalFolders = 0;
     bool CancelSearch = false;
+    // Called at every folder entry the walker reports, with the store as Sender.
     tPathEvent OnProgress;
     int32_t FolderCount = 0;
 
@@ -61,9 +60,6 @@ public:
     // cancel through CancelSearch.
     std::function<void()> OnContentPoll;
     int64_t ContentPollBytes = 4 << 20;
-
-    // Set by a front end when the whole application is ending.
-    static bool ApplicationTerminated;
 
 private:
     const char* storeName(std::string_view name);

@@ -1,0 +1,15 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/FindData.h"
+
+namespace vorlix {
+
+// Events of the walker and the store. Sender is the object that raises the event;
+// Pfad is the folder being listed, ending in "/". Unset events are not called.
+using tPathEvent = std::function<void(void* Sender, const std::string& Pfad, const FindData& b)>;
+using tFileEvent = std::function<void(void* Sender, const std::string& Pfad, FindData b)>;
+using tFileEventOnly = std::function<void(void* Sender, const FindData& b)>;
+
+} // namespace vorlix
