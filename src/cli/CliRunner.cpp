@@ -1,6 +1,5 @@
 #include "cli/CliRunner.h"
 
-#include <cerrno>
 #include <csignal>
 #include <string>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include "common/Formatting.h"
 #include "common/THRTimer.h"
 #include "common/VersionText.h"
+#include "common/WriteAll.h"
 #include "platform/FolderListing.h"
 #include "search/ResultOrder.h"
 #include "search/Tmfs.h"
@@ -50,17 +50,8 @@ public:
 
     void Flush()
     {
-        size_t done = 0;
-        while (!broken_ && done < buf_.size()) {
-            const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                broken_ = true;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
+        if (!broken_ && !WriteAll(fd_, buf_))
+            broken_ = true;
         buf_.clear();
     }
 
@@ -71,19 +62,6 @@ private:
     bool broken_ = false;
     std::string buf_;
 };
-
-void writeAll(int fd, const std::string& s)
-{
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
 
 void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, std::string& scratch)
 {
@@ -109,20 +87,20 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     CliOptions o;
     std::string error;
     if (!ParseCliOptions(argc, argv, o, error)) {
-        writeAll(errFd, "vorlix-find: " + error + "\n\"vorlix-find --help\" zeigt die Optionen.\n");
+        WriteAll(errFd, "vorlix-find: " + error + "\n\"vorlix-find --help\" zeigt die Optionen.\n");
         return 2;
     }
     if (o.showHelp) {
-        writeAll(outFd, CliUsageText());
+        WriteAll(outFd, CliUsageText());
         return 0;
     }
     if (o.showVersion) {
-        writeAll(outFd, "vorlix-find " + GetVersionText(3) + "\n");
+        WriteAll(outFd, "vorlix-find " + GetVersionText(3) + "\n");
         return 0;
     }
     for (const std::string& f : o.folders) {
         if (!IsExistingFolder(f)) {
-            writeAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
+            WriteAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
             return 2;
         }
     }
@@ -162,7 +140,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     if (out.Broken())
         return store.Count() > 0 ? 0 : 1;
 
-    writeAll(errFd, Int64ToGroupedStr(store.TotalFolders) + " Ordner und " + Int64ToGroupedStr(store.TotalFiles)
+    WriteAll(errFd, Int64ToGroupedStr(store.TotalFolders) + " Ordner und " + Int64ToGroupedStr(store.TotalFiles)
                         + " Dateien.  Suchzeit: " + elapsed + " s\n");
     return store.Count() > 0 ? 0 : 1;
 }

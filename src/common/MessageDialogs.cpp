@@ -40,6 +40,7 @@ const std::array<ButtonInfo, 11> kButtons = {{
 }};
 
 const char* const kResultProperty = "vorlixModalResult";
+const char* const kBitProperty = "vorlixButtonBit";
 
 QMessageBox::Icon IconOf(TMsgKind kind)
 {
@@ -68,31 +69,23 @@ TMsgBox::TMsgBox(const QString& title, const QString& text, TMsgKind kind, uint1
     setText(text);
     setTextFormat(Qt::PlainText);
     for (const ButtonInfo& b : kButtons) {
-        if (buttons & b.bit)
-            addBarButton(b.bit);
-    }
-    setIcon(IconOf(kind));
-    setAccessibleName(title);
-}
-
-void TMsgBox::addBarButton(TMsgButton bit)
-{
-    for (const ButtonInfo& b : kButtons) {
-        if (b.bit != bit)
+        if (!(buttons & b.bit))
             continue;
         QAbstractButton* button = b.standard != QMessageBox::NoButton
             ? static_cast<QAbstractButton*>(addButton(b.standard))
             : addButton(QString(), b.role);
         button->setText(QString::fromUtf8(b.caption));
         button->setProperty(kResultProperty, b.result);
-        button->setProperty("vorlixButtonBit", static_cast<int>(b.bit));
+        button->setProperty(kBitProperty, static_cast<int>(b.bit));
     }
+    setIcon(IconOf(kind));
+    setAccessibleName(title);
 }
 
 QAbstractButton* TMsgBox::ButtonFor(TMsgButton bit) const
 {
     for (QAbstractButton* b : buttons()) {
-        if (b->property("vorlixButtonBit").toInt() == static_cast<int>(bit))
+        if (b->property(kBitProperty).toInt() == static_cast<int>(bit))
             return b;
     }
     return nullptr;

@@ -58,9 +58,6 @@ protected:
 
 public slots:
     void reject() override;
-
-private:
-    void addBarButton(TMsgButton bit);
 };
 
 // Window title that belongs to a kind.

@@ -1,5 +1,7 @@
 #include "common/PathHelpers.h"
 
+#include <cstdlib>
+
 namespace vorlix {
 
 std::string FileBaseName(std::string_view path)
@@ -43,6 +45,15 @@ std::string ProgramBaseName(std::string_view programPath)
     std::string_view name = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
     const std::string base = FileBaseName(name);
     return base.empty() ? std::string(name) : base;
+}
+
+std::string XdgBaseFolder(const char* variable, std::string_view belowHome)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "") + "/" + std::string(belowHome);
 }
 
 } // namespace vorlix

@@ -15,4 +15,8 @@ std::string QuoteIfBlank(std::string_view text);
 // Base name of a program file: the name without extension, or the whole name when it has none.
 std::string ProgramBaseName(std::string_view programPath);
 
+// An XDG base folder: the variable's value when it is an absolute path, else
+// $HOME/belowHome (freedesktop base-directory rules).
+std::string XdgBaseFolder(const char* variable, std::string_view belowHome);
+
 } // namespace vorlix

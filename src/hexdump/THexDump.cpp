@@ -15,7 +15,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 
 #include <sys/stat.h>
@@ -71,17 +70,13 @@ THexDump::~THexDump()
 void THexDump::DumpFile(const std::string& name)
 {
     ClearDump();
-    const int fd = OpenRegularFile(name);
+    int64_t size = 0;
+    const int fd = OpenRegularFile(name, size);
     if (fd < 0)
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        ::close(fd);
-        return;
-    }
     FileHandle = fd;
     HasData_ = true;
-    SetDataLength(st.st_size);
+    SetDataLength(size);
 }
 
 void THexDump::DumpStream(QIODevice* stream)
@@ -142,9 +137,7 @@ int64_t THexDump::ReadBytes(int64_t offset, char* target, int64_t count)
     if (FileHandle >= 0) {
         int64_t done = 0;
         while (done < count) {
-            const ssize_t got = ::pread(FileHandle, target + done, size_t(count - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
+            const ssize_t got = ReadAt(FileHandle, target + done, size_t(count - done), offset + done);
             if (got <= 0)
                 break;
             done += got;

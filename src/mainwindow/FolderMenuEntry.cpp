@@ -1,10 +1,10 @@
 #include "mainwindow/FolderMenuEntry.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <QString>
 
+#include "common/PathHelpers.h"
 #include "mainwindow/SettingsFile.h"
 
 namespace fs = std::filesystem;
@@ -23,15 +23,7 @@ bool ValidUtf8(const std::string& s)
 
 std::string FolderMenuEntry::FilePath()
 {
-    std::string dataHome;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') {
-        dataHome = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        dataHome = std::string(home && *home ? home : "") + "/.local/share";
-    }
-    return dataHome + "/applications/vorlix-folder.desktop";
+    return XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/applications/vorlix-folder.desktop";
 }
 
 bool FolderMenuEntry::Exists()

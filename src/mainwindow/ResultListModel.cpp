@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mainwindow/TextBytes.h"
 #include "search/ResultOrder.h"
 #include "search/Tmfs.h"
 
@@ -64,7 +65,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     if (!store_ || index.row() >= store_->Count())
         return {};
     const std::string_view text = ColumnText(*store_, store_->Item(index.row()), index.column(), scratch_);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return ShownText(text);
 }
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/PathHelpers.h"
+#include "common/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -54,20 +55,6 @@ std::string OneLine(std::string_view value)
             c = ' ';
     }
     return s;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -240,14 +227,7 @@ bool WriteFileAtomically(const std::string& file, const std::string& text)
 
 std::string SettingsFilePath(std::string_view programPath)
 {
-    std::string configHome;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        configHome = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        configHome = std::string(home && *home ? home : "") + "/.config";
-    }
+    const std::string configHome = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
     const std::string name = ProgramBaseName(programPath);
     return AddBackslash(AddBackslash(configHome) + name) + name + ".ini";
 }

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,6 +42,8 @@
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/TAboutBox.h"
 #include "mainwindow/TFormProgress.h"
+#include "mainwindow/TextBytes.h"
+#include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
 #include "search/Tmfs.h"
 
@@ -58,16 +59,6 @@ constexpr int kDesignWidth = 814;
 constexpr int kDesignHeight = 560;
 constexpr int kFolderSideWidth = 182;
 const char* const kTag = "Tag";
-
-QString Text(const std::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string Bytes(const QString& s)
-{
-    return s.toUtf8().toStdString();
-}
 
 void SetHint(QWidget* w, const QString& hint)
 {
@@ -501,7 +492,7 @@ void TfrmVorlix::FormCreate()
     QString caption = windowTitle();
     const qsizetype at = caption.indexOf(QStringLiteral("[x]"));
     if (at >= 0)
-        caption.replace(at, 3, Text(GetVersionText(2)));
+        caption.replace(at, 3, ShownText(GetVersionText(2)));
     setWindowTitle(caption);
 
     const std::string settingsPath = SettingsPath();
@@ -513,19 +504,15 @@ void TfrmVorlix::FormCreate()
     JamShellTree1->resize(ini.ReadInteger(kSection, "ShellTreeWidth", JamShellTree1->width()),
                           JamShellTree1->height());
 
-    suiEdit1->setText(Text(ini.ReadString(kSection, "suiEdit1text", "")));
-    suiEdit2->setText(Text(ini.ReadString(kSection, "suiEdit2text", "")));
-    suiEdit3->setText(Text(ini.ReadString(kSection, "suiEdit3text", "")));
+    suiEdit1->setText(ShownText(ini.ReadString(kSection, "suiEdit1text", "")));
+    suiEdit2->setText(ShownText(ini.ReadString(kSection, "suiEdit2text", "")));
+    suiEdit3->setText(ShownText(ini.ReadString(kSection, "suiEdit3text", "")));
 
-    auto isFolder = [](const std::string& path) {
-        struct stat st {};
-        return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    };
     const std::string argFolder = StripQuotes(commandLineFolder_);
     const std::string storedFolder = ini.ReadString(kSection, "Path", "");
-    if (isFolder(argFolder))
+    if (!argFolder.empty() && IsExistingFolder(argFolder))
         JamShellTree1->SetSelectedFolder(argFolder);
-    else if (isFolder(storedFolder))
+    else if (!storedFolder.empty() && IsExistingFolder(storedFolder))
         JamShellTree1->SetSelectedFolder(storedFolder);
 
     cbHidden->setChecked(ini.ReadBool(kSection, "cbHidden", false));
@@ -552,7 +539,9 @@ void TfrmVorlix::FormCreate()
     applyColumnWidths(ini.ReadString(kSection, "lv1Columns", ""));
 
     // The editor sits beside the program; looked for once per run.
-    const std::string editor = AddBackslash(QFileInfo(Text(programPath_)).absolutePath().toStdString()) + "Markwerk";
+    const size_t slash = programPath_.rfind('/');
+    const std::string editor = (slash == std::string::npos ? std::string("./") : programPath_.substr(0, slash + 1))
+        + "Markwerk";
     struct stat st {};
     iLoadMarkwerk->setVisible(::stat(editor.c_str(), &st) == 0 && S_ISREG(st.st_mode)
                               && ::access(editor.c_str(), X_OK) == 0);
@@ -627,12 +616,9 @@ void TfrmVorlix::FormClose()
     const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     ini.WriteString(kSection, "Bounds", std::to_string(x()) + ";" + std::to_string(y()) + ";" + std::to_string(width())
                                             + ";" + std::to_string(height()) + ";" + std::to_string(state) + ";");
-    ini.WriteString(kSection, "suiEdit1text", "");
-    ini.WriteString(kSection, "suiEdit2text", "");
-    ini.WriteString(kSection, "suiEdit3text", "");
-    ini.WriteString(kSection, "suiEdit1text", Bytes(EditText(suiEdit1)));
-    ini.WriteString(kSection, "suiEdit2text", Bytes(EditText(suiEdit2)));
-    ini.WriteString(kSection, "suiEdit3text", Bytes(EditText(suiEdit3)));
+    ini.WriteString(kSection, "suiEdit1text", TypedBytes(EditText(suiEdit1)));
+    ini.WriteString(kSection, "suiEdit2text", TypedBytes(EditText(suiEdit2)));
+    ini.WriteString(kSection, "suiEdit3text", TypedBytes(EditText(suiEdit3)));
     ini.WriteString(kSection, "Path", JamShellTree1->SelectedFolder());
     ini.WriteInteger(kSection, "ShellTreeWidth", JamShellTree1->width());
     ini.WriteInteger(kSection, "MinFileSize", edMinSize->value());

@@ -16,6 +16,7 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/TFormProgress.h"
+#include "mainwindow/TextBytes.h"
 #include "mainwindow/TfrmVorlix.h"
 #include "platform/FileAttributes.h"
 #include "search/Tmfs.h"
@@ -23,11 +24,6 @@
 namespace vorlix {
 
 namespace {
-
-std::string Bytes(const QString& s)
-{
-    return s.toUtf8().toStdString();
-}
 
 // The attribute list's items in their order.
 constexpr uint32_t kAttributeBits[] = {faArchive, faHidden, faReadOnly, faSystem, faTemporary, faCompressed};
@@ -49,17 +45,16 @@ SearchCriteria TfrmVorlix::FillCriteria() const
             const QListWidgetItem* item = suiCheckGroup2->item(i);
             if (item->checkState() != Qt::Checked)
                 continue;
-            const QByteArray path = item->data(Qt::UserRole).toByteArray();
-            c.Folders.push_back(path.isEmpty() ? Bytes(item->text().trimmed()) : path.toStdString());
+            c.Folders.push_back(item->data(Qt::UserRole).toByteArray().toStdString());
         }
     }
     if (c.Folders.empty())
         c.Folders.push_back("/");
 
     const QString names = EditText(suiEdit1);
-    r.IncludeMasks = names.isEmpty() ? std::string("*") : Bytes(names);
-    r.ExcludeMasks = Bytes(EditText(suiEdit3));
-    r.FindString = Bytes(EditText(suiEdit2));
+    r.IncludeMasks = names.isEmpty() ? std::string("*") : TypedBytes(names);
+    r.ExcludeMasks = TypedBytes(EditText(suiEdit3));
+    r.FindString = TypedBytes(EditText(suiEdit2));
     r.CmpCaseSensitive = cbCase->isChecked();
     r.CmpPatternCase = cbCasePattern->isChecked();
 
@@ -188,7 +183,7 @@ void TfrmVorlix::SearchProgress(void* Sender, const std::string& Pfad, const Fin
     // a second is all the eye can follow.
     if (ProgressTicks % 10 == 0 && (!labelsWritten_.isValid() || labelsWritten_.elapsed() >= 40)) {
         labelsWritten_.start();
-        ProgressDlg->Label1->setText(QString::fromUtf8(Pfad.data(), static_cast<qsizetype>(Pfad.size())));
+        ProgressDlg->Label1->setText(ShownText(Pfad));
         ProgressDlg->Label4->setText(QString::number(static_cast<Tmfs*>(Sender)->Count()));
     }
     QCoreApplication::processEvents();

@@ -13,7 +13,4 @@ void LowerUtf8Into(std::string_view text, std::string& out);
 // Length in bytes of the UTF-8 character that starts at s (1 for an invalid byte).
 size_t Utf8CharLength(const char* s, const char* end);
 
-// Unicode simple case folding of one code point.
-char32_t FoldCodePoint(char32_t c);
-
 } // namespace vorlix

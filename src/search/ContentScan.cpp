@@ -6,7 +6,7 @@
 #include <bitset>
 #include <cstring>
 
-#include "search/CaseFold.h"
+#include "platform/CaseFold.h"
 
 namespace vorlix {
 
@@ -120,6 +120,68 @@ Probe chooseProbe(const std::vector<std::bitset<256>>& sets, const std::vector<i
     return p;
 }
 
+// Hands the starts of a candidate mask to verify in order; the first hit wins.
+template <class Verify>
+__attribute__((always_inline)) inline ScanHit verifyCandidates(uint64_t mask, int64_t base, Verify& verify)
+{
+    for (; mask; mask &= mask - 1) {
+        const ScanHit h = verify(base + __builtin_ctzll(mask));
+        if (h.start >= 0)
+            return h;
+    }
+    return {};
+}
+
+// The starts [s, to) that a vector loop left over, one at a time.
+template <class Verify>
+ScanHit scanTail(const uint8_t* d, int64_t s, int64_t to, const Probe& p, Verify& verify)
+{
+    for (; s < to; ++s) {
+        if (inSet(d[s + p.pos1], p.mask1, p.value1) && inSet(d[s + p.pos2], p.mask2, p.value2)) {
+            const ScanHit h = verify(s);
+            if (h.start >= 0)
+                return h;
+        }
+    }
+    return {};
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i load(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Probe-byte tests of the 64 starts from s, one bit per start.
+struct Avx2Probe {
+    const uint8_t* a;
+    const uint8_t* b;
+    __m256i m1, v1, m2, v2;
+
+    __attribute__((target("avx2"))) Avx2Probe(const uint8_t* d, const Probe& p)
+        : a(d + p.pos1)
+        , b(d + p.pos2)
+        , m1(_mm256_set1_epi8(char(p.mask1)))
+        , v1(_mm256_set1_epi8(char(p.value1)))
+        , m2(_mm256_set1_epi8(char(p.mask2)))
+        , v2(_mm256_set1_epi8(char(p.value2)))
+    {
+    }
+    __attribute__((target("avx2"), always_inline)) __m256i block(int64_t s) const
+    {
+        return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(load(a + s), m1), v1),
+                                _mm256_cmpeq_epi8(_mm256_or_si256(load(b + s), m2), v2));
+    }
+    __attribute__((target("avx2"), always_inline)) uint64_t candidates64(int64_t s) const
+    {
+        const __m256i e0 = block(s);
+        const __m256i e1 = block(s + 32);
+        const __m256i any = _mm256_or_si256(e0, e1);
+        if (_mm256_testz_si256(any, any))
+            return 0;
+        return uint32_t(_mm256_movemask_epi8(e0)) | (uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32);
+    }
+};
+
 // Candidate scan: every start s in [from, to) whose bytes at the two probe
 // positions are allowed goes to verify, in order; the first hit ends the scan.
 // The caller guarantees that s + max(pos1, pos2) < end for every s < to.
@@ -127,37 +189,16 @@ template <class Verify>
 __attribute__((target("avx2"))) ScanHit scanAvx2(const uint8_t* d, int64_t from, int64_t to, const Probe& p,
                                                  Verify&& verify)
 {
-    const uint8_t* a = d + p.pos1;
-    const uint8_t* b = d + p.pos2;
-    const __m256i m1 = _mm256_set1_epi8(char(p.mask1)), v1 = _mm256_set1_epi8(char(p.value1));
-    const __m256i m2 = _mm256_set1_epi8(char(p.mask2)), v2 = _mm256_set1_epi8(char(p.value2));
-#define VORLIX_BLOCK(s)                                                                                        \
-    _mm256_and_si256(                                                                                          \
-        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + (s))), m1), v1), \
-        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + (s))), m2), v2))
+    const Avx2Probe probe(d, p);
     int64_t s = from;
     for (; s + 64 <= to; s += 64) {
-        const __m256i e0 = VORLIX_BLOCK(s);
-        const __m256i e1 = VORLIX_BLOCK(s + 32);
-        const __m256i any = _mm256_or_si256(e0, e1);
-        if (_mm256_testz_si256(any, any))
-            continue;
-        uint64_t mask = uint32_t(_mm256_movemask_epi8(e0)) | (uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32);
-        for (; mask; mask &= mask - 1) {
-            const ScanHit h = verify(s + __builtin_ctzll(mask));
+        if (const uint64_t mask = probe.candidates64(s)) {
+            const ScanHit h = verifyCandidates(mask, s, verify);
             if (h.start >= 0)
                 return h;
         }
     }
-#undef VORLIX_BLOCK
-    for (; s < to; ++s) {
-        if (inSet(a[s], p.mask1, p.value1) && inSet(b[s], p.mask2, p.value2)) {
-            const ScanHit h = verify(s);
-            if (h.start >= 0)
-                return h;
-        }
-    }
-    return {};
+    return scanTail(d, s, to, p, verify);
 }
 
 // scanAvx2 over whole blocks of 64 starts that also watches for the N byte pairs
@@ -170,24 +211,17 @@ __attribute__((target("avx2"))) ScanHit scanAvx2Watching(const uint8_t* d, int64
                                                          const std::pair<uint8_t, uint8_t>* pairs, int64_t ahead,
                                                          int64_t& next, Verify&& verify)
 {
-    const uint8_t* a = d + p.pos1;
-    const uint8_t* b = d + p.pos2;
+    const Avx2Probe probe(d, p);
     const uint8_t* w = d + ahead;
-    const __m256i m1 = _mm256_set1_epi8(char(p.mask1)), v1 = _mm256_set1_epi8(char(p.value1));
-    const __m256i m2 = _mm256_set1_epi8(char(p.mask2)), v2 = _mm256_set1_epi8(char(p.value2));
     __m256i first[N], second[N];
     for (int i = 0; i < N; ++i) {
         first[i] = _mm256_set1_epi8(char(pairs[i].first));
         second[i] = _mm256_set1_epi8(char(pairs[i].second));
     }
-#define VORLIX_LOAD(ptr) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ptr))
-#define VORLIX_BLOCK(s)                                                                                        \
-    _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(VORLIX_LOAD(a + (s)), m1), v1),                        \
-                     _mm256_cmpeq_epi8(_mm256_or_si256(VORLIX_LOAD(b + (s)), m2), v2))
     int64_t s = from;
     for (; s + 64 <= to; s += 64) {
-        const __m256i x0 = VORLIX_LOAD(w + s), y0 = VORLIX_LOAD(w + s + 1);
-        const __m256i x1 = VORLIX_LOAD(w + s + 32), y1 = VORLIX_LOAD(w + s + 33);
+        const __m256i x0 = load(w + s), y0 = load(w + s + 1);
+        const __m256i x1 = load(w + s + 32), y1 = load(w + s + 33);
         __m256i odd = _mm256_setzero_si256();
         for (int i = 0; i < N; ++i) {
             odd = _mm256_or_si256(odd, _mm256_and_si256(_mm256_cmpeq_epi8(x0, first[i]), _mm256_cmpeq_epi8(y0, second[i])));
@@ -195,20 +229,12 @@ __attribute__((target("avx2"))) ScanHit scanAvx2Watching(const uint8_t* d, int64
         }
         if (!_mm256_testz_si256(odd, odd))
             break;
-        const __m256i e0 = VORLIX_BLOCK(s);
-        const __m256i e1 = VORLIX_BLOCK(s + 32);
-        const __m256i any = _mm256_or_si256(e0, e1);
-        if (_mm256_testz_si256(any, any))
-            continue;
-        uint64_t mask = uint32_t(_mm256_movemask_epi8(e0)) | (uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32);
-        for (; mask; mask &= mask - 1) {
-            const ScanHit h = verify(s + __builtin_ctzll(mask));
+        if (const uint64_t mask = probe.candidates64(s)) {
+            const ScanHit h = verifyCandidates(mask, s, verify);
             if (h.start >= 0)
                 return h;
         }
     }
-#undef VORLIX_BLOCK
-#undef VORLIX_LOAD
     next = s;
     return {};
 }
@@ -229,20 +255,13 @@ ScanHit scanSse2(const uint8_t* d, int64_t from, int64_t to, const Probe& p, Ver
     for (; s + 32 <= to; s += 32) {
         const uint32_t mask0 = uint32_t(_mm_movemask_epi8(block(s)));
         const uint32_t mask1 = uint32_t(_mm_movemask_epi8(block(s + 16)));
-        for (uint32_t mask = mask0 | (mask1 << 16); mask; mask &= mask - 1) {
-            const ScanHit h = verify(s + __builtin_ctz(mask));
+        if (const uint32_t mask = mask0 | (mask1 << 16)) {
+            const ScanHit h = verifyCandidates(mask, s, verify);
             if (h.start >= 0)
                 return h;
         }
     }
-    for (; s < to; ++s) {
-        if (inSet(a[s], p.mask1, p.value1) && inSet(b[s], p.mask2, p.value2)) {
-            const ScanHit h = verify(s);
-            if (h.start >= 0)
-                return h;
-        }
-    }
-    return {};
+    return scanTail(d, s, to, p, verify);
 }
 
 // First position i with from <= i, i + 1 < end where one of the byte pairs occurs, or -1.
@@ -390,6 +409,12 @@ int64_t ContentScanner::matchAt(const uint8_t* d, int64_t s, int64_t end) const
     return p - s;
 }
 
+ScanHit ContentScanner::verifyFolded(const uint8_t* d, int64_t s, int64_t end) const
+{
+    const int64_t n = matchAt(d, s, end);
+    return n >= 0 ? ScanHit{s, n} : ScanHit{};
+}
+
 ScanHit ContentScanner::fastFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
 {
     to = std::min(to, end - length_ + 1);
@@ -403,12 +428,7 @@ ScanHit ContentScanner::fastFind(const uint8_t* d, int64_t from, int64_t to, int
         };
         return contentscan::useAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
     }
-    auto verify = [&](int64_t s) -> ScanHit {
-        const int64_t n = matchAt(d, s, end);
-        if (n >= 0)
-            return {s, n};
-        return {};
-    };
+    auto verify = [&](int64_t s) { return verifyFolded(d, s, end); };
     return contentscan::useAvx2 ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
 }
 
@@ -417,9 +437,9 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
     for (int64_t s = from; s < to; ++s) {
         if (!firstBytes_[d[s]])
             continue;
-        const int64_t n = matchAt(d, s, end);
-        if (n >= 0)
-            return {s, n};
+        const ScanHit h = verifyFolded(d, s, end);
+        if (h.start >= 0)
+            return h;
     }
     return {};
 }
@@ -443,12 +463,7 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
     // could cover one.
     const int64_t span = reach_ - 3; // longest match
     const int64_t ahead = span - 1;
-    auto verify = [&](int64_t s) -> ScanHit {
-        const int64_t n = matchAt(d, s, end);
-        if (n >= 0)
-            return {s, n};
-        return {};
-    };
+    auto verify = [&](int64_t s) { return verifyFolded(d, s, end); };
     int64_t pos = from;
     while (pos < to) {
         // One pass that watches for odd variants while it scans, as long as none

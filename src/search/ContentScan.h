@@ -45,6 +45,7 @@ private:
     void compileFolding();
     // Length of the case-insensitive match at s, or -1.
     int64_t matchAt(const uint8_t* d, int64_t s, int64_t end) const;
+    ScanHit verifyFolded(const uint8_t* d, int64_t s, int64_t end) const;
 
     std::vector<uint8_t> pattern_;
     int64_t length_ = 0;

@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "platform/FileKind.h"
 #include "search/ContentScan.h"
 #include "search/ContentScanGuard.h"
 
@@ -35,7 +34,6 @@ struct TFileSearch::Stream {
     int64_t size = 0;    // file size when it was opened; later growth is ignored
     bool atEnd = false;  // nothing more to read
     bool failed = false; // read error or cancelled by OnPoll
-    bool nonBlocking = true;
     const uint8_t* map = nullptr;
     bool mapTried = false;
     int64_t sincePoll = 0; // counts across files, so many medium files poll too
@@ -86,23 +84,13 @@ void TFileSearch::SetFilename(const std::string& path)
 void TFileSearch::SetFileAt(int dirFd, const char* name, const std::string& fullPath)
 {
     ReleaseFile();
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below
-    // anyway, like every file that is not regular. The flag does not affect reads of
-    // regular files, so it is only cleared where a file system says EAGAIN.
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int64_t size = 0;
+    const int fd = OpenRegularFileAt(dirFd, name, size);
     if (fd < 0)
         return;
-    struct stat st;
-    // An empty file has nothing to find; not reading it also keeps clear of
-    // kernel files that claim size 0 and block on read.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        ::close(fd);
-        return;
-    }
     fd_ = fd;
     Filename_ = fullPath;
-    stream_->size = st.st_size;
-    stream_->nonBlocking = true;
+    stream_->size = size;
     stream_->restart();
 }
 
@@ -113,16 +101,8 @@ bool TFileSearch::fill()
     Stream& s = *stream_;
     int64_t want = std::min(s.capacity - s.length, s.size - s.readAt);
     while (want > 0) {
-        const ssize_t got = ::pread(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
+        const ssize_t got = ReadAt(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN && s.nonBlocking) {
-                s.nonBlocking = false;
-                const int flags = ::fcntl(fd_, F_GETFL);
-                if (flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0)
-                    continue;
-            }
             s.failed = true;
             return false;
         }

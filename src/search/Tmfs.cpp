@@ -116,12 +116,11 @@ void Tmfs::WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& 
 void Tmfs::WalkerAddFile(void* Sender, const FindData& b)
 {
     if (FolderPending && !CurrentFolder.empty()) {
+        // The table grows 50 entries at a time and is cut to size after the run.
         if (FolderNames.size() <= static_cast<size_t>(FolderCount))
             FolderNames.resize(static_cast<size_t>(FolderCount) + 50);
         FolderNames[static_cast<size_t>(FolderCount)] = CurrentFolder;
         ++FolderCount;
-        if (FolderNames.size() == static_cast<size_t>(FolderCount))
-            FolderNames.resize(static_cast<size_t>(FolderCount) + 50);
         FolderPending = false;
     }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "TempDir.h"
+#include "platform/CaseFold.h"
 #include "platform/Collation.h"
 #include "platform/FileTime.h"
 #include "platform/FolderListing.h"
@@ -93,8 +94,8 @@ TEST(Utf8Case, LowersUnicodeAndKeepsInvalidBytes)
     EXPECT_EQ(LowerUtf8("Straße"), "straße");
     EXPECT_EQ(Utf8CharLength("ä", "ä" + 2), 2u);
     EXPECT_EQ(Utf8CharLength("\xc3", "\xc3" + 1), 1u);
-    EXPECT_EQ(FoldCodePoint(U'Ö'), U'ö');
-    EXPECT_EQ(FoldCodePoint(0x212A), U'k');
+    EXPECT_EQ(casefold::Fold(U'Ö'), U'ö');
+    EXPECT_EQ(casefold::Fold(0x212A), U'k');
 }
 
 TEST(Collation, LocaleOrderIgnoringCase)

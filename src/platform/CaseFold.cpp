@@ -1,4 +1,4 @@
-#include "search/CaseFold.h"
+#include "platform/CaseFold.h"
 
 #include <unicode/uchar.h>
 
