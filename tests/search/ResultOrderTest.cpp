@@ -97,10 +97,14 @@ TEST(ResultOrder, ComparatorsFollowTheDirection)
     EXPECT_LT(CompareBySize(a, b), 0);
     EXPECT_LT(CompareByAttributes(a, b), 0);
     EXPECT_EQ(CompareByName(a, b), 0);
+    EXPECT_EQ(CompareByDate(a, b), 0);
+    a.FileDate = 45000.5;
+    b.FileDate = 45001.0;
+    EXPECT_LT(CompareByDate(a, b), 0);
     SortAscending = false;
     EXPECT_GT(CompareBySize(a, b), 0);
-    EXPECT_GT(CompareByDate(b, a) + 1, 0);
-    EXPECT_EQ(CompareByDate(a, b), 0);
+    EXPECT_GT(CompareByDate(a, b), 0);
+    EXPECT_GT(CompareByAttributes(a, b), 0);
     SortAscending = true;
 }
 
