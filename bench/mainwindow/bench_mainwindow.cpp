@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -25,10 +26,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "common/MessageDialogs.h"
+#include "dialogs/MessageDialogs.h"
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/ShellFolderTree.h"
+#include "mainwindow/CriteriaPanel.h"
 #include "mainwindow/TFormProgress.h"
 #include "mainwindow/TfrmVorlix.h"
 #include "platform/FileAttributes.h"
@@ -86,19 +88,26 @@ Tmfs* MillionHits()
     return store;
 }
 
+template <typename T>
+T* Part(const TfrmVorlix& w, const char* name)
+{
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+ResultListView* List(const TfrmVorlix& w)
+{
+    return Part<ResultListView>(w, "lv1");
+}
+
 void UseStore(TfrmVorlix& w, Tmfs* store)
 {
-    w.lv1Model->SetItemCount(0);
-    w.lv1Model->SetStore(nullptr);
-    delete w.mfs;
-    w.mfs = store;
-    w.lv1Model->SetStore(store);
+    w.AdoptStore(std::unique_ptr<Tmfs>(store));
 }
 
 void Paint(TfrmVorlix& w)
 {
-    w.lv1->viewport()->repaint();
-    w.lv1->horizontalHeader()->viewport()->repaint();
+    List(w)->viewport()->repaint();
+    List(w)->horizontalHeader()->viewport()->repaint();
 }
 
 // Wall time of the console search with its output thrown away.
@@ -128,15 +137,15 @@ struct WindowRun {
 WindowRun WindowSearch(TfrmVorlix& w, const std::string& folder, const QString& text = {},
                        const std::function<void(double elapsedMs)>& during = {})
 {
-    if (w.JamShellTree1->SelectedFolder() != folder) {
+    if (Part<ShellFolderTree>(w, "JamShellTree1")->SelectedFolder() != folder) {
         // Let the tree list the folder's parents before the clock starts.
-        w.JamShellTree1->SetSelectedFolder(folder);
+        Part<ShellFolderTree>(w, "JamShellTree1")->SetSelectedFolder(folder);
         QTest::qWait(1000);
     }
-    w.suiEdit1->setText(TfrmVorlix::PromptOf(w.suiEdit1));
-    w.suiEdit3->setText(TfrmVorlix::PromptOf(w.suiEdit3));
-    w.suiEdit2->setText(text.isEmpty() ? TfrmVorlix::PromptOf(w.suiEdit2) : text);
-    w.cbHidden->setChecked(true);
+    Part<QLineEdit>(w, "suiEdit1")->setText(CriteriaPanel::PromptOf(Part<QLineEdit>(w, "suiEdit1")));
+    Part<QLineEdit>(w, "suiEdit3")->setText(CriteriaPanel::PromptOf(Part<QLineEdit>(w, "suiEdit3")));
+    Part<QLineEdit>(w, "suiEdit2")->setText(text.isEmpty() ? CriteriaPanel::PromptOf(Part<QLineEdit>(w, "suiEdit2")) : text);
+    Part<QCheckBox>(w, "cbHidden")->setChecked(true);
     WindowRun run;
     Clock::time_point last;
     QTimer probe;
@@ -155,7 +164,7 @@ WindowRun WindowSearch(TfrmVorlix& w, const std::string& folder, const QString& 
     w.suiButton1Click();
     run.wallMs = Ms(Clock::now() - t0);
     probe.stop();
-    run.hits = w.mfs->Count();
+    run.hits = w.Store()->Count();
     return run;
 }
 
@@ -202,33 +211,33 @@ int main(int argc, char** argv)
 
         std::vector<double> firstRows;
         for (int i = 0; i < 5; ++i) {
-            w.lv1Model->SetItemCount(0);
+            List(w)->ResultModel()->SetItemCount(0);
             Paint(w);
             firstRows.push_back(TimeMs([&] {
                 w.ShowResults("0,000");
                 Paint(w);
             }));
         }
-        const bool shown = !w.mfs->Item(0).SizeText.Empty();
+        const bool shown = !w.Store()->Item(0).SizeText.Empty();
         std::printf("  %-52s %9.1f ms  (first %.1f; row 0 built: %s)\n", "end of the run to the first rows painted",
                     Median(firstRows), firstRows[0], shown ? "yes" : "no");
 
         const double endMs = TimeMs([&] {
-            w.lv1->scrollToBottom();
+            List(w)->scrollToBottom();
             Paint(w);
         });
         std::printf("  %-52s %9.1f ms  (last row built: %s)\n", "scrolling to the end", endMs,
-                    w.mfs->Item(999'999).SizeText.Empty() ? "no" : "yes");
-        w.lv1->scrollToTop();
+                    w.Store()->Item(999'999).SizeText.Empty() ? "no" : "yes");
+        List(w)->scrollToTop();
 
         std::vector<double> selectAll;
         size_t rows = 0;
         for (int i = 0; i < 5; ++i) {
-            w.lv1->clearSelection();
+            List(w)->clearSelection();
             Paint(w);
             selectAll.push_back(TimeMs([&] {
-                QTest::keyClick(w.lv1, Qt::Key_A, Qt::ControlModifier);
-                rows = w.lv1->SelectedRowList().size();
+                QTest::keyClick(List(w), Qt::Key_A, Qt::ControlModifier);
+                rows = List(w)->SelectedRowList().size();
                 Paint(w);
             }));
         }
@@ -236,19 +245,19 @@ int main(int argc, char** argv)
                     rows);
         size_t pathBytes = 0;
         const double pathsMs = TimeMs([&] {
-            for (int row : w.lv1->SelectedRowList())
-                pathBytes += w.mfs->GetFullPath(row).size();
+            for (int row : List(w)->SelectedRowList())
+                pathBytes += w.Store()->GetFullPath(row).size();
         });
         std::printf("  %-52s %9.1f ms\n", "  and building their full paths as well", pathsMs);
         size_t qtRows = 0;
-        const double qtMs = TimeMs([&] { qtRows = static_cast<size_t>(w.lv1->selectionModel()->selectedRows().size()); });
+        const double qtMs = TimeMs([&] { qtRows = static_cast<size_t>(List(w)->selectionModel()->selectedRows().size()); });
         std::printf("  %-52s %9.1f ms  (%zu rows, for comparison)\n", "  QItemSelectionModel::selectedRows()", qtMs, qtRows);
 
         const auto sortMs = [&](int column) {
             std::vector<double> v;
             for (int i = 0; i < 3; ++i)
                 v.push_back(TimeMs([&] {
-                    w.iListView1ColumnClick(column);
+                    List(w)->iListView1ColumnClick(column);
                     Paint(w);
                 }));
             return Median(v);
@@ -298,9 +307,9 @@ int main(int argc, char** argv)
             std::printf("  %-52s %9.1f ms\n", "longest stretch without event processing", Median(gaps));
             double cancelledAt = -1;
             const WindowRun cut = WindowSearch(w, big, needle, [&](double elapsed) {
-                if (elapsed >= 30.0 && cancelledAt < 0 && w.ProgressDlg) {
+                if (elapsed >= 30.0 && cancelledAt < 0 && w.Search().ProgressDlg()) {
                     cancelledAt = elapsed;
-                    w.ProgressDlg->Button1->click();
+                    w.Search().ProgressDlg()->Button1->click();
                 }
             });
             if (cancelledAt >= 0)

@@ -79,6 +79,14 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+void ResultListModel::sort(int column, Qt::SortOrder order)
+{
+    if (!store_)
+        return;
+    store_->SortByColumn(column, order == Qt::AscendingOrder);
+    SetItemCount(store_->Count());
+}
+
 void ResultListModel::SetItemCount(int count)
 {
     beginResetModel();

@@ -20,6 +20,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Sorts the store in place; the rows follow.
+    void sort(int column, Qt::SortOrder order) override;
 
     // The store whose hits are shown; null shows nothing. Keeps the row count.
     void SetStore(Tmfs* store) { store_ = store; }

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
+#include "common/Formatting.h"
 #include "mainwindow/ResultListModel.h"
 
 namespace vorlix {
@@ -14,12 +15,65 @@ namespace vorlix {
 ResultListView::ResultListView(QWidget* parent)
     : QTableView(parent)
 {
+    setObjectName(QStringLiteral("lv1"));
+    setAccessibleName(QStringLiteral("Ergebnisliste"));
+    model_ = new ResultListModel(this);
+    setModel(model_);
+    // Rows of one fixed height: the view then never measures a row's contents.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setShowGrid(true);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    QHeaderView* header = horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // "Im Ordner" takes the width the others leave.
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->resizeSection(0, 200);
+    // The design's 110 pixels cut the date short in most desktop fonts.
+    header->resizeSection(2, std::max(110, fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12));
+    header->resizeSection(3, 90);
+    header->resizeSection(4, 50);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    connect(header, &QHeaderView::sectionClicked, this, &ResultListView::iListView1ColumnClick);
 }
 
-void ResultListView::SetResultModel(ResultListModel* model)
+void ResultListView::iListView1ColumnClick(int column)
 {
-    model_ = model;
-    setModel(model);
+    if (column == lastSortColumn_)
+        lastSortAscending_ = !lastSortAscending_;
+    else
+        lastSortAscending_ = true;
+    lastSortColumn_ = column;
+    model_->sort(column, lastSortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+    viewport()->update();
+}
+
+std::string ResultListView::ColumnWidths() const
+{
+    std::string widths;
+    const QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        widths += std::to_string(header->sectionSize(i)) + ";";
+    return widths;
+}
+
+void ResultListView::SetColumnWidths(const std::string& widths)
+{
+    if (widths.empty())
+        return;
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < header->count(); ++i) {
+        const int w = FieldAsInt(widths, i, header->sectionSize(i));
+        if (w > 0)
+            header->resizeSection(i, w);
+    }
 }
 
 std::vector<int> ResultListView::SelectedRowList() const

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -9,14 +10,21 @@ namespace vorlix {
 class ResultListModel;
 
 // The result list: whole rows, several at a time. Typing finds a row by the start
-// of its name, Ctrl+A (Ctrl alone) selects every row, Esc clears the selection.
+// of its name, Ctrl+A (Ctrl alone) selects every row, Esc clears the selection, a
+// click on a column header sorts the hits.
 class ResultListView : public QTableView {
     Q_OBJECT
 public:
     explicit ResultListView(QWidget* parent = nullptr);
 
-    void SetResultModel(ResultListModel* model);
     ResultListModel* ResultModel() const { return model_; }
+
+    // Column and direction of the last column click; a search leaves them alone.
+    int LastSortColumn() const { return lastSortColumn_; }
+    bool LastSortAscending() const { return lastSortAscending_; }
+    // Column widths as "w0;w1;w2;w3;w4;", and back; a missing or bad field keeps its width.
+    std::string ColumnWidths() const;
+    void SetColumnWidths(const std::string& widths);
 
     // The selected rows in ascending order, from the selection's ranges: a million
     // selected rows cost one range, not a million indexes.
@@ -26,11 +34,16 @@ public:
 
     void keyboardSearch(const QString& search) override;
 
+public slots:
+    void iListView1ColumnClick(int column);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ResultListModel* model_ = nullptr;
+    int lastSortColumn_ = 0;
+    bool lastSortAscending_ = true;
     QString typed_;
     QElapsedTimer typedAt_;
 };

@@ -74,12 +74,6 @@ std::string ShellFolderTree::SelectedFolder() const
     return QFile::encodeName(path).toStdString();
 }
 
-std::string ShellFolderTree::PathAt(const QPoint& pos) const
-{
-    const QModelIndex index = indexAt(pos);
-    return index.isValid() ? QFile::encodeName(model_->filePath(index)).toStdString() : std::string();
-}
-
 bool ShellFolderTree::SetSelectedFolder(const std::string& path)
 {
     const QString clean = QDir::cleanPath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath());

@@ -28,8 +28,6 @@ public:
     void SetExpandOnSelected(bool on) { expandOnSelected_ = on; }
 
     QFileSystemModel* fileModel() const { return model_; }
-    // Path of the item at a point of the viewport, empty when there is none.
-    std::string PathAt(const QPoint& pos) const;
 
 signals:
     void OnChange();

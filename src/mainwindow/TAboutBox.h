@@ -12,9 +12,6 @@ namespace vorlix {
 // The web site the about box names and opens.
 extern const char* const kVorlixWebAddress;
 
-// The program's picture, drawn so that it needs no image file.
-QPixmap ProgramPicture(int width, int height);
-
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "mainwindow/TAboutBox.h"
+#include "mainwindow/ProgramPicture.h"
 
 namespace vorlix {
 

@@ -1,52 +1,33 @@
 #pragma once
-#include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
-#include "search/myFFRecr.h"
+#include "mainwindow/CriteriaPanel.h"
+#include "mainwindow/SearchCommand.h"
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QSpinBox;
 class QSplitter;
-class QStatusBar;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
 namespace vorlix {
 
-class ResultListModel;
+class BatchCommands;
+class FolderSide;
+class HexDumpPanel;
+class ListActions;
 class ResultListView;
 class RollUpPanel;
-class ShellFolderTree;
-class TFormProgress;
-class THexDump;
 class Tmfs;
-struct FindData;
+struct WindowState;
 
-// The prompts that empty criteria edits show, by the edit's Tag. An edit that
-// shows its prompt counts as empty.
-extern const std::array<const char*, 2> EditPrompts;
-
-// The criteria of one search as the window's controls give them. Record.Folders is
-// left null: point it at Folders just before the run.
-struct SearchCriteria {
-    myFFRecr Record;
-    std::vector<std::string> Folders;
-};
-
-class TfrmVorlix : public QMainWindow {
+// The main window: its lifecycle and settings, the menus, and the routing between
+// its parts (folder side, criteria, search command, result list, list actions,
+// batch commands, hex dump panel). Widgets keep their documented object names.
+class TfrmVorlix : public QMainWindow, private SearchHost {
     Q_OBJECT
 public:
     // programPath: the program file (names the settings file, goes into the folder
@@ -54,100 +35,22 @@ public:
     TfrmVorlix(std::string programPath, std::string commandLineFolder, QWidget* parent = nullptr);
     ~TfrmVorlix() override;
 
-    // Folder side
-    QWidget* pnl1 = nullptr;
-    RollUpPanel* suiPanel5 = nullptr;
-    QListWidget* suiCheckGroup2 = nullptr;
-    RollUpPanel* suiPanel6 = nullptr;
-    ShellFolderTree* JamShellTree1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    // Search side
-    RollUpPanel* suiPanel1 = nullptr;
-    QFrame* pnl2 = nullptr;
-    QLabel* lbl1 = nullptr;
-    QLabel* lbl2 = nullptr;
-    QLabel* lbl3 = nullptr;
-    QLineEdit* suiEdit1 = nullptr; // name patterns, Tag 0
-    QLineEdit* suiEdit3 = nullptr; // exclusion patterns, Tag 0
-    QLineEdit* suiEdit2 = nullptr; // text in files, Tag 1
-    QCheckBox* cbCase = nullptr;
-    QCheckBox* cbCasePattern = nullptr;
-    QCheckBox* cbHidden = nullptr;
-    RollUpPanel* suiPanel3 = nullptr;
-    QLabel* lbl4 = nullptr;
-    QSpinBox* edMinSize = nullptr;
-    QLabel* lbl5 = nullptr;
-    QSpinBox* edMaxSize = nullptr;
-    RollUpPanel* suiPanel4 = nullptr;
-    QListWidget* suiCheckGroup1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QToolBar* suiToolBar1 = nullptr;
-    QToolButton* ToolButton2 = nullptr; // Dateien suchen
-    QToolButton* ToolButton1 = nullptr; // Liste löschen
-    QToolButton* ToolButton3 = nullptr; // batch buttons, Tag 0 to 3
-    QToolButton* tb5 = nullptr;
-    QToolButton* ToolButton4 = nullptr;
-    QToolButton* ToolButton6 = nullptr;
-    ResultListView* lv1 = nullptr;
-    ResultListModel* lv1Model = nullptr;
-    QSplitter* Splitter2 = nullptr;
-    RollUpPanel* suiPanel2 = nullptr;
-    QFrame* pnl3 = nullptr; // holds the hex dump control
-    THexDump* HexDumpView = nullptr;
-    QStatusBar* sb1 = nullptr;
-
-    // Main menu
-    QMenu* iProgramm = nullptr;
-    QAction* iExplorer = nullptr;
-    QAction* iExpand = nullptr;
-    QAction* iShowFiles = nullptr;
-    QAction* iClose = nullptr;
-    QMenu* iAnsicht = nullptr;
-    QAction* iShowExpl = nullptr;
-    QAction* iShowHint = nullptr;
-    QMenu* iHelp = nullptr;
-    QAction* iInfo = nullptr;
-
-    // Popup menu of the list
-    QMenu* lv1PopUp = nullptr;
-    QAction* iMarkAll = nullptr;
-    QAction* iOPenStd = nullptr;
-    QAction* iLoadMarkwerk = nullptr;
-    QAction* iExplore = nullptr;
-    QAction* iProp = nullptr;
-    QAction* iExpList = nullptr;
-    QAction* iHexDump = nullptr;
-    QAction* iDeleteFile = nullptr;
-
-    // The result store of the last search; owned by the window. Created when the
-    // window is created, replaced by every search, freed when the window closes.
-    Tmfs* mfs = nullptr;
-
-    // The search command. A start while one runs does nothing: the progress
-    // handling lets events through, so a second start could come in from there.
-    static inline bool SearchBusy = false;
-    // The dialog of the running search, only while it runs.
-    TFormProgress* ProgressDlg = nullptr;
-    int ProgressTicks = 0;
-    // Column and direction of the last column click; a search leaves them alone.
-    int LastSortColumn = 0;
-    bool LastSortAscending = true;
+    // The result store of the last search: created with the window, replaced by
+    // every search, freed when the window closes.
+    Tmfs* Store() const { return mfs_.get(); }
+    // Frees the old store and shows this one; the rows follow at the next ShowResults.
+    void AdoptStore(std::unique_ptr<Tmfs> store);
+    const SearchCommand& Search() const { return *search_; }
 
     // The criteria the controls describe now.
     SearchCriteria FillCriteria() const;
-    // The store's progress call during a run.
-    void SearchProgress(void* Sender, const std::string& Pfad, const FindData& b);
-    // Puts the outcome of the run into the window: summary, hit count, rows, focus.
+    // Puts the outcome of a run into the window: summary, hit count, rows, focus.
     void ShowResults(const std::string& searchTime);
 
     const std::string& ProgramPath() const { return programPath_; }
     std::string SettingsPath() const;
     // Hints at the mouse pointer (the status bar shows them anyway).
     bool HintsShown() const { return hintsShown_; }
-    // The prompt an edit shows while empty.
-    static QString PromptOf(const QLineEdit* edit);
-    // The edit's text, empty when it shows its prompt.
-    static QString EditText(const QLineEdit* edit);
     // Brings the window to the front, restoring it when minimised.
     void Activate();
 
@@ -157,22 +60,10 @@ public slots:
     // "Liste löschen": no rows, no hits; the folder table and totals stay.
     void ToolButton1Click();
 
-    // Result list
-    void iListView1ColumnClick(int column);
-    void ListView1SelectItem();
-    // Double click on a row; the file actions fill it in.
-    void iOPenStdClick();
-    // Hex dump panel
-    void iHexDumpClick();
-    void DoDump();
-    void DumpOff(vorlix::RollUpPanel* panel);
-
-    // Window handlers
     void FormCreate();
     void FormShow();
     void FormClose();
     void FormResize();
-    // Menu handlers
     void iCloseClick();
     void iExplorerClick();
     void iExpandClick();
@@ -180,15 +71,6 @@ public slots:
     void iShowExplClick();
     void iShowHintClick();
     void iInfoClick();
-    // Folder selection
-    void FillDriveList();
-    void suiPanel5Rolled(vorlix::RollUpPanel* panel);
-    void JamShellTree1Change();
-    void RolledEgal(vorlix::RollUpPanel* panel);
-    void Edit1Enter(QLineEdit* edit);
-    void Edit1Exit(QLineEdit* edit);
-    // True when the key was swallowed.
-    bool Edit1KeyPress(QLineEdit* edit, int key);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -197,14 +79,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // SearchHost
+    QWidget& HostWindow() override { return *this; }
+    void ClearList() override { ToolButton1Click(); }
+    Tmfs& NewStore() override;
+    SearchCriteria Criteria() const override { return FillCriteria(); }
+
     void buildWindow();
-    void buildFolderSide();
-    void buildCriteria();
+    void buildSearchSide();
+    void buildToolBar();
     void buildList();
     void buildMenus();
+    WindowState captureState() const;
+    void applyState(const WindowState& state);
     void applyBounds(const std::string& bounds);
-    void applyColumnWidths(const std::string& widths);
-    QString folderCaption() const;
+    std::string boundsText() const;
+    void selectStartFolder(const std::string& storedFolder);
 
     std::string programPath_;
     std::string commandLineFolder_;
@@ -212,7 +102,30 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool closeAfterSearch_ = false;
-    QElapsedTimer labelsWritten_; // when the progress labels were last written
+
+    std::unique_ptr<Tmfs> mfs_;
+    SearchCommand* search_ = nullptr;
+
+    QSplitter* sideSplitter_ = nullptr;
+    FolderSide* folderSide_ = nullptr;
+    RollUpPanel* searchSide_ = nullptr;
+    CriteriaPanel* criteria_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QToolButton* searchButton_ = nullptr;
+    QToolButton* clearListButton_ = nullptr;
+    BatchCommands* batch_ = nullptr;
+    QSplitter* listSplitter_ = nullptr;
+    ResultListView* resultList_ = nullptr;
+    HexDumpPanel* hexPanel_ = nullptr;
+    ListActions* listActions_ = nullptr;
+
+    QAction* folderMenuEntryItem_ = nullptr;
+    QAction* expandSelectedItem_ = nullptr;
+    QAction* treeShowsFilesItem_ = nullptr;
+    QAction* closeItem_ = nullptr;
+    QAction* toggleFolderSideItem_ = nullptr;
+    QAction* showHintsItem_ = nullptr;
+    QAction* aboutItem_ = nullptr;
 };
 
 } // namespace vorlix

@@ -19,8 +19,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "WindowParts.h"
 #include "XdgHome.h"
 #include "common/VersionText.h"
+#include "mainwindow/CriteriaPanel.h"
 #include "mainwindow/FolderMenuEntry.h"
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
@@ -31,6 +33,7 @@
 
 namespace fs = std::filesystem;
 using namespace vorlix;
+using vorlix::test::Parts;
 
 namespace {
 
@@ -100,36 +103,36 @@ TEST_F(MainWindow, FirstStartWithoutSettingsShowsDefaults)
     EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
     const QPoint placed = w->pos();
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Vorlix  Version  ") + QString::fromStdString(GetVersionText(2))));
-    EXPECT_EQ(w->suiPanel3->caption(), QStringLiteral("Größe egal"));
-    EXPECT_EQ(w->suiPanel4->caption(), QStringLiteral("Attribute egal"));
-    EXPECT_TRUE(w->suiPanel2->isRolled());
-    EXPECT_TRUE(w->pnl1->isVisible());
-    EXPECT_EQ(w->pnl1->width(), 182);
+    EXPECT_EQ(Parts(*w).suiPanel3->caption(), QStringLiteral("Größe egal"));
+    EXPECT_EQ(Parts(*w).suiPanel4->caption(), QStringLiteral("Attribute egal"));
+    EXPECT_TRUE(Parts(*w).suiPanel2->isRolled());
+    EXPECT_TRUE(Parts(*w).pnl1->isVisible());
+    EXPECT_EQ(Parts(*w).pnl1->width(), 182);
     EXPECT_TRUE(w->HintsShown());
-    EXPECT_TRUE(w->iShowHint->isChecked());
-    EXPECT_FALSE(w->iExplorer->isChecked());
-    EXPECT_FALSE(w->iLoadMarkwerk->isVisible());
-    EXPECT_EQ(w->suiEdit1->text(), QStringLiteral("Geben Sie Datei-Namen hier ein"));
-    EXPECT_EQ(w->suiEdit3->text(), QStringLiteral("Geben Sie Datei-Namen hier ein"));
-    EXPECT_EQ(w->suiEdit2->text(), QStringLiteral("Geben Sie zu suchenden Text hier ein"));
-    ASSERT_NE(w->mfs, nullptr);
+    EXPECT_TRUE(Parts(*w).iShowHint->isChecked());
+    EXPECT_FALSE(Parts(*w).iExplorer->isChecked());
+    EXPECT_FALSE(Parts(*w).iLoadMarkwerk->isVisible());
+    EXPECT_EQ(Parts(*w).suiEdit1->text(), QStringLiteral("Geben Sie Datei-Namen hier ein"));
+    EXPECT_EQ(Parts(*w).suiEdit3->text(), QStringLiteral("Geben Sie Datei-Namen hier ein"));
+    EXPECT_EQ(Parts(*w).suiEdit2->text(), QStringLiteral("Geben Sie zu suchenden Text hier ein"));
+    ASSERT_NE(w->Store(), nullptr);
 
     // The drive list: every mount point, each after a blank, panel rolled into folder mode.
     const std::vector<std::string> mounts = MountPoints();
-    ASSERT_EQ(w->suiCheckGroup2->count(), static_cast<int>(mounts.size()));
+    ASSERT_EQ(Parts(*w).suiCheckGroup2->count(), static_cast<int>(mounts.size()));
     for (size_t i = 0; i < mounts.size(); ++i) {
-        EXPECT_EQ(w->suiCheckGroup2->item(static_cast<int>(i))->text(), " " + QString::fromStdString(mounts[i]));
-        EXPECT_EQ(w->suiCheckGroup2->item(static_cast<int>(i))->checkState(), Qt::Unchecked);
+        EXPECT_EQ(Parts(*w).suiCheckGroup2->item(static_cast<int>(i))->text(), " " + QString::fromStdString(mounts[i]));
+        EXPECT_EQ(Parts(*w).suiCheckGroup2->item(static_cast<int>(i))->checkState(), Qt::Unchecked);
     }
-    EXPECT_EQ(w->suiPanel5->openHeight(), 22 * static_cast<int>(mounts.size()) + 40);
-    EXPECT_TRUE(w->suiPanel5->isRolled());
-    EXPECT_TRUE(w->suiPanel6->isEnabled());
-    EXPECT_EQ(w->suiPanel1->caption(), QStringLiteral("Dateien suchen: "));
+    EXPECT_EQ(Parts(*w).suiPanel5->openHeight(), 22 * static_cast<int>(mounts.size()) + 40);
+    EXPECT_TRUE(Parts(*w).suiPanel5->isRolled());
+    EXPECT_TRUE(Parts(*w).suiPanel6->isEnabled());
+    EXPECT_EQ(Parts(*w).suiPanel1->caption(), QStringLiteral("Dateien suchen: "));
 
     // Nothing is written before closing; then all keys, in their order.
     EXPECT_FALSE(fs::exists(IniPath()));
     w->close();
-    EXPECT_EQ(w->mfs, nullptr);
+    EXPECT_EQ(w->Store(), nullptr);
     std::istringstream in(Ini());
     std::string line;
     std::getline(in, line);
@@ -172,27 +175,27 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
     auto w = Open();
     EXPECT_EQ(w->pos(), QPoint(40, 30));
     EXPECT_EQ(w->size(), QSize(900, 600));
-    EXPECT_EQ(w->suiEdit1->text(), QStringLiteral("*.cpp;*.h"));
-    EXPECT_EQ(w->suiEdit2->text(), QStringLiteral("Grüße"));
-    EXPECT_EQ(w->JamShellTree1->SelectedFolder(), folder);
-    EXPECT_EQ(w->edMinSize->value(), 10);
-    EXPECT_EQ(w->edMaxSize->value(), 2048);
-    EXPECT_TRUE(w->cbHidden->isChecked());
-    EXPECT_EQ(w->suiPanel3->caption(), QStringLiteral("Größe"));
-    EXPECT_EQ(w->suiPanel4->caption(), QStringLiteral("Attribute"));
-    EXPECT_TRUE(w->JamShellTree1->ExpandOnSelected());
-    EXPECT_TRUE(w->iExpand->isChecked());
-    EXPECT_TRUE(w->JamShellTree1->ShowFiles());
-    EXPECT_TRUE(w->iShowFiles->isChecked());
-    EXPECT_TRUE(w->cbCase->isChecked());
+    EXPECT_EQ(Parts(*w).suiEdit1->text(), QStringLiteral("*.cpp;*.h"));
+    EXPECT_EQ(Parts(*w).suiEdit2->text(), QStringLiteral("Grüße"));
+    EXPECT_EQ(Parts(*w).JamShellTree1->SelectedFolder(), folder);
+    EXPECT_EQ(Parts(*w).edMinSize->value(), 10);
+    EXPECT_EQ(Parts(*w).edMaxSize->value(), 2048);
+    EXPECT_TRUE(Parts(*w).cbHidden->isChecked());
+    EXPECT_EQ(Parts(*w).suiPanel3->caption(), QStringLiteral("Größe"));
+    EXPECT_EQ(Parts(*w).suiPanel4->caption(), QStringLiteral("Attribute"));
+    EXPECT_TRUE(Parts(*w).JamShellTree1->ExpandOnSelected());
+    EXPECT_TRUE(Parts(*w).iExpand->isChecked());
+    EXPECT_TRUE(Parts(*w).JamShellTree1->ShowFiles());
+    EXPECT_TRUE(Parts(*w).iShowFiles->isChecked());
+    EXPECT_TRUE(Parts(*w).cbCase->isChecked());
     EXPECT_FALSE(w->HintsShown());
-    EXPECT_FALSE(w->pnl1->isVisible());
-    EXPECT_TRUE(w->cbCasePattern->isChecked());
-    const QHeaderView* header = w->lv1->horizontalHeader();
+    EXPECT_FALSE(Parts(*w).pnl1->isVisible());
+    EXPECT_TRUE(Parts(*w).cbCasePattern->isChecked());
+    const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
     for (const auto& [column, width] : {std::pair{0, 230}, {2, 120}, {3, 95}, {4, 70}})
         EXPECT_EQ(header->sectionSize(column), width) << column;
     // The list's row count changing keeps the widths.
-    w->lv1Model->SetItemCount(3);
+    Parts(*w).lv1Model->SetItemCount(3);
     EXPECT_EQ(header->sectionSize(0), 230);
     w->close();
 
@@ -202,7 +205,7 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
         const size_t at = expected.find(key + "=") + key.size() + 1;
         expected.replace(at, expected.find('\n', at) - at, value);
     };
-    replace("ShellTreeWidth", std::to_string(w->JamShellTree1->width()));
+    replace("ShellTreeWidth", std::to_string(Parts(*w).JamShellTree1->width()));
     replace("lv1Columns", "230;" + std::to_string(header->sectionSize(1)) + ";120;95;70;");
     EXPECT_EQ(Ini(), expected);
 }
@@ -245,9 +248,9 @@ TEST_F(MainWindow, MalformedFieldsKeepCurrentValues)
         EXPECT_EQ(w->pos(), c.pos);
         EXPECT_EQ(w->size(), c.size);
         EXPECT_FALSE(w->isMinimized());
-        const QHeaderView* header = w->lv1->horizontalHeader();
+        const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 250);
-        EXPECT_EQ(header->sectionSize(2), TfrmVorlix(program, "").lv1->horizontalHeader()->sectionSize(2));
+        EXPECT_EQ(header->sectionSize(2), Parts(TfrmVorlix(program, "")).lv1->horizontalHeader()->sectionSize(2));
         EXPECT_EQ(header->sectionSize(3), 120);
         EXPECT_EQ(header->sectionSize(4), 50);
     }
@@ -271,8 +274,8 @@ TEST_F(MainWindow, StartFolderFromArgumentPathOrNeither)
         SCOPED_TRACE(c.path + " | " + c.arg);
         WriteIni("[Form1]\nPath=" + c.path + "\n");
         auto w = Open(c.arg);
-        EXPECT_EQ(w->JamShellTree1->SelectedFolder(), c.expected);
-        EXPECT_EQ(w->suiPanel1->caption(), QStringLiteral("Dateien suchen: ") + QString::fromStdString(c.expected));
+        EXPECT_EQ(Parts(*w).JamShellTree1->SelectedFolder(), c.expected);
+        EXPECT_EQ(Parts(*w).suiPanel1->caption(), QStringLiteral("Dateien suchen: ") + QString::fromStdString(c.expected));
     }
 }
 
@@ -283,25 +286,25 @@ TEST_F(MainWindow, EditsShowPromptsAndAnswerEnterAndEscape)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     const QString namePrompt = QStringLiteral("Geben Sie Datei-Namen hier ein");
 
-    w->suiEdit1->setFocus();
-    EXPECT_EQ(w->suiEdit1->text(), QString()); // entering empties the prompt
-    w->suiEdit3->setFocus();
-    EXPECT_EQ(w->suiEdit1->text(), namePrompt); // left empty: the prompt is back
+    Parts(*w).suiEdit1->setFocus();
+    EXPECT_EQ(Parts(*w).suiEdit1->text(), QString()); // entering empties the prompt
+    Parts(*w).suiEdit3->setFocus();
+    EXPECT_EQ(Parts(*w).suiEdit1->text(), namePrompt); // left empty: the prompt is back
 
-    QTest::keyClicks(w->suiEdit3, QStringLiteral("*.bak"));
-    w->suiEdit2->setFocus();
-    EXPECT_EQ(w->suiEdit3->text(), QStringLiteral("*.bak"));
+    QTest::keyClicks(Parts(*w).suiEdit3, QStringLiteral("*.bak"));
+    Parts(*w).suiEdit2->setFocus();
+    EXPECT_EQ(Parts(*w).suiEdit3->text(), QStringLiteral("*.bak"));
 
-    QTest::keyClick(w->suiEdit2, Qt::Key_Escape); // Escape empties even a prompt
-    EXPECT_EQ(w->suiEdit2->text(), QString());
-    QTest::keyClicks(w->suiEdit2, QStringLiteral("Text"));
-    QTest::keyClick(w->suiEdit2, Qt::Key_Return);
-    QTest::keyClick(w->suiEdit2, Qt::Key_Enter);
+    QTest::keyClick(Parts(*w).suiEdit2, Qt::Key_Escape); // Escape empties even a prompt
+    EXPECT_EQ(Parts(*w).suiEdit2->text(), QString());
+    QTest::keyClicks(Parts(*w).suiEdit2, QStringLiteral("Text"));
+    QTest::keyClick(Parts(*w).suiEdit2, Qt::Key_Return);
+    QTest::keyClick(Parts(*w).suiEdit2, Qt::Key_Enter);
     EXPECT_EQ(w->searches, 2);
-    EXPECT_EQ(w->suiEdit2->text(), QStringLiteral("Text"));
-    w->ToolButton2->click();
+    EXPECT_EQ(Parts(*w).suiEdit2->text(), QStringLiteral("Text"));
+    Parts(*w).ToolButton2->click();
     EXPECT_EQ(w->searches, 3);
-    w->ToolButton1->click(); // not the search command
+    Parts(*w).ToolButton1->click(); // not the search command
     EXPECT_EQ(w->searches, 3);
 
     w->close();
@@ -309,14 +312,14 @@ TEST_F(MainWindow, EditsShowPromptsAndAnswerEnterAndEscape)
     EXPECT_EQ(Value("suiEdit2text"), "Text");
     EXPECT_EQ(Value("suiEdit3text"), "*.bak");
     w = Open();
-    EXPECT_EQ(w->suiEdit1->text(), namePrompt);
+    EXPECT_EQ(Parts(*w).suiEdit1->text(), namePrompt);
 }
 
 TEST_F(MainWindow, RollUpCaptionsToggleWithoutGrowing)
 {
     auto w = Open();
-    for (RollUpPanel* panel : {w->suiPanel3, w->suiPanel4}) {
-        const QString base = panel == w->suiPanel3 ? QStringLiteral("Größe") : QStringLiteral("Attribute");
+    for (RollUpPanel* panel : {Parts(*w).suiPanel3, Parts(*w).suiPanel4}) {
+        const QString base = panel == Parts(*w).suiPanel3 ? QStringLiteral("Größe") : QStringLiteral("Attribute");
         const int rolledHeight = panel->height();
         for (int i = 0; i < 3; ++i) {
             QTest::mouseClick(panel->rollButton(), Qt::LeftButton);
@@ -333,18 +336,18 @@ TEST_F(MainWindow, DriveModeDisablesTheTree)
 {
     const std::string folder = home.dir().mkdir("hier");
     auto w = Open(folder);
-    QTest::mouseClick(w->suiPanel5->rollButton(), Qt::LeftButton);
-    EXPECT_FALSE(w->suiPanel5->isRolled());
-    EXPECT_FALSE(w->JamShellTree1->isEnabled());
-    EXPECT_EQ(w->suiPanel6->caption(), QStringLiteral("Deaktiviert"));
-    EXPECT_EQ(w->suiPanel1->caption(), QStringLiteral("Dateien suchen : Mehrere Laufwerke"));
-    EXPECT_EQ(w->suiPanel5->height(), w->suiPanel5->openHeight());
+    QTest::mouseClick(Parts(*w).suiPanel5->rollButton(), Qt::LeftButton);
+    EXPECT_FALSE(Parts(*w).suiPanel5->isRolled());
+    EXPECT_FALSE(Parts(*w).JamShellTree1->isEnabled());
+    EXPECT_EQ(Parts(*w).suiPanel6->caption(), QStringLiteral("Deaktiviert"));
+    EXPECT_EQ(Parts(*w).suiPanel1->caption(), QStringLiteral("Dateien suchen : Mehrere Laufwerke"));
+    EXPECT_EQ(Parts(*w).suiPanel5->height(), Parts(*w).suiPanel5->openHeight());
 
-    QTest::mouseClick(w->suiPanel5->rollButton(), Qt::LeftButton);
-    EXPECT_TRUE(w->JamShellTree1->isEnabled());
-    EXPECT_EQ(w->suiPanel6->caption(), QStringLiteral("Normale Ordner-Auswahl"));
-    EXPECT_EQ(w->suiPanel1->caption(), QStringLiteral("Dateien suchen: ") + QString::fromStdString(folder));
-    EXPECT_EQ(w->JamShellTree1->SelectedFolder(), folder);
+    QTest::mouseClick(Parts(*w).suiPanel5->rollButton(), Qt::LeftButton);
+    EXPECT_TRUE(Parts(*w).JamShellTree1->isEnabled());
+    EXPECT_EQ(Parts(*w).suiPanel6->caption(), QStringLiteral("Normale Ordner-Auswahl"));
+    EXPECT_EQ(Parts(*w).suiPanel1->caption(), QStringLiteral("Dateien suchen: ") + QString::fromStdString(folder));
+    EXPECT_EQ(Parts(*w).JamShellTree1->SelectedFolder(), folder);
 }
 
 TEST_F(MainWindow, SelectedFolderIsShownOnceItsParentsHaveLoaded)
@@ -353,11 +356,11 @@ TEST_F(MainWindow, SelectedFolderIsShownOnceItsParentsHaveLoaded)
     for (int i = 0; i < 60; ++i)
         home.dir().mkdir("a/b/c/f" + std::to_string(100 + i));
     auto w = Open(deep);
-    const QFileSystemModel* model = w->JamShellTree1->fileModel();
+    const QFileSystemModel* model = Parts(*w).JamShellTree1->fileModel();
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        const QModelIndex current = w->JamShellTree1->currentIndex();
+        const QModelIndex current = Parts(*w).JamShellTree1->currentIndex();
         return model->filePath(current) == QString::fromStdString(deep)
-            && w->JamShellTree1->viewport()->rect().intersects(w->JamShellTree1->visualRect(current));
+            && Parts(*w).JamShellTree1->viewport()->rect().intersects(Parts(*w).JamShellTree1->visualRect(current));
     }, 5000));
 }
 
@@ -366,23 +369,23 @@ TEST_F(MainWindow, MenuCommands)
     const std::string folder = home.dir().mkdir("x");
     auto w = Open(folder);
     // Folder side: F2 hides and shows it; the state is saved.
-    w->iShowExpl->trigger();
-    EXPECT_FALSE(w->pnl1->isVisible());
-    w->iShowExpl->trigger();
-    EXPECT_TRUE(w->pnl1->isVisible());
-    w->iShowExpl->trigger();
+    Parts(*w).iShowExpl->trigger();
+    EXPECT_FALSE(Parts(*w).pnl1->isVisible());
+    Parts(*w).iShowExpl->trigger();
+    EXPECT_TRUE(Parts(*w).pnl1->isVisible());
+    Parts(*w).iShowExpl->trigger();
 
-    w->iShowHint->trigger();
+    Parts(*w).iShowHint->trigger();
     EXPECT_FALSE(w->HintsShown());
-    w->iExpand->trigger();
-    EXPECT_TRUE(w->JamShellTree1->ExpandOnSelected());
-    w->iShowFiles->trigger();
-    EXPECT_TRUE(w->JamShellTree1->ShowFiles());
+    Parts(*w).iExpand->trigger();
+    EXPECT_TRUE(Parts(*w).JamShellTree1->ExpandOnSelected());
+    Parts(*w).iShowFiles->trigger();
+    EXPECT_TRUE(Parts(*w).JamShellTree1->ShowFiles());
 
     // The folder menu entry: written, then found at the next start.
-    w->iExplorer->trigger();
+    Parts(*w).iExplorer->trigger();
     EXPECT_TRUE(FolderMenuEntry::Exists());
-    w->iClose->trigger();
+    Parts(*w).iClose->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(Value("F2"), "0");
     EXPECT_EQ(Value("ShowHint"), "0");
@@ -390,8 +393,8 @@ TEST_F(MainWindow, MenuCommands)
     EXPECT_EQ(Value("ShellTreeFiles"), "1");
 
     w = Open();
-    EXPECT_TRUE(w->iExplorer->isChecked());
-    w->iExplorer->trigger();
+    EXPECT_TRUE(Parts(*w).iExplorer->isChecked());
+    Parts(*w).iExplorer->trigger();
     EXPECT_FALSE(FolderMenuEntry::Exists());
 }
 
@@ -401,11 +404,11 @@ TEST_F(MainWindow, CaseBoxesStayBesideTheirEdits)
     for (const int width : {814, 1000, 1800}) {
         w->resize(width, 560);
         QApplication::processEvents();
-        EXPECT_EQ(w->cbCase->x(), w->suiEdit1->x() + w->suiEdit1->width() + 16) << width;
-        EXPECT_EQ(w->cbCasePattern->x(), w->suiEdit2->x() + w->suiEdit2->width() + 16) << width;
-        EXPECT_LE(w->suiEdit1->width(), 700);
+        EXPECT_EQ(Parts(*w).cbCase->x(), Parts(*w).suiEdit1->x() + Parts(*w).suiEdit1->width() + 16) << width;
+        EXPECT_EQ(Parts(*w).cbCasePattern->x(), Parts(*w).suiEdit2->x() + Parts(*w).suiEdit2->width() + 16) << width;
+        EXPECT_LE(Parts(*w).suiEdit1->width(), 700);
         // The criteria do not run into the panels on the right.
-        EXPECT_LE(w->cbCase->geometry().right(), w->suiPanel3->x()) << width;
+        EXPECT_LE(Parts(*w).cbCase->geometry().right(), Parts(*w).suiPanel3->x()) << width;
     }
 }
 
@@ -413,7 +416,7 @@ TEST_F(MainWindow, StoredTreeWidthLeavesTheFolderSideAtItsDesignWidth)
 {
     WriteIni("[Form1]\nShellTreeWidth=400\n");
     auto w = Open();
-    EXPECT_EQ(w->pnl1->width(), 182);
+    EXPECT_EQ(Parts(*w).pnl1->width(), 182);
 }
 
 TEST_F(MainWindow, MarkwerkItemOnlyWhenTheEditorIsBesideTheProgram)
@@ -421,26 +424,26 @@ TEST_F(MainWindow, MarkwerkItemOnlyWhenTheEditorIsBesideTheProgram)
     home.dir().write("bin/Markwerk", "#!/bin/sh\n");
     fs::permissions(home.dir() / "bin/Markwerk", fs::perms::owner_all);
     auto w = Open();
-    EXPECT_TRUE(w->iLoadMarkwerk->isVisible());
+    EXPECT_TRUE(Parts(*w).iLoadMarkwerk->isVisible());
 }
 
 TEST_F(MainWindow, ControlsCarryAccessibleNames)
 {
     auto w = Open();
     const std::pair<QWidget*, const char*> named[] = {
-        {w->suiEdit1, "Datei Namen"},          {w->suiEdit3, "Ausschließen"},
-        {w->suiEdit2, "Text in Datei"},        {w->edMinSize, "Mindestgröße in kb"},
-        {w->edMaxSize, "Maximale Größe in kb"}, {w->cbHidden, "Versteckte Dateien und Ordner einbeziehen"},
-        {w->suiCheckGroup1, "Attribute"},      {w->suiCheckGroup2, "Mehrere Laufwerke"},
-        {w->JamShellTree1, "Normale Ordner-Auswahl"}, {w->ToolButton2, "Dateien suchen"},
-        {w->ToolButton6, "Datum"},             {w->pnl3, "Hex-Dump"},
+        {Parts(*w).suiEdit1, "Datei Namen"},          {Parts(*w).suiEdit3, "Ausschließen"},
+        {Parts(*w).suiEdit2, "Text in Datei"},        {Parts(*w).edMinSize, "Mindestgröße in kb"},
+        {Parts(*w).edMaxSize, "Maximale Größe in kb"}, {Parts(*w).cbHidden, "Versteckte Dateien und Ordner einbeziehen"},
+        {Parts(*w).suiCheckGroup1, "Attribute"},      {Parts(*w).suiCheckGroup2, "Mehrere Laufwerke"},
+        {Parts(*w).JamShellTree1, "Normale Ordner-Auswahl"}, {Parts(*w).ToolButton2, "Dateien suchen"},
+        {Parts(*w).ToolButton6, "Datum"},             {Parts(*w).pnl3, "Hex-Dump"},
     };
     for (const auto& [widget, name] : named) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         ASSERT_NE(iface, nullptr) << name;
         EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(name));
     }
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w->lv1);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Parts(*w).lv1);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->tableInterface(), nullptr);
     EXPECT_EQ(list->tableInterface()->columnCount(), 5);

@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using namespace vorlix;
+using vorlix::test::Parts;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -32,23 +33,23 @@ protected:
     }
     static void ClickHeader(TfrmVorlix& w, int column)
     {
-        QHeaderView* h = w.lv1->horizontalHeader();
+        QHeaderView* h = Parts(w).lv1->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
     }
     static void ClickRow(TfrmVorlix& w, int row, Qt::KeyboardModifiers mods = {})
     {
-        QTest::mouseClick(w.lv1->viewport(), Qt::LeftButton, mods,
-                          QPoint(20, w.lv1->rowViewportPosition(row) + w.lv1->rowHeight(row) / 2));
+        QTest::mouseClick(Parts(w).lv1->viewport(), Qt::LeftButton, mods,
+                          QPoint(20, Parts(w).lv1->rowViewportPosition(row) + Parts(w).lv1->rowHeight(row) / 2));
     }
     static Strings Names(const TfrmVorlix& w)
     {
         Strings out;
-        for (int row = 0; row < w.lv1Model->rowCount(); ++row)
+        for (int row = 0; row < Parts(w).lv1Model->rowCount(); ++row)
             out.push_back(Cell(w, row, 0));
         return out;
     }
-    static std::vector<int> Selected(const TfrmVorlix& w) { return w.lv1->SelectedRowList(); }
+    static std::vector<int> Selected(const TfrmVorlix& w) { return Parts(w).lv1->SelectedRowList(); }
 };
 
 } // namespace
@@ -72,7 +73,7 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
 
     auto w = Open();
     Search(*w);
-    ASSERT_EQ(w->lv1Model->rowCount(), 2);
+    ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 2);
     const int docRow = Cell(*w, 0, 0) == "dok.txt" ? 0 : 1;
     const int emptyRow = 1 - docRow;
     const struct {
@@ -88,7 +89,7 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
                 EXPECT_EQ(Cell(*w, r.row, column), r.cells[static_cast<size_t>(column)]) << r.row << "/" << column;
             }
 
-    const QHeaderView* header = w->lv1->horizontalHeader();
+    const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
     const struct {
         const char* caption;
         int width; // 0: takes the free width; -1: 110 or wider, so that a date fits
@@ -101,29 +102,29 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     int used = 0;
     for (int c = 0; c < 5; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(w->lv1Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(columns[c].caption));
-        EXPECT_EQ(w->lv1Model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), columns[c].alignment);
+        EXPECT_EQ(Parts(*w).lv1Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(columns[c].caption));
+        EXPECT_EQ(Parts(*w).lv1Model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), columns[c].alignment);
         if (columns[c].width > 0) {
             EXPECT_EQ(header->sectionSize(c), columns[c].width);
         } else if (columns[c].width < 0) {
             EXPECT_GE(header->sectionSize(c), 110);
-            EXPECT_GT(header->sectionSize(c), w->lv1->fontMetrics().horizontalAdvance(QStringLiteral("04.03.2021 05:06")));
+            EXPECT_GT(header->sectionSize(c), Parts(*w).lv1->fontMetrics().horizontalAdvance(QStringLiteral("04.03.2021 05:06")));
         }
         // Asking every row for its width would undo the virtual list.
         EXPECT_NE(header->sectionResizeMode(c), QHeaderView::ResizeToContents);
         used += header->sectionSize(c);
     }
     EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
-    EXPECT_EQ(used, w->lv1->viewport()->width());
-    EXPECT_NE(w->lv1->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
-    EXPECT_FALSE(w->lv1->verticalHeader()->isVisible());
-    EXPECT_TRUE(w->lv1->showGrid());
-    EXPECT_EQ(w->lv1->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(w->lv1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(used, Parts(*w).lv1->viewport()->width());
+    EXPECT_NE(Parts(*w).lv1->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    EXPECT_FALSE(Parts(*w).lv1->verticalHeader()->isVisible());
+    EXPECT_TRUE(Parts(*w).lv1->showGrid());
+    EXPECT_EQ(Parts(*w).lv1->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(Parts(*w).lv1->selectionMode(), QAbstractItemView::ExtendedSelection);
 
     // Size and attribute texts are kept in the hit once shown.
-    EXPECT_EQ(w->mfs->Item(docRow).SizeText.View(), "1.536");
-    EXPECT_EQ(w->mfs->Item(docRow).AttrText.View(), "a-r---  ");
+    EXPECT_EQ(w->Store()->Item(docRow).SizeText.View(), "1.536");
+    EXPECT_EQ(w->Store()->Item(docRow).AttrText.View(), "a-r---  ");
 }
 
 TEST_F(ResultList, SortStateOfColumnClicks)
@@ -148,20 +149,20 @@ TEST_F(ResultList, SortStateOfColumnClicks)
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.column);
         ClickHeader(*w, c.column);
-        EXPECT_EQ(w->LastSortColumn, c.column);
-        EXPECT_EQ(w->LastSortAscending, c.ascending);
+        EXPECT_EQ(Parts(*w).lv1->LastSortColumn(), c.column);
+        EXPECT_EQ(Parts(*w).lv1->LastSortAscending(), c.ascending);
         if (!c.names.empty()) {
             EXPECT_EQ(Names(*w), c.names);
         }
     }
     // A new search keeps the state: "Größe" after "Größe" ascending sorts descending.
     ClickHeader(*w, 3);
-    ASSERT_TRUE(w->LastSortAscending);
+    ASSERT_TRUE(Parts(*w).lv1->LastSortAscending());
     Search(*w);
     ClickHeader(*w, 3);
-    EXPECT_FALSE(w->LastSortAscending);
+    EXPECT_FALSE(Parts(*w).lv1->LastSortAscending());
     EXPECT_EQ(Names(*w), (Strings{"b.txt", "c.txt", "A.txt"}));
-    EXPECT_EQ(w->lv1Model->ColumnCaption(0), QStringLiteral("Dateien 3"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 3"));
 }
 
 TEST_F(ResultList, TypeAheadFoldsOnlyAsciiLettersAndWrapsOnce)
@@ -177,62 +178,62 @@ TEST_F(ResultList, TypeAheadFoldsOnlyAsciiLettersAndWrapsOnce)
         {"", 0, -1},         {"d", 99, 5},  {"alpha.TXT", 0, 0},        {"alpha.txtx", 0, -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(w->lv1Model->FindByPrefix(QString::fromUtf8(c.text), c.start), c.row) << c.text << " from " << c.start;
+        EXPECT_EQ(Parts(*w).lv1Model->FindByPrefix(QString::fromUtf8(c.text), c.start), c.row) << c.text << " from " << c.start;
 
     // Typed keys: quick ones extend the text, the same key again steps on, a pause starts afresh.
     const int interval = QApplication::keyboardInputInterval();
     QApplication::setKeyboardInputInterval(200);
-    w->lv1->setFocus();
-    QTest::keyClicks(w->lv1, QStringLiteral("br"));
-    EXPECT_EQ(w->lv1->currentIndex().row(), 2);
+    Parts(*w).lv1->setFocus();
+    QTest::keyClicks(Parts(*w).lv1, QStringLiteral("br"));
+    EXPECT_EQ(Parts(*w).lv1->currentIndex().row(), 2);
     EXPECT_EQ(Selected(*w), (std::vector<int>{2}));
     QTest::qWait(300);
-    QTest::keyClicks(w->lv1, QStringLiteral("b"));
-    EXPECT_EQ(w->lv1->currentIndex().row(), 1) << "from the row after the current one, wrapping";
-    QTest::keyClicks(w->lv1, QStringLiteral("b"));
-    EXPECT_EQ(w->lv1->currentIndex().row(), 2);
+    QTest::keyClicks(Parts(*w).lv1, QStringLiteral("b"));
+    EXPECT_EQ(Parts(*w).lv1->currentIndex().row(), 1) << "from the row after the current one, wrapping";
+    QTest::keyClicks(Parts(*w).lv1, QStringLiteral("b"));
+    EXPECT_EQ(Parts(*w).lv1->currentIndex().row(), 2);
     QApplication::setKeyboardInputInterval(interval);
 }
 
 TEST_F(ResultList, CtrlAWithCtrlAloneAndEscape)
 {
     auto w = SearchSortedBySize({"a", "b", "c", "d"});
-    w->lv1->setFocus();
+    Parts(*w).lv1->setFocus();
     for (const Qt::KeyboardModifiers mods : {Qt::ControlModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier}) {
-        QTest::keyClick(w->lv1, Qt::Key_A, mods);
+        QTest::keyClick(Parts(*w).lv1, Qt::Key_A, mods);
         EXPECT_TRUE(Selected(*w).empty()) << mods;
     }
-    QTest::keyClick(w->lv1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Parts(*w).lv1, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selected(*w), (std::vector<int>{0, 1, 2, 3}));
-    QTest::keyClick(w->lv1, Qt::Key_Escape);
+    QTest::keyClick(Parts(*w).lv1, Qt::Key_Escape);
     EXPECT_TRUE(Selected(*w).empty());
 
     ClickRow(*w, 1);
     ClickRow(*w, 3, Qt::ControlModifier);
     EXPECT_EQ(Selected(*w), (std::vector<int>{1, 3}));
-    QTest::keyClick(w->lv1, Qt::Key_Escape);
+    QTest::keyClick(Parts(*w).lv1, Qt::Key_Escape);
     EXPECT_TRUE(Selected(*w).empty());
 
-    w->ToolButton1->click();
-    QTest::keyClick(w->lv1, Qt::Key_A, Qt::ControlModifier);
+    Parts(*w).ToolButton1->click();
+    QTest::keyClick(Parts(*w).lv1, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(Selected(*w).empty());
 }
 
 TEST_F(ResultList, SelectedRowsInAscendingOrderFromOverlappingRanges)
 {
     auto w = SearchSortedBySize({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
-    QItemSelectionModel* sel = w->lv1->selectionModel();
+    QItemSelectionModel* sel = Parts(*w).lv1->selectionModel();
     const auto rows = [&](int top, int bottom) {
-        return QItemSelection(w->lv1Model->index(top, 0), w->lv1Model->index(bottom, 4));
+        return QItemSelection(Parts(*w).lv1Model->index(top, 0), Parts(*w).lv1Model->index(bottom, 4));
     };
     sel->select(rows(9, 9), QItemSelectionModel::Select);
     sel->select(rows(3, 6), QItemSelectionModel::Select);
     sel->select(rows(1, 4), QItemSelectionModel::Select);
     sel->select(rows(5, 5), QItemSelectionModel::Deselect);
     EXPECT_EQ(Selected(*w), (std::vector<int>{1, 2, 3, 4, 6, 9}));
-    EXPECT_EQ(w->lv1->FirstSelectedRow(), 1);
+    EXPECT_EQ(Parts(*w).lv1->FirstSelectedRow(), 1);
     sel->clearSelection();
-    EXPECT_EQ(w->lv1->FirstSelectedRow(), -1);
+    EXPECT_EQ(Parts(*w).lv1->FirstSelectedRow(), -1);
 }
 
 TEST_F(ResultList, HexPanelFollowsTheSelectionOnlyWhileOpen)
@@ -242,9 +243,9 @@ TEST_F(ResultList, HexPanelFollowsTheSelectionOnlyWhileOpen)
     tree.write("leer", "");
     tree.write("eins", std::string(100, 'e'));
     tree.write("zwei", std::string(300, 'z'));
-    THexDump* dump = w->HexDumpView;
+    THexDump* dump = Parts(*w).HexDumpView;
     ASSERT_NE(dump, nullptr);
-    EXPECT_EQ(dump->parentWidget(), w->pnl3);
+    EXPECT_EQ(dump->parentWidget(), Parts(*w).pnl3);
     EXPECT_EQ(dump->AddressColor(), QColor(0x80, 0, 0));
     EXPECT_EQ(dump->AnsiCharColor(), QColor(0, 0, 0x80));
     EXPECT_EQ(dump->HexDataColor(), QColor(Qt::black));
@@ -253,15 +254,15 @@ TEST_F(ResultList, HexPanelFollowsTheSelectionOnlyWhileOpen)
         EXPECT_EQ(dump->isEnabled(), length > 0);
     };
 
-    ASSERT_TRUE(w->suiPanel2->isRolled());
+    ASSERT_TRUE(Parts(*w).suiPanel2->isRolled());
     shows(0);
     ClickRow(*w, 2);
     shows(0);
 
     // The popup item opens the panel and shows the selected file.
-    w->iHexDump->trigger();
-    EXPECT_FALSE(w->suiPanel2->isRolled());
-    EXPECT_EQ(w->suiPanel2->caption(), QStringLiteral("Hex-Dump"));
+    Parts(*w).iHexDump->trigger();
+    EXPECT_FALSE(Parts(*w).suiPanel2->isRolled());
+    EXPECT_EQ(Parts(*w).suiPanel2->caption(), QStringLiteral("Hex-Dump"));
     shows(100);
     ClickRow(*w, 3);
     shows(300);
@@ -279,22 +280,22 @@ TEST_F(ResultList, HexPanelFollowsTheSelectionOnlyWhileOpen)
     // Rolling up or down empties; rolled up, the selection is not followed.
     ClickRow(*w, 3);
     shows(300);
-    w->suiPanel2->rollButton()->click();
-    ASSERT_TRUE(w->suiPanel2->isRolled());
+    Parts(*w).suiPanel2->rollButton()->click();
+    ASSERT_TRUE(Parts(*w).suiPanel2->isRolled());
     shows(0);
     ClickRow(*w, 2);
     shows(0);
-    w->suiPanel2->rollButton()->click();
-    ASSERT_FALSE(w->suiPanel2->isRolled());
+    Parts(*w).suiPanel2->rollButton()->click();
+    ASSERT_FALSE(Parts(*w).suiPanel2->isRolled());
     shows(0);
     ClickRow(*w, 3);
     shows(300);
 
     // No selection: the item only empties, and leaves a rolled panel rolled.
-    QTest::keyClick(w->lv1, Qt::Key_Escape);
+    QTest::keyClick(Parts(*w).lv1, Qt::Key_Escape);
     shows(0);
-    w->suiPanel2->setRolled(true);
-    w->iHexDump->trigger();
-    EXPECT_TRUE(w->suiPanel2->isRolled());
+    Parts(*w).suiPanel2->setRolled(true);
+    Parts(*w).iHexDump->trigger();
+    EXPECT_TRUE(Parts(*w).suiPanel2->isRolled());
     shows(0);
 }

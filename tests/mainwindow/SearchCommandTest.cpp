@@ -18,12 +18,15 @@
 #include "platform/MountPoints.h"
 
 namespace fs = std::filesystem;
-using namespace vorlix;
+
+// Inside the test namespace the fixture's name hides the class of the same name.
+namespace vorlix::test {
+
 using Strings = std::vector<std::string>;
 
 namespace {
 
-class SearchCommand : public test::SearchWindow {
+class SearchCommand : public SearchWindow {
 protected:
     // A sparse file: its size costs no disk.
     std::string Sparse(const std::string& rel, off_t size, const std::string& tail = {})
@@ -83,10 +86,10 @@ TEST_F(SearchCommand, NamesExclusionsCaseAndHiddenEntries)
     auto w = Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w->suiEdit1->setText(c.names ? QString::fromUtf8(c.names) : TfrmVorlix::PromptOf(w->suiEdit1));
-        w->suiEdit3->setText(c.exclude ? QString::fromUtf8(c.exclude) : TfrmVorlix::PromptOf(w->suiEdit3));
-        w->cbCase->setChecked(c.caseSensitive);
-        w->cbHidden->setChecked(c.hidden);
+        Parts(*w).suiEdit1->setText(c.names ? QString::fromUtf8(c.names) : CriteriaPanel::PromptOf(Parts(*w).suiEdit1));
+        Parts(*w).suiEdit3->setText(c.exclude ? QString::fromUtf8(c.exclude) : CriteriaPanel::PromptOf(Parts(*w).suiEdit3));
+        Parts(*w).cbCase->setChecked(c.caseSensitive);
+        Parts(*w).cbHidden->setChecked(c.hidden);
         Search(*w);
         EXPECT_EQ(Hits(*w), c.hits);
     }
@@ -100,15 +103,15 @@ TEST_F(SearchCommand, TextInFilesWithBothCaseRules)
     tree.write("gemischt.txt", "So ein Ärger heute");
     tree.write("anders.txt", "so ein aerger heute");
     auto w = Open();
-    w->suiEdit2->setText(QStringLiteral("ärger"));
-    w->cbCasePattern->setChecked(false);
+    Parts(*w).suiEdit2->setText(QStringLiteral("ärger"));
+    Parts(*w).cbCasePattern->setChecked(false);
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{"gemischt.txt", "gross.txt", "klein.txt"}));
-    w->cbCasePattern->setChecked(true);
+    Parts(*w).cbCasePattern->setChecked(true);
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{"klein.txt"}));
     // The prompt of the text edit is no text to look for.
-    w->suiEdit2->setText(TfrmVorlix::PromptOf(w->suiEdit2));
+    Parts(*w).suiEdit2->setText(CriteriaPanel::PromptOf(Parts(*w).suiEdit2));
     Search(*w);
     EXPECT_EQ(Hits(*w).size(), 4u);
 }
@@ -138,9 +141,9 @@ TEST_F(SearchCommand, SizePanelInKilobytesAboveTheOld32BitLimit)
     auto w = Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w->suiPanel3->setRolled(!c.open);
-        w->edMinSize->setValue(c.min);
-        w->edMaxSize->setValue(c.max);
+        Parts(*w).suiPanel3->setRolled(!c.open);
+        Parts(*w).edMinSize->setValue(c.min);
+        Parts(*w).edMaxSize->setValue(c.max);
         Search(*w);
         EXPECT_EQ(Hits(*w), c.hits);
     }
@@ -156,19 +159,19 @@ TEST_F(SearchCommand, AttributePanelWalksHiddenEntriesWithoutTheHiddenBox)
     fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     auto w = Open();
-    w->cbHidden->setChecked(false);
-    w->suiPanel4->setRolled(false);
-    Tick(w->suiCheckGroup1, QStringLiteral("Hidden"));
+    Parts(*w).cbHidden->setChecked(false);
+    Parts(*w).suiPanel4->setRolled(false);
+    Tick(Parts(*w).suiCheckGroup1, QStringLiteral("Hidden"));
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{".ordner/.auch", ".punkt"}));
 
-    w->suiCheckGroup1->item(1)->setCheckState(Qt::Unchecked);
-    Tick(w->suiCheckGroup1, QStringLiteral("Read only"));
+    Parts(*w).suiCheckGroup1->item(1)->setCheckState(Qt::Unchecked);
+    Tick(Parts(*w).suiCheckGroup1, QStringLiteral("Read only"));
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{"schreibgeschuetzt"}));
 
     // Rolled up, the ticks count for nothing.
-    w->suiPanel4->setRolled(true);
+    Parts(*w).suiPanel4->setRolled(true);
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{"normal", "schreibgeschuetzt"}));
 }
@@ -177,14 +180,14 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
 {
     const std::string folder = tree.mkdir("start");
     auto w = Open();
-    w->suiEdit1->setText(TfrmVorlix::PromptOf(w->suiEdit1));
-    w->suiEdit3->setText(TfrmVorlix::PromptOf(w->suiEdit3));
-    w->suiEdit2->setText(TfrmVorlix::PromptOf(w->suiEdit2));
+    Parts(*w).suiEdit1->setText(CriteriaPanel::PromptOf(Parts(*w).suiEdit1));
+    Parts(*w).suiEdit3->setText(CriteriaPanel::PromptOf(Parts(*w).suiEdit3));
+    Parts(*w).suiEdit2->setText(CriteriaPanel::PromptOf(Parts(*w).suiEdit2));
 
     // Folder mode: the tree's folder; with nothing selected there, the root.
-    w->JamShellTree1->setCurrentIndex({});
+    Parts(*w).JamShellTree1->setCurrentIndex({});
     EXPECT_EQ(w->FillCriteria().Folders, (Strings{"/"}));
-    w->JamShellTree1->SetSelectedFolder(folder);
+    Parts(*w).JamShellTree1->SetSelectedFolder(folder);
     SearchCriteria c = w->FillCriteria();
     EXPECT_EQ(c.Folders, (Strings{folder}));
     EXPECT_EQ(c.Record.IncludeMasks, "*");
@@ -200,30 +203,30 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     EXPECT_EQ(c.Record.Folders, nullptr);
 
     // Drive mode: the ticked mount points in list order, "/" when none is ticked.
-    w->suiPanel5->setRolled(false);
+    Parts(*w).suiPanel5->setRolled(false);
     EXPECT_EQ(w->FillCriteria().Folders, (Strings{"/"}));
     const Strings mounts = MountPoints();
     ASSERT_FALSE(mounts.empty());
-    const int last = w->suiCheckGroup2->count() - 1;
-    w->suiCheckGroup2->item(last)->setCheckState(Qt::Checked);
-    w->suiCheckGroup2->item(0)->setCheckState(Qt::Checked);
+    const int last = Parts(*w).suiCheckGroup2->count() - 1;
+    Parts(*w).suiCheckGroup2->item(last)->setCheckState(Qt::Checked);
+    Parts(*w).suiCheckGroup2->item(0)->setCheckState(Qt::Checked);
     Strings ticked{mounts.front()};
     if (last > 0)
         ticked.push_back(mounts.back());
     EXPECT_EQ(w->FillCriteria().Folders, ticked);
-    w->suiPanel5->setRolled(true);
+    Parts(*w).suiPanel5->setRolled(true);
 
-    w->suiEdit1->setText(QStringLiteral("*.cpp;*.h"));
-    w->suiEdit3->setText(QStringLiteral("moc_*"));
-    w->suiEdit2->setText(QStringLiteral("Grüße"));
-    w->cbCase->setChecked(true);
-    w->cbCasePattern->setChecked(true);
-    w->suiPanel3->setRolled(false);
-    w->edMinSize->setValue(2097152);
-    w->edMaxSize->setValue(2147483647);
-    w->suiPanel4->setRolled(false);
-    for (int i = 0; i < w->suiCheckGroup1->count(); ++i)
-        w->suiCheckGroup1->item(i)->setCheckState(Qt::Checked);
+    Parts(*w).suiEdit1->setText(QStringLiteral("*.cpp;*.h"));
+    Parts(*w).suiEdit3->setText(QStringLiteral("moc_*"));
+    Parts(*w).suiEdit2->setText(QStringLiteral("Grüße"));
+    Parts(*w).cbCase->setChecked(true);
+    Parts(*w).cbCasePattern->setChecked(true);
+    Parts(*w).suiPanel3->setRolled(false);
+    Parts(*w).edMinSize->setValue(2097152);
+    Parts(*w).edMaxSize->setValue(2147483647);
+    Parts(*w).suiPanel4->setRolled(false);
+    for (int i = 0; i < Parts(*w).suiCheckGroup1->count(); ++i)
+        Parts(*w).suiCheckGroup1->item(i)->setCheckState(Qt::Checked);
     c = w->FillCriteria();
     EXPECT_EQ(c.Record.IncludeMasks, "*.cpp;*.h");
     EXPECT_EQ(c.Record.ExcludeMasks, "moc_*");
@@ -243,9 +246,9 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     } hidden[] = {{-1, false, false}, {-1, true, true}, {0, false, false}, {1, false, true},
                   {2, false, false},  {3, false, true}, {4, false, false}, {5, false, false}};
     for (const auto& h : hidden) {
-        for (int i = 0; i < w->suiCheckGroup1->count(); ++i)
-            w->suiCheckGroup1->item(i)->setCheckState(i == h.item ? Qt::Checked : Qt::Unchecked);
-        w->cbHidden->setChecked(h.box);
+        for (int i = 0; i < Parts(*w).suiCheckGroup1->count(); ++i)
+            Parts(*w).suiCheckGroup1->item(i)->setCheckState(i == h.item ? Qt::Checked : Qt::Unchecked);
+        Parts(*w).cbHidden->setChecked(h.box);
         c = w->FillCriteria();
         EXPECT_EQ(c.Record.DoHidden, h.doHidden) << h.item << " " << h.box;
         EXPECT_EQ(c.Record.FilesInclude, h.item >= 0) << h.item;
@@ -258,43 +261,43 @@ TEST_F(SearchCommand, SummaryGroupedCountFocusAndClearing)
         tree.write((i % 2 ? "eins/" : "zwei/") + std::to_string(i) + ".dat");
     tree.write("eins/tief/nicht.txt");
     auto w = Open();
-    w->suiEdit1->setText(QStringLiteral("*.dat"));
+    Parts(*w).suiEdit1->setText(QStringLiteral("*.dat"));
     Search(*w);
-    EXPECT_EQ(w->mfs->Count(), 1234);
-    EXPECT_EQ(w->lv1Model->rowCount(), 1234);
-    EXPECT_EQ(w->lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1.234"));
+    EXPECT_EQ(w->Store()->Count(), 1234);
+    EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 1234);
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1.234"));
     // The start folder and its three sub-folders; every file looked at.
-    EXPECT_EQ(w->mfs->TotalFolders, 4);
-    EXPECT_EQ(w->mfs->TotalFiles, 1235);
+    EXPECT_EQ(w->Store()->TotalFolders, 4);
+    EXPECT_EQ(w->Store()->TotalFiles, 1235);
     const QRegularExpression summary(QStringLiteral("^4 Ordner und 1\\.235 Dateien\\.  Suchzeit: \\d+[.,]\\d{3} s$"));
-    EXPECT_TRUE(summary.match(w->suiPanel1->caption()).hasMatch()) << w->suiPanel1->caption().toStdString();
-    EXPECT_EQ(w->focusWidget(), w->lv1);
+    EXPECT_TRUE(summary.match(Parts(*w).suiPanel1->caption()).hasMatch()) << Parts(*w).suiPanel1->caption().toStdString();
+    EXPECT_EQ(w->focusWidget(), Parts(*w).lv1);
     EXPECT_TRUE(w->isEnabled());
-    EXPECT_EQ(w->ProgressDlg, nullptr);
-    EXPECT_FALSE(TfrmVorlix::SearchBusy);
+    EXPECT_EQ(w->Search().ProgressDlg(), nullptr);
+    EXPECT_FALSE(w->Search().Busy());
     EXPECT_TRUE(messages.empty());
 
     // "Liste löschen" empties rows and hits; the captions stay.
-    const QString caption = w->suiPanel1->caption();
-    w->ToolButton1->click();
-    EXPECT_EQ(w->lv1Model->rowCount(), 0);
-    EXPECT_EQ(w->mfs->Count(), 0);
-    EXPECT_EQ(w->suiPanel1->caption(), caption);
-    EXPECT_EQ(w->lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1.234"));
+    const QString caption = Parts(*w).suiPanel1->caption();
+    Parts(*w).ToolButton1->click();
+    EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 0);
+    EXPECT_EQ(w->Store()->Count(), 0);
+    EXPECT_EQ(Parts(*w).suiPanel1->caption(), caption);
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1.234"));
 }
 
 TEST_F(SearchCommand, NoHitsSaysKeineTrefferAndLeavesTheFocus)
 {
     tree.write("a.txt");
     auto w = Open();
-    w->suiEdit1->setText(QStringLiteral("*.gibtsnicht"));
-    w->suiEdit1->setFocus();
+    Parts(*w).suiEdit1->setText(QStringLiteral("*.gibtsnicht"));
+    Parts(*w).suiEdit1->setFocus();
     Search(*w);
     EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Keine Treffer")}));
-    EXPECT_EQ(w->lv1Model->rowCount(), 0);
-    EXPECT_EQ(w->lv1Model->ColumnCaption(0), QStringLiteral("Dateien 0"));
-    EXPECT_NE(w->focusWidget(), w->lv1);
-    EXPECT_TRUE(w->suiPanel1->caption().startsWith(QStringLiteral("1 Ordner und 1 Dateien.  Suchzeit: ")));
+    EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 0);
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 0"));
+    EXPECT_NE(w->focusWidget(), Parts(*w).lv1);
+    EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("1 Ordner und 1 Dateien.  Suchzeit: ")));
 }
 
 TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
@@ -305,10 +308,10 @@ TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
     Tmfs* store = nullptr;
     bool checked = false;
     SearchWhile(*w, [&] {
-        if (w->ProgressTicks < 35)
+        if (w->Search().ProgressTicks() < 35)
             return false;
-        dialog = w->ProgressDlg;
-        store = w->mfs;
+        dialog = w->Search().ProgressDlg();
+        store = w->Store();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(dialog->isEnabled());
         EXPECT_TRUE(dialog->Button1->isEnabled());
@@ -326,19 +329,19 @@ TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
         bool number = false;
         const int shown = dialog->Label4->text().toInt(&number);
         EXPECT_TRUE(number) << dialog->Label4->text().toStdString();
-        EXPECT_LE(shown, w->mfs->Count());
+        EXPECT_LE(shown, w->Store()->Count());
         // A second start meanwhile does nothing.
-        EXPECT_TRUE(TfrmVorlix::SearchBusy);
+        EXPECT_TRUE(w->Search().Busy());
         w->suiButton1Click();
-        EXPECT_EQ(w->ProgressDlg, dialog.data());
-        EXPECT_EQ(w->mfs, store);
+        EXPECT_EQ(w->Search().ProgressDlg(), dialog.data());
+        EXPECT_EQ(w->Store(), store);
         checked = true;
         return true;
     });
     EXPECT_TRUE(checked);
     EXPECT_TRUE(dialog.isNull()) << "the dialog is freed after the run";
-    EXPECT_EQ(w->mfs, store);
-    EXPECT_EQ(w->mfs->Count(), 40);
+    EXPECT_EQ(w->Store(), store);
+    EXPECT_EQ(w->Store()->Count(), 40);
     EXPECT_TRUE(w->isEnabled());
 }
 
@@ -359,29 +362,29 @@ TEST_F(SearchCommand, CancellingKeepsTheHitsFoundSoFar)
         int ticksAtCancel = 0;
         SearchWhile(*w, [&] {
             // The start folder's 62 entries come first; then two per sub-folder.
-            if (w->ProgressTicks < 62 + 2 * 10)
+            if (w->Search().ProgressTicks() < 62 + 2 * 10)
                 return false;
-            TFormProgress& d = *w->ProgressDlg;
+            TFormProgress& d = *w->Search().ProgressDlg();
             way.cancel(d);
             EXPECT_TRUE(d.Cancelled);
             EXPECT_TRUE(d.isVisible()) << "the dialog stays until the run has returned";
             if (std::string(way.name) == "button") {
                 EXPECT_FALSE(d.Button1->isEnabled());
             }
-            ticksAtCancel = w->ProgressTicks;
+            ticksAtCancel = w->Search().ProgressTicks();
             return true;
         });
         ASSERT_GT(ticksAtCancel, 0);
         // The cancel is seen at the next check: the run ends at once.
-        EXPECT_LE(w->ProgressTicks, ticksAtCancel + 1);
-        EXPECT_GE(w->mfs->Count(), 9);
-        EXPECT_LT(w->mfs->Count(), 15);
-        EXPECT_EQ(w->lv1Model->rowCount(), w->mfs->Count());
-        EXPECT_EQ(w->mfs->TotalFiles, w->mfs->Count());
-        EXPECT_TRUE(w->suiPanel1->caption().startsWith(QStringLiteral("61 Ordner und %1 Dateien.  Suchzeit: ")
-                                                            .arg(w->mfs->TotalFiles)))
-            << w->suiPanel1->caption().toStdString();
-        EXPECT_EQ(w->ProgressDlg, nullptr);
+        EXPECT_LE(w->Search().ProgressTicks(), ticksAtCancel + 1);
+        EXPECT_GE(w->Store()->Count(), 9);
+        EXPECT_LT(w->Store()->Count(), 15);
+        EXPECT_EQ(Parts(*w).lv1Model->rowCount(), w->Store()->Count());
+        EXPECT_EQ(w->Store()->TotalFiles, w->Store()->Count());
+        EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("61 Ordner und %1 Dateien.  Suchzeit: ")
+                                                            .arg(w->Store()->TotalFiles)))
+            << Parts(*w).suiPanel1->caption().toStdString();
+        EXPECT_EQ(w->Search().ProgressDlg(), nullptr);
         EXPECT_TRUE(w->isEnabled());
     }
     EXPECT_TRUE(messages.empty());
@@ -392,20 +395,20 @@ TEST_F(SearchCommand, CancelTakesEffectInsideOneBigFile)
     // 64 MiB of zeros with the text at the very end; the file is read in steps.
     Sparse("gross.bin", 64 << 20, "Nadel");
     auto w = Open();
-    w->suiEdit2->setText(QStringLiteral("Nadel"));
+    Parts(*w).suiEdit2->setText(QStringLiteral("Nadel"));
     Search(*w);
     ASSERT_EQ(Hits(*w), (Strings{"gross.bin"}));
 
     // "." and ".." are the only progress calls; later calls come from the content scan.
     int polls = 0;
     SearchWhile(*w, [&] {
-        if (w->ProgressTicks < 2 || ++polls < 2)
+        if (w->Search().ProgressTicks() < 2 || ++polls < 2)
             return false;
-        QTest::mouseClick(w->ProgressDlg->Button1, Qt::LeftButton);
+        QTest::mouseClick(w->Search().ProgressDlg()->Button1, Qt::LeftButton);
         return true;
     });
     EXPECT_EQ(polls, 2);
-    EXPECT_EQ(w->mfs->Count(), 0) << "the scan stopped before the end of the file";
+    EXPECT_EQ(w->Store()->Count(), 0) << "the scan stopped before the end of the file";
     EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Keine Treffer")}));
 }
 
@@ -418,11 +421,13 @@ TEST_F(SearchCommand, ClosingTheWindowDuringTheRunClosesItAfterwards)
         EXPECT_TRUE(w->isVisible());
         return true;
     });
-    EXPECT_TRUE(w->mfs->CancelSearch);
-    EXPECT_LT(w->mfs->Count(), 30);
+    EXPECT_TRUE(w->Store()->CancelSearch);
+    EXPECT_LT(w->Store()->Count(), 30);
     for (int i = 0; i < 100 && w->isVisible(); ++i)
         QTest::qWait(10);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->mfs, nullptr);
+    EXPECT_EQ(w->Store(), nullptr);
     EXPECT_TRUE(messages.empty());
 }
+
+} // namespace vorlix::test

@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "WindowParts.h"
 #include "XdgHome.h"
-#include "common/MessageDialogs.h"
+#include "dialogs/MessageDialogs.h"
+#include "mainwindow/CriteriaPanel.h"
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/ShellFolderTree.h"
@@ -48,8 +50,8 @@ protected:
     void Search(TfrmVorlix& w, const std::string& rel = {})
     {
         const std::string folder = rel.empty() ? tree.path() : tree / rel;
-        EXPECT_TRUE(w.JamShellTree1->SetSelectedFolder(folder));
-        w.ToolButton2->click();
+        EXPECT_TRUE(Parts(w).JamShellTree1->SetSelectedFolder(folder));
+        Parts(w).ToolButton2->click();
     }
 
     // Runs the search while `during` is called from the progress handling's event
@@ -59,7 +61,7 @@ protected:
         QTimer timer;
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (w.ProgressDlg && during())
+            if (w.Search().ProgressDlg() && during())
                 timer.stop();
         });
         timer.start();
@@ -71,8 +73,8 @@ protected:
     std::vector<std::string> Hits(const TfrmVorlix& w) const
     {
         std::vector<std::string> out;
-        for (int i = 0; i < w.mfs->Count(); ++i)
-            out.push_back(w.mfs->GetFullPath(i).substr(tree.path().size() + 1));
+        for (int i = 0; i < w.Store()->Count(); ++i)
+            out.push_back(w.Store()->GetFullPath(i).substr(tree.path().size() + 1));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -80,7 +82,7 @@ protected:
     // The text of a cell as the list shows it.
     static std::string Cell(const TfrmVorlix& w, int row, int column)
     {
-        return w.lv1Model->index(row, column).data().toString().toStdString();
+        return Parts(w).lv1Model->index(row, column).data().toString().toStdString();
     }
 
     XdgHome home;

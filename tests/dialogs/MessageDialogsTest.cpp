@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "common/MessageDialogs.h"
+#include "dialogs/MessageDialogs.h"
 
 using namespace vorlix;
 

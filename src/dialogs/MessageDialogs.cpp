@@ -1,4 +1,4 @@
-#include "common/MessageDialogs.h"
+#include "dialogs/MessageDialogs.h"
 
 #include <array>
 

@@ -1,0 +1,347 @@
+#include "mainwindow/CriteriaPanel.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+
+#include "mainwindow/RollUpPanel.h"
+#include "mainwindow/TextBytes.h"
+#include "mainwindow/WidgetHelpers.h"
+#include "platform/FileAttributes.h"
+
+namespace vorlix {
+
+const std::array<const char*, 2> EditPrompts = {"Geben Sie Datei-Namen hier ein",
+                                                "Geben Sie zu suchenden Text hier ein"};
+
+namespace {
+
+// The attribute list's items in their order.
+struct AttributeItem {
+    const char* caption;
+    uint32_t bit;
+};
+constexpr AttributeItem kAttributeItems[] = {{"Archiv", faArchive},     {"Hidden", faHidden},
+                                             {"Read only", faReadOnly}, {"System", faSystem},
+                                             {"Temporär", faTemporary}, {"Compressed", faCompressed}};
+
+constexpr int kPanelHeight = 132;
+constexpr int kOpenSidePanelHeight = 118;
+constexpr int kMaxEditWidth = 700;
+
+} // namespace
+
+SearchCriteria FillCriteria(const CriteriaInputs& in, std::vector<std::string> folders)
+{
+    SearchCriteria c;
+    c.Folders = std::move(folders);
+    if (c.Folders.empty())
+        c.Folders.push_back("/");
+
+    myFFRecr& r = c.Record;
+    r.IncludeMasks = in.namePatterns.empty() ? std::string("*") : in.namePatterns;
+    r.ExcludeMasks = in.excludePatterns;
+    r.FindString = in.contentText;
+    r.CmpCaseSensitive = in.nameCase;
+    r.CmpPatternCase = in.contentCase;
+
+    // Kilobytes to bytes in 64 bits: the edits go up to 2147483647 kb (2 TiB).
+    r.MinSize = 0;
+    r.MaxSize = kNoMaxSize;
+    if (!in.sizePanelRolled) {
+        r.MinSize = static_cast<int64_t>(in.minSizeKb) * 1024;
+        if (in.maxSizeKb != 0)
+            r.MaxSize = static_cast<int64_t>(in.maxSizeKb) * 1024;
+    }
+
+    r.Attributes = in.attributePanelRolled ? 0 : in.tickedAttributes;
+    r.FilesInclude = r.Attributes != 0;
+    r.FilesExclude = false;
+    r.RecurseDirs = true;
+    r.DoHidden = in.includeHidden || (r.Attributes & (faHidden | faSystem)) != 0;
+    r.Folders = nullptr;
+    return c;
+}
+
+CriteriaPanel::CriteriaPanel(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("pnl2"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFrameShape(QFrame::StyledPanel);
+    setFixedHeight(kPanelHeight);
+
+    buildEdits();
+    buildSizePanel();
+    buildAttributePanel();
+    layOut();
+}
+
+void CriteriaPanel::buildEdits()
+{
+    auto label = [this](const char* name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto edit = [this](const char* name, int tag, QLabel* caption) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setProperty(kTagProperty, tag);
+        e->setMaximumWidth(kMaxEditWidth);
+        e->setAccessibleName(caption->text());
+        caption->setBuddy(e);
+        e->installEventFilter(this);
+        return e;
+    };
+    auto check = [this](const char* name, const QString& text, const QString& hint) {
+        auto* c = new QCheckBox(text, this);
+        c->setObjectName(QString::fromLatin1(name));
+        if (!hint.isEmpty())
+            SetHint(c, hint);
+        return c;
+    };
+
+    namePatternsLabel_ = label("lbl1", QStringLiteral("Datei Namen"));
+    excludePatternsLabel_ = label("lbl2", QStringLiteral("Ausschließen"));
+    contentTextLabel_ = label("lbl3", QStringLiteral("Text in Datei"));
+    namePatternsEdit_ = edit("suiEdit1", 0, namePatternsLabel_);
+    excludePatternsEdit_ = edit("suiEdit3", 0, excludePatternsLabel_);
+    contentTextEdit_ = edit("suiEdit2", 1, contentTextLabel_);
+    nameCaseBox_ = check("cbCase", QStringLiteral("Schreibweise"), QStringLiteral("Genaue Groß-/Kleinschreibung  beachten?"));
+    nameCaseBox_->setAccessibleName(QStringLiteral("Schreibweise der Datei-Namen"));
+    contentCaseBox_ = check("cbCasePattern", QStringLiteral("Schreibweise"), QStringLiteral("Groß-/Kleinschreibung ist relevant"));
+    contentCaseBox_->setAccessibleName(QStringLiteral("Schreibweise des Textes"));
+    hiddenBox_ = check("cbHidden", QStringLiteral("Versteckte Dateien und Ordner einbeziehen"), QString());
+}
+
+void CriteriaPanel::buildSizePanel()
+{
+    sizePanel_ = new RollUpPanel(QStringLiteral("Größe"), true, this);
+    sizePanel_->setObjectName(QStringLiteral("suiPanel3"));
+    auto* sizes = new QVBoxLayout(sizePanel_->body());
+    sizes->setContentsMargins(4, 2, 4, 2);
+    sizes->setSpacing(1);
+    auto sizeEdit = [this](const char* name, QLabel* caption) {
+        auto* e = new QSpinBox(sizePanel_->body());
+        e->setObjectName(QString::fromLatin1(name));
+        e->setRange(0, 2147483647);
+        e->setValue(0);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        e->setAccessibleName(caption->text());
+        caption->setBuddy(e);
+        return e;
+    };
+    minSizeLabel_ = new QLabel(QStringLiteral("Mindestgröße in kb"), sizePanel_->body());
+    minSizeLabel_->setObjectName(QStringLiteral("lbl4"));
+    minSizeEdit_ = sizeEdit("edMinSize", minSizeLabel_);
+    maxSizeLabel_ = new QLabel(QStringLiteral("Maximale Größe in kb"), sizePanel_->body());
+    maxSizeLabel_->setObjectName(QStringLiteral("lbl5"));
+    maxSizeEdit_ = sizeEdit("edMaxSize", maxSizeLabel_);
+    sizes->addWidget(minSizeLabel_);
+    sizes->addWidget(minSizeEdit_);
+    sizes->addWidget(maxSizeLabel_);
+    sizes->addWidget(maxSizeEdit_);
+    sizes->addStretch(1);
+    connect(sizePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
+}
+
+void CriteriaPanel::buildAttributePanel()
+{
+    attributePanel_ = new RollUpPanel(QStringLiteral("Attribute"), true, this);
+    attributePanel_->setObjectName(QStringLiteral("suiPanel4"));
+    attributePanel_->setCaptionBold(true);
+    attributeList_ = new QListWidget(attributePanel_->body());
+    attributeList_->setObjectName(QStringLiteral("suiCheckGroup1"));
+    attributeList_->setAccessibleName(QStringLiteral("Attribute"));
+    attributeList_->setFrameShape(QFrame::NoFrame);
+    attributeList_->setUniformItemSizes(true);
+    for (const AttributeItem& a : kAttributeItems) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(a.caption), attributeList_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    auto* attrs = new QVBoxLayout(attributePanel_->body());
+    attrs->setContentsMargins(0, 0, 0, 0);
+    attrs->addWidget(attributeList_);
+    connect(attributePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
+}
+
+void CriteriaPanel::layOut()
+{
+    // Columns: label, edit (stretches up to 700), 16 pixels, case box, filler, panels.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 4, 4);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(namePatternsLabel_, 0, 0);
+    grid->addWidget(excludePatternsLabel_, 1, 0);
+    grid->addWidget(contentTextLabel_, 2, 0);
+    grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 1);
+    grid->addWidget(namePatternsEdit_, 0, 2);
+    grid->addWidget(excludePatternsEdit_, 1, 2);
+    grid->addWidget(contentTextEdit_, 2, 2);
+    grid->addItem(new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 3);
+    grid->addWidget(nameCaseBox_, 0, 4);
+    grid->addWidget(contentCaseBox_, 2, 4);
+    grid->addWidget(hiddenBox_, 3, 0, 1, 5);
+    grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(4);
+    panels->addWidget(sizePanel_, 0, Qt::AlignTop);
+    panels->addWidget(attributePanel_, 0, Qt::AlignTop);
+    grid->addLayout(panels, 0, 6, 4, 1, Qt::AlignTop | Qt::AlignRight);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(3, 1);
+
+    // Wide enough for the contents and for the longer caption with " egal".
+    const int button = 18 + 22; // roll button, header margins and spacing
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const int sizeWidth = std::max({minSizeLabel_->sizeHint().width() + 14, maxSizeLabel_->sizeHint().width() + 14,
+                                    fontMetrics().horizontalAdvance(QStringLiteral("Größe egal")) + button});
+    const int attributeWidth = std::max(attributeList_->sizeHintForColumn(0) + 12,
+                                        QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("Attribute egal")) + button);
+    sizePanel_->setFixedWidth(sizeWidth);
+    attributePanel_->setFixedWidth(attributeWidth);
+    sizePanel_->setOpenHeight(kOpenSidePanelHeight);
+    attributePanel_->setOpenHeight(kOpenSidePanelHeight);
+}
+
+CriteriaInputs CriteriaPanel::Inputs() const
+{
+    CriteriaInputs in;
+    in.namePatterns = TypedBytes(EditText(namePatternsEdit_));
+    in.contentText = TypedBytes(EditText(contentTextEdit_));
+    in.excludePatterns = TypedBytes(EditText(excludePatternsEdit_));
+    in.nameCase = nameCaseBox_->isChecked();
+    in.contentCase = contentCaseBox_->isChecked();
+    in.includeHidden = hiddenBox_->isChecked();
+    in.minSizeKb = minSizeEdit_->value();
+    in.maxSizeKb = maxSizeEdit_->value();
+    in.sizePanelRolled = sizePanel_->isRolled();
+    in.attributePanelRolled = attributePanel_->isRolled();
+    for (int i = 0; i < attributeList_->count() && i < static_cast<int>(std::size(kAttributeItems)); ++i)
+        if (attributeList_->item(i)->checkState() == Qt::Checked)
+            in.tickedAttributes |= kAttributeItems[i].bit;
+    return in;
+}
+
+void CriteriaPanel::SetInputs(const CriteriaInputs& in)
+{
+    namePatternsEdit_->setText(ShownText(in.namePatterns));
+    contentTextEdit_->setText(ShownText(in.contentText));
+    excludePatternsEdit_->setText(ShownText(in.excludePatterns));
+    nameCaseBox_->setChecked(in.nameCase);
+    contentCaseBox_->setChecked(in.contentCase);
+    hiddenBox_->setChecked(in.includeHidden);
+    minSizeEdit_->setValue(in.minSizeKb);
+    maxSizeEdit_->setValue(in.maxSizeKb);
+    sizePanel_->setRolled(in.sizePanelRolled);
+    attributePanel_->setRolled(in.attributePanelRolled);
+}
+
+void CriteriaPanel::ShowPrompts()
+{
+    for (QLineEdit* e : {namePatternsEdit_, contentTextEdit_, excludePatternsEdit_})
+        Edit1Exit(e);
+}
+
+void CriteriaPanel::Relayout()
+{
+    // The grid keeps each case box 16 pixels right of its edit; place them now.
+    if (layout())
+        layout()->activate();
+}
+
+QString CriteriaPanel::PromptOf(const QLineEdit* edit)
+{
+    const int tag = edit->property(kTagProperty).toInt();
+    return QString::fromUtf8(EditPrompts[tag == 1 ? 1 : 0]);
+}
+
+QString CriteriaPanel::EditText(const QLineEdit* edit)
+{
+    return edit->text() == PromptOf(edit) ? QString() : edit->text();
+}
+
+void CriteriaPanel::RolledEgal(RollUpPanel* panel)
+{
+    QString caption = panel->caption();
+    const qsizetype blank = caption.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        caption.truncate(blank);
+    if (panel->isRolled())
+        caption += QStringLiteral(" egal");
+    panel->setCaption(caption);
+}
+
+void CriteriaPanel::Edit1Enter(QLineEdit* edit)
+{
+    if (edit->text() == PromptOf(edit))
+        edit->clear();
+}
+
+void CriteriaPanel::Edit1Exit(QLineEdit* edit)
+{
+    if (edit->text().isEmpty()) {
+        edit->setText(PromptOf(edit));
+        edit->setCursorPosition(0);
+    }
+}
+
+bool CriteriaPanel::Edit1KeyPress(QLineEdit* edit, int key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit SearchRequested();
+        return true;
+    case Qt::Key_Escape:
+        edit->clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CriteriaPanel::isCriteriaEdit(const QObject* object) const
+{
+    return object == namePatternsEdit_ || object == contentTextEdit_ || object == excludePatternsEdit_;
+}
+
+bool CriteriaPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isCriteriaEdit(watched)) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            Edit1Enter(edit);
+            break;
+        case QEvent::FocusOut:
+            Edit1Exit(edit);
+            break;
+        case QEvent::KeyPress:
+            if (Edit1KeyPress(edit, static_cast<QKeyEvent*>(event)->key()))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace vorlix

@@ -1,0 +1,110 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+
+#include "search/myFFRecr.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+
+namespace vorlix {
+
+class RollUpPanel;
+
+// The prompts that empty criteria edits show, by the edit's Tag. An edit that
+// shows its prompt counts as empty.
+extern const std::array<const char*, 2> EditPrompts;
+
+// What the criteria controls hold. Texts are the typed bytes, empty while an edit
+// shows its prompt; sizes are the kilobytes as entered.
+struct CriteriaInputs {
+    std::string namePatterns;
+    std::string contentText;
+    std::string excludePatterns;
+    bool nameCase = false;
+    bool contentCase = false;
+    bool includeHidden = false;
+    int32_t minSizeKb = 0;
+    int32_t maxSizeKb = 0;
+    bool sizePanelRolled = true;
+    bool attributePanelRolled = true;
+    uint32_t tickedAttributes = 0;
+};
+
+// The criteria of one search as the window's controls give them.
+struct SearchCriteria {
+    myFFRecr Record;
+    std::vector<std::string> Folders;
+};
+
+// The criteria record for what the controls hold and the start folders.
+SearchCriteria FillCriteria(const CriteriaInputs& inputs, std::vector<std::string> folders);
+
+// The criteria above the result list: name, exclusion and text edits with their
+// prompts and case boxes, the hidden box, and the size and attribute panels that
+// switch their criterion off when rolled up.
+class CriteriaPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit CriteriaPanel(QWidget* parent);
+
+    CriteriaInputs Inputs() const;
+    // Every control but the attribute ticks, which are not kept between runs.
+    void SetInputs(const CriteriaInputs& inputs);
+
+    // Empty edits show their prompts (at the first showing of the window).
+    void ShowPrompts();
+    // Places the case boxes beside their edits after the panel changed its width.
+    void Relayout();
+
+    static QString PromptOf(const QLineEdit* edit);
+    // The edit's text, empty when it shows its prompt.
+    static QString EditText(const QLineEdit* edit);
+
+signals:
+    // Enter in a criteria edit.
+    void SearchRequested();
+
+public slots:
+    void RolledEgal(vorlix::RollUpPanel* panel);
+    void Edit1Enter(QLineEdit* edit);
+    void Edit1Exit(QLineEdit* edit);
+    // True when the key was swallowed.
+    bool Edit1KeyPress(QLineEdit* edit, int key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildEdits();
+    void buildSizePanel();
+    void buildAttributePanel();
+    void layOut();
+    bool isCriteriaEdit(const QObject* object) const;
+
+    QLabel* namePatternsLabel_ = nullptr;
+    QLabel* excludePatternsLabel_ = nullptr;
+    QLabel* contentTextLabel_ = nullptr;
+    QLineEdit* namePatternsEdit_ = nullptr;    // Tag 0
+    QLineEdit* excludePatternsEdit_ = nullptr; // Tag 0
+    QLineEdit* contentTextEdit_ = nullptr;     // Tag 1
+    QCheckBox* nameCaseBox_ = nullptr;
+    QCheckBox* contentCaseBox_ = nullptr;
+    QCheckBox* hiddenBox_ = nullptr;
+    RollUpPanel* sizePanel_ = nullptr;
+    QLabel* minSizeLabel_ = nullptr;
+    QSpinBox* minSizeEdit_ = nullptr;
+    QLabel* maxSizeLabel_ = nullptr;
+    QSpinBox* maxSizeEdit_ = nullptr;
+    RollUpPanel* attributePanel_ = nullptr;
+    QListWidget* attributeList_ = nullptr;
+};
+
+} // namespace vorlix

@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+class QListWidget;
+
+namespace vorlix {
+
+class RollUpPanel;
+class ShellFolderTree;
+
+// The left side of the window: where a search starts. Either the folder of the
+// tree, or, with the drive panel open, every ticked mount point.
+class FolderSide : public QWidget {
+    Q_OBJECT
+public:
+    explicit FolderSide(QWidget* parent);
+
+    // The start folders of a search in their order; none chosen gives "/".
+    std::vector<std::string> StartFolders() const;
+    // Lists the mount points and rolls the drive panel up (at the first showing).
+    void FillDriveList();
+
+    std::string SelectedFolder() const;
+    bool SetSelectedFolder(const std::string& path);
+    int TreeWidth() const;
+    void SetTreeWidth(int width);
+    bool ExpandOnSelected() const;
+    void SetExpandOnSelected(bool on);
+    bool ShowFiles() const;
+    void SetShowFiles(bool on);
+
+signals:
+    // The caption of the search side for the choice now in force.
+    void SearchCaptionChanged(const QString& caption);
+
+public slots:
+    void suiPanel5Rolled(vorlix::RollUpPanel* panel);
+    void JamShellTree1Change();
+
+private:
+    QString folderCaption() const;
+
+    RollUpPanel* drivePanel_ = nullptr;
+    QListWidget* driveList_ = nullptr;
+    RollUpPanel* treePanel_ = nullptr;
+    ShellFolderTree* folderTree_ = nullptr;
+};
+
+} // namespace vorlix
