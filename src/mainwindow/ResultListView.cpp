@@ -113,6 +113,20 @@ int ResultListView::FirstSelectedRow() const
     return first;
 }
 
+void ResultListView::SelectRows(const std::vector<int>& rows)
+{
+    QItemSelection selection;
+    const int lastColumn = model_->columnCount() - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(model_->index(rows[i], 0), model_->index(rows[j], lastColumn));
+        i = j + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 void ResultListView::keyboardSearch(const QString& search)
 {
     if (!model_ || search.isEmpty())

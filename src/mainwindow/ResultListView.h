@@ -31,6 +31,8 @@ public:
     std::vector<int> SelectedRowList() const;
     // The lowest selected row, -1 when none is selected.
     int FirstSelectedRow() const;
+    // Selects exactly these rows (ascending), runs of neighbours as one range each.
+    void SelectRows(const std::vector<int>& rows);
 
     void keyboardSearch(const QString& search) override;
 
