@@ -262,7 +262,7 @@ TEST_F(InstallTree, ZshCompletionNamesEveryOption)
     std::string text = ReadWholeFile(In("share/zsh/vendor-completions/_vorlix-find"));
     ASSERT_EQ(text.rfind("#compdef vorlix-find", 0), 0u);
     ASSERT_NE(text.find('\''), std::string::npos);
-    text = text.substr(text.find('\'')); // the specs, after the flags of _arguments
+    text = text.substr(text.find('\'')); // the option entries, after the flags of _arguments
     text = std::regex_replace(text, std::regex(R"(\[[^\]]*\])"), ""); // their descriptions
     static const std::regex kOption(R"([{,'()\s](--?[A-Za-z0-9][A-Za-z0-9-]*)[+=]?(?=[,}'\s):]))");
     std::set<std::string> options;
@@ -315,7 +315,7 @@ TEST_F(InstallTree, MetainfoIsValidAndNamesThisRelease)
     // Not even a note (I:) or a pedantic one (P:).
     EXPECT_FALSE(std::regex_search(r.out, std::regex(R"((^|\n)\s*[EWIP]: )"))) << r.out;
 
-    // The validator does not miss these; the software centres show them.
+    // The validator accepts a file without these; software centres show them.
     const std::string xml = ReadWholeFile(path);
     for (const char* element : {"<screenshot type=\"default\">", "<developer_name>", "<project_license>"})
         EXPECT_NE(xml.find(element), std::string::npos) << element;
