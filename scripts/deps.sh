@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing;
+# arguments name further packages (scripts/package.sh adds its tools).
 set -euo pipefail
 PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev xvfb xauth libicu-dev
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev
+          librsvg2-bin groff-base desktop-file-utils appstream "$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

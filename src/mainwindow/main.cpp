@@ -1,5 +1,6 @@
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include "mainwindow/CommandLine.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
 
@@ -24,6 +26,9 @@ void OnTerminate(int)
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> exitCode = vorlix::CommandLine::AnswerOnConsole(argc, argv))
+        return *exitCode;
+
     vorlix::SingleInstance guard;
     if (guard.AlreadyRunning())
         return 0;
