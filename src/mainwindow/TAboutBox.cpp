@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "mainwindow/ProgramPicture.h"
+#include "mainwindow/ProgramIcon.h"
 
 namespace vorlix {
 
@@ -31,7 +31,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setFixedSize(60, 59);
-    ProgramIcon->setPixmap(ProgramPicture(60, 59));
+    ProgramIcon->setPixmap(vorlix::ProgramIcon().pixmap(QSize(60, 59)));
     ProgramIcon->setAccessibleName(QStringLiteral("Programmbild"));
 
     ProductName = new QLabel(Panel1);

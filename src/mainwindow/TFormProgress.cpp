@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "mainwindow/ProgramPicture.h"
+#include "mainwindow/ProgramIcon.h"
 
 namespace vorlix {
 
@@ -59,7 +59,7 @@ TFormProgress::TFormProgress(QWidget* owner)
 
     pnlTop = Band(this, "pnlTop", 101, true);
     auto* picture = new QLabel(pnlTop);
-    picture->setPixmap(ProgramPicture(64, 64));
+    picture->setPixmap(ProgramIcon().pixmap(QSize(64, 64)));
     picture->setGeometry(13, 18, 64, 64);
     Label6 = new QLabel(QStringLiteral("Dateien werden gesucht"), pnlTop);
     Label6->setObjectName(QStringLiteral("Label6"));

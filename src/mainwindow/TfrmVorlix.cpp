@@ -23,7 +23,7 @@
 #include "mainwindow/FolderSide.h"
 #include "mainwindow/HexDumpPanel.h"
 #include "mainwindow/ListActions.h"
-#include "mainwindow/ProgramPicture.h"
+#include "mainwindow/ProgramIcon.h"
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/RollUpPanel.h"
@@ -70,7 +70,7 @@ void TfrmVorlix::buildWindow()
 {
     setObjectName(QStringLiteral("frmVorlix"));
     setWindowTitle(QStringLiteral("Vorlix  Version  [x]  -  Dateien finden"));
-    setWindowIcon(QIcon(ProgramPicture(64, 64)));
+    setWindowIcon(ProgramIcon());
     setMinimumSize(150, 50);
 
     sideSplitter_ = new QSplitter(Qt::Horizontal, this);
