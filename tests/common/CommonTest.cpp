@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
-#include "VersionInfo.h"
 #include "common/Formatting.h"
 #include "common/PathHelpers.h"
 #include "common/THRTimer.h"
@@ -88,11 +88,14 @@ TEST(Stopwatch, SecondsTextRoundsToThreeSignificantDigits)
     EXPECT_EQ(timer.ElapsedSeconds(), 0.0);
 }
 
-TEST(Version, PartsOfTheBuiltInVersion)
+TEST(Version, TheProjectVersionByParts)
 {
-    const std::string major = std::to_string(VORLIX_VERSION_MAJOR);
-    const std::string minor = std::to_string(VORLIX_VERSION_MINOR);
-    EXPECT_EQ(GetVersionText(1), major);
-    EXPECT_EQ(GetVersionText(2), major + "." + minor);
-    EXPECT_EQ(GetVersionText(4), major + "." + minor + "." + std::to_string(VORLIX_VERSION_PATCH) + ".0");
+    // The project version as CMake states it, handed to this test as one text:
+    // the program builds its text from the parts instead.
+    const std::string project = VORLIX_PROJECT_VERSION;
+    ASSERT_EQ(std::count(project.begin(), project.end(), '.'), 2) << project;
+    EXPECT_EQ(GetVersionText(1), project.substr(0, project.find('.')));
+    EXPECT_EQ(GetVersionText(2), project.substr(0, project.rfind('.')));
+    EXPECT_EQ(GetVersionText(3), project);
+    EXPECT_EQ(GetVersionText(4), project + ".0");
 }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
 #include "platform/CaseFold.h"
 #include "platform/Collation.h"
@@ -15,33 +15,11 @@
 #include "platform/Utf8Case.h"
 
 using namespace vorlix;
+using vorlix::test::EnvVar;
 using vorlix::test::TempDir;
+using vorlix::test::TimeZone;
 
 namespace {
-
-// Runs a test body under a fixed time zone and restores the old one.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, hadOld_ = true;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (hadOld_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 std::string text16(const char t[16]) { return std::string(t, 16); }
 
@@ -100,9 +78,8 @@ TEST(Utf8Case, LowersUnicodeAndKeepsInvalidBytes)
 
 TEST(Collation, LocaleOrderIgnoringCase)
 {
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EnvVar german("LC_ALL", "de_DE.UTF-8");
     Collation c;
-    ::unsetenv("LC_ALL");
     EXPECT_EQ(c.Compare("a.txt", "A.TXT"), 0);
     EXPECT_LT(c.Compare("apfel", "Birne"), 0);
     EXPECT_LT(c.Compare("Äpfel", "Birne"), 0); // not after Z as bytes would have it
@@ -110,6 +87,12 @@ TEST(Collation, LocaleOrderIgnoringCase)
     EXPECT_GT(c.Compare("zebra", "Äpfel"), 0);
     EXPECT_EQ(c.SortKey("a.txt"), c.SortKey("A.TXT"));
     EXPECT_LT(c.SortKey("Äpfel"), c.SortKey("birne"));
+
+    // The locale is read when the collation is made: Swedish puts ä after z.
+    EnvVar swedish("LC_ALL", "sv_SE.UTF-8");
+    const Collation sv;
+    EXPECT_GT(sv.Compare("äpfel", "Zebra"), 0);
+    EXPECT_LT(c.Compare("äpfel", "Zebra"), 0);
 }
 
 TEST(FolderListing, DotEntriesFirstThenAllOthers)

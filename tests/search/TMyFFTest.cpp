@@ -259,6 +259,8 @@ TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
 TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
 {
     // /proc/self/root and /proc/self/cwd lead back to the whole tree.
+    if (::access("/proc/self/fd", F_OK) != 0)
+        GTEST_SKIP() << "/proc is not mounted here";
     Recorder r;
     r.ff.RecurseDirs = true;
     r.ff.OnAddPath = [&](void*, const std::string& p, const FindData&) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
 #include "search/Tmfs.h"
 
@@ -67,12 +68,11 @@ TEST(Tmfs, DatesSizesAndUnknownDates)
     ASSERT_EQ(::ftruncate(fd, (5LL << 30) + 7), 0);
     ::close(fd);
 
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     Tmfs store;
-    run(store, myFFRecr{}, {d.path()});
-    ::unsetenv("TZ");
-    ::tzset();
+    {
+        vorlix::test::TimeZone utc("UTC");
+        run(store, myFFRecr{}, {d.path()});
+    }
     ASSERT_EQ(store.Count(), 2);
     for (int i = 0; i < store.Count(); ++i) {
         const TFileObject& h = store.Item(i);
