@@ -153,15 +153,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         }
     }
     for (int i = optind; i < argc; ++i)
-        o.folders.emplace_back(argv[i]);
-    if (o.folders.empty()) {
+        r.Folders.emplace_back(argv[i]);
+    if (r.Folders.empty()) {
         error = "Kein Ordner angegeben.";
         return false;
     }
-    // As the window fills the record: the attribute test is on exactly when a bit is
-    // asked for, and asking for hidden or system entries walks hidden entries.
-    r.FilesInclude = r.Attributes != 0;
-    r.DoHidden = hiddenBox || (r.Attributes & (faHidden | faSystem)) != 0;
+    ApplyAttributeRules(r, hiddenBox);
     return true;
 }
 

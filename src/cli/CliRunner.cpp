@@ -98,7 +98,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         WriteAll(outFd, "vorlix-find " + GetVersionText(3) + "\n");
         return 0;
     }
-    for (const std::string& f : o.folders) {
+    for (const std::string& f : o.criteria.Folders) {
         if (!IsExistingFolder(f)) {
             WriteAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
             return 2;
@@ -126,10 +126,8 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         };
     }
 
-    std::vector<std::string> folders = o.folders;
-    o.criteria.Folders = &folders;
     HRTimer.Start();
-    store.RunSearch(&o.criteria);
+    store.RunSearch(o.criteria);
     const std::string elapsed = HRTimer.ElapsedText();
 
     if (o.sortColumn >= 0)

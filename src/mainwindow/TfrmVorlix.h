@@ -40,7 +40,7 @@ struct FindData;
 extern const std::array<const char*, 2> EditPrompts;
 
 // The criteria of one search as the window's controls give them. Record.Folders is
-// left null: point it at Folders just before the run.
+// left empty: copy Folders into it just before the run.
 struct SearchCriteria {
     myFFRecr Record;
     std::vector<std::string> Folders;

@@ -73,11 +73,8 @@ SearchCriteria TfrmVorlix::FillCriteria() const
             if (suiCheckGroup1->item(i)->checkState() == Qt::Checked)
                 r.Attributes |= kAttributeBits[i];
     }
-    r.FilesInclude = r.Attributes != 0;
-    r.FilesExclude = false;
     r.RecurseDirs = true;
-    r.DoHidden = cbHidden->isChecked() || (r.Attributes & (faHidden | faSystem)) != 0;
-    r.Folders = nullptr;
+    ApplyAttributeRules(r, cbHidden->isChecked());
     return c;
 }
 
@@ -133,10 +130,10 @@ void TfrmVorlix::suiButton1Click()
         };
 
         SearchCriteria criteria = FillCriteria();
-        criteria.Record.Folders = &criteria.Folders;
+        criteria.Record.Folders = criteria.Folders;
 
         HRTimer.Start();
-        mfs->RunSearch(&criteria.Record);
+        mfs->RunSearch(criteria.Record);
         searchTime = HRTimer.ElapsedText();
     }
     mfs->OnProgress = nullptr;

@@ -197,7 +197,7 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     EXPECT_FALSE(c.Record.FilesExclude);
     EXPECT_TRUE(c.Record.RecurseDirs);
     EXPECT_FALSE(c.Record.DoHidden);
-    EXPECT_EQ(c.Record.Folders, nullptr);
+    EXPECT_TRUE(c.Record.Folders.empty());
 
     // Drive mode: the ticked mount points in list order, "/" when none is ticked.
     w->suiPanel5->setRolled(false);

@@ -25,9 +25,8 @@ struct Fixture {
         setFile("a/Birne.txt", 2000, 0);
         setFile("c/apfel.txt", 0, 1400000000);
         myFFRecr rec;
-        std::vector<std::string> folders{d.path()};
-        rec.Folders = &folders;
-        store.RunSearch(&rec);
+        rec.Folders = {d.path()};
+        store.RunSearch(rec);
         ::unsetenv("LC_ALL");
     }
     void setFile(const std::string& rel, size_t size, time_t mtime)
@@ -114,9 +113,8 @@ TEST(ResultOrder, ColumnTextsAreBuiltOnceAndKept)
     d.write("unter/datei.bin", std::string(1536, 'x'));
     Tmfs store;
     myFFRecr rec;
-    std::vector<std::string> folders{d.path()};
-    rec.Folders = &folders;
-    store.RunSearch(&rec);
+    rec.Folders = {d.path()};
+    store.RunSearch(rec);
     ASSERT_EQ(store.Count(), 1);
     TFileObject& hit = store.Item(0);
     std::string scratch;

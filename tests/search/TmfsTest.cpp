@@ -23,9 +23,9 @@ std::vector<std::string> fullPaths(const Tmfs& s)
 
 void run(Tmfs& store, myFFRecr rec, std::vector<std::string> folders)
 {
-    rec.Folders = &folders;
-    store.RunSearch(&rec);
-    EXPECT_TRUE(folders.empty()); // the run empties the start-folder list
+    rec.Folders = folders;
+    store.RunSearch(rec);
+    EXPECT_EQ(rec.Folders, folders); // the criteria stay as they were
 }
 
 } // namespace
@@ -155,9 +155,8 @@ TEST(Tmfs, ContentPollCancelsInsideOneFile)
     myFFRecr rec;
     rec.FindString = "Nadel";
     rec.IncludeMasks = "gross.txt";
-    std::vector<std::string> folders{d.path()};
-    rec.Folders = &folders;
-    store.RunSearch(&rec);
+    rec.Folders = {d.path()};
+    store.RunSearch(rec);
     EXPECT_GE(polls, 1);
     EXPECT_EQ(store.Count(), 0); // the needle at the end was never reached
 }
