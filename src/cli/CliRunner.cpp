@@ -10,7 +10,7 @@
 #include "common/VersionText.h"
 #include "common/WriteAll.h"
 #include "platform/FolderListing.h"
-#include "search/ResultOrder.h"
+#include "search/ResultText.h"
 #include "search/Tmfs.h"
 
 namespace vorlix::cli {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mainwindow/TextBytes.h"
-#include "search/ResultOrder.h"
+#include "search/ResultText.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/PathHelpers.h"
+#include "platform/Collation.h"
 #include "search/TMyFF.h"
 
 namespace vorlix {

@@ -12,6 +12,8 @@
 
 namespace vorlix {
 
+class Collation;
+
 // The result store: the hits of one search, their folder table and the run's totals.
 class Tmfs {
 public:
@@ -61,6 +63,7 @@ public:
 
 private:
     const char* storeName(std::string_view name);
+    const Collation& nameCollation();
 
     std::vector<TFileObject> Items;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
@@ -70,6 +73,7 @@ private:
     // into the folder table.
     std::string CurrentFolder;
     bool FolderPending = false;
+    std::unique_ptr<Collation> collation_;
 };
 
 } // namespace vorlix
