@@ -126,9 +126,9 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         };
     }
 
-    HRTimer.Start();
+    const THRTimer timer;
     store.RunSearch(o.criteria);
-    const std::string elapsed = HRTimer.ElapsedText();
+    const std::string elapsed = timer.ElapsedText();
 
     if (o.sortColumn >= 0)
         store.SortByColumn(o.sortColumn, !o.descending);

@@ -132,9 +132,9 @@ void TfrmVorlix::suiButton1Click()
         SearchCriteria criteria = FillCriteria();
         criteria.Record.Folders = criteria.Folders;
 
-        HRTimer.Start();
+        const THRTimer searchTimer;
         mfs->RunSearch(criteria.Record);
-        searchTime = HRTimer.ElapsedText();
+        searchTime = searchTimer.ElapsedText();
     }
     mfs->OnProgress = nullptr;
     mfs->OnContentPoll = nullptr;

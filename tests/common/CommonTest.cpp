@@ -81,11 +81,6 @@ TEST(Stopwatch, SecondsTextRoundsToThreeSignificantDigits)
     for (const auto& c : cases)
         EXPECT_EQ(THRTimer::SecondsText(c.seconds, ','), c.text) << c.seconds;
     EXPECT_EQ(THRTimer::SecondsText(2.5, '.'), "2.500");
-
-    THRTimer timer;
-    timer.Available = false;
-    EXPECT_FALSE(timer.Start());
-    EXPECT_EQ(timer.ElapsedSeconds(), 0.0);
 }
 
 TEST(Version, TheProjectVersionByParts)
