@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include "cli/CliOptions.h"
-#include "common/Formatting.h"
 #include "common/THRTimer.h"
 #include "common/VersionText.h"
 #include "common/WriteAll.h"
 #include "platform/FolderListing.h"
+#include "search/ResultColumns.h"
 #include "search/ResultText.h"
+#include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 namespace vorlix::cli {
@@ -67,7 +68,7 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
 {
     if (o.longFormat) {
         TFileObject hit = store.Item(index);
-        for (int col = 0; col < 5; ++col) {
+        for (int col = 0; col < static_cast<int>(kResultColumns.size()); ++col) {
             if (col > 0)
                 out.Raw('\t');
             out.Text(ColumnText(store, hit, col, scratch));
@@ -138,8 +139,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     if (out.Broken())
         return store.Count() > 0 ? 0 : 1;
 
-    WriteAll(errFd, Int64ToGroupedStr(store.TotalFolders) + " Ordner und " + Int64ToGroupedStr(store.TotalFiles)
-                        + " Dateien.  Suchzeit: " + elapsed + " s\n");
+    WriteAll(errFd, SearchSummary(store.TotalFolders, store.TotalFiles, elapsed) + "\n");
     return store.Count() > 0 ? 0 : 1;
 }
 

@@ -19,6 +19,7 @@
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/TfrmVorlix.h"
 #include "platform/FileAttributes.h"
+#include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -150,9 +151,7 @@ void TfrmVorlix::suiButton1Click()
 void TfrmVorlix::ShowResults(const std::string& searchTime)
 {
     // The time is in seconds, with the locale's decimal separator.
-    suiPanel1->setCaption(QString::fromStdString(Int64ToGroupedStr(mfs->TotalFolders) + " Ordner und "
-                                                 + Int64ToGroupedStr(mfs->TotalFiles) + " Dateien.  Suchzeit: "
-                                                 + searchTime + " s"));
+    suiPanel1->setCaption(QString::fromStdString(SearchSummary(mfs->TotalFolders, mfs->TotalFiles, searchTime)));
     lv1Model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(mfs->Count())));
     lv1Model->SetItemCount(mfs->Count());
     if (lv1Model->rowCount() == 0) {

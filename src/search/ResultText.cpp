@@ -1,7 +1,7 @@
 #include "search/ResultText.h"
 
 #include "common/Formatting.h"
-#include "platform/FileAttributes.h"
+#include "search/AttributeTable.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -9,15 +9,11 @@ namespace vorlix {
 void SetAttributeText(TFileObject& hit, uint32_t attributes)
 {
     hit.FileAttributes = attributes;
-    static const struct {
-        char letter;
-        uint32_t bit;
-    } kPositions[] = {{'a', faArchive}, {'h', faHidden},    {'r', faReadOnly},
-                      {'s', faSystem},  {'t', faTemporary}, {'c', faCompressed}};
     char text[8] = {'-', '-', '-', '-', '-', '-', ' ', ' '};
-    for (size_t i = 0; i < 6; ++i)
-        if (attributes & kPositions[i].bit)
-            text[i] = kPositions[i].letter;
+    static_assert(kAttributeTable.size() == 6);
+    for (size_t i = 0; i < kAttributeTable.size(); ++i)
+        if (attributes & kAttributeTable[i].bit)
+            text[i] = kAttributeTable[i].letter;
     hit.AttrText.Set(std::string_view(text, 8));
 }
 

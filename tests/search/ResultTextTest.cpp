@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "search/ResultText.h"
+#include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
@@ -42,4 +43,10 @@ TEST(ResultText, ColumnTextsAreBuiltOnceAndKept)
     EXPECT_EQ(StripTrailingBackslash("/"), "/");
     EXPECT_EQ(StripTrailingBackslash("/home/daten/"), "/home/daten");
     EXPECT_EQ(StripTrailingBackslash("/home"), "/home");
+}
+
+TEST(SearchSummary, GroupedTotalsAndTheTime)
+{
+    EXPECT_EQ(SearchSummary(1234, 1234567, "0,046"), "1.234 Ordner und 1.234.567 Dateien.  Suchzeit: 0,046 s");
+    EXPECT_EQ(SearchSummary(1, 0, "1,23E003"), "1 Ordner und 0 Dateien.  Suchzeit: 1,23E003 s");
 }
