@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <linux/magic.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "EnvVar.h"
@@ -12,6 +14,7 @@
 #include "platform/FileTime.h"
 #include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
+#include "platform/PseudoFileSystems.h"
 #include "platform/Utf8Case.h"
 
 using namespace vorlix;
@@ -160,4 +163,27 @@ TEST(MountPoints, RealFileSystemsRootFirstWithSlash)
                               "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n";
     EXPECT_EQ(MountPointsFromTable(table), (std::vector<std::string>{"/", "/home/", "/media/USB Stick/"}));
     EXPECT_EQ(MountPoints().front(), "/");
+}
+
+TEST(PseudoFileSystems, TmpfsIsWalkedButNoDriveProcIsNeither)
+{
+    EXPECT_TRUE(OfferedAsDrive("ext4"));
+    EXPECT_FALSE(OfferedAsDrive("tmpfs"));
+    EXPECT_FALSE(OfferedAsDrive("proc"));
+    EXPECT_TRUE(WalkerEntersFileSystem(TMPFS_MAGIC));
+    EXPECT_FALSE(WalkerEntersFileSystem(PROC_SUPER_MAGIC));
+
+    // The listing asks the file system of the open folder.
+    FolderListing listing;
+    if (listing.Open("/proc/self")) {
+        EXPECT_TRUE(listing.OnPseudoFileSystem());
+    }
+    struct statfs sf;
+    if (::statfs("/dev/shm", &sf) == 0 && static_cast<unsigned long>(sf.f_type) == TMPFS_MAGIC) {
+        ASSERT_TRUE(listing.Open("/dev/shm"));
+        EXPECT_FALSE(listing.OnPseudoFileSystem());
+    }
+    TempDir d;
+    ASSERT_TRUE(listing.Open(d.path()));
+    EXPECT_FALSE(listing.OnPseudoFileSystem());
 }
