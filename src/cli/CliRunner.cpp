@@ -7,7 +7,7 @@
 #include "cli/CliOptions.h"
 #include "common/THRTimer.h"
 #include "common/VersionText.h"
-#include "common/WriteAll.h"
+#include "platform/FileWriting.h"
 #include "platform/FolderListing.h"
 #include "search/ResultColumns.h"
 #include "search/ResultText.h"

@@ -35,7 +35,6 @@
 #include "common/VersionText.h"
 #include "mainwindow/FolderMenuEntry.h"
 #include "mainwindow/RollUpPanel.h"
-#include "mainwindow/SettingsFile.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "hexdump/THexDump.h"
 #include "mainwindow/ResultListModel.h"
@@ -45,6 +44,7 @@
 #include "mainwindow/TextBytes.h"
 #include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
+#include "platform/SettingsFile.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {

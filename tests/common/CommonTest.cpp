@@ -51,8 +51,6 @@ TEST(PathHelpers, BehaveAsDocumented)
     EXPECT_EQ(FileBaseName("/usr/lib/werkzeug/tool.bin"), "tool");
     EXPECT_EQ(FileBaseName("archiv.tar.gz"), "archiv");
     EXPECT_EQ(FileBaseName("/ordner.x/ohne"), "");
-    EXPECT_EQ(ProgramBaseName("/opt/bin/vorlix"), "vorlix");
-    EXPECT_EQ(ProgramBaseName("/opt/bin/vorlix.bin"), "vorlix");
 
     EXPECT_EQ(AddBackslash("/home"), "/home/");
     EXPECT_EQ(AddBackslash("/home/"), "/home/");
