@@ -16,6 +16,7 @@
 #include "platform/MountPoints.h"
 #include "platform/PseudoFileSystems.h"
 #include "platform/Utf8Case.h"
+#include "platform/Windows1252.h"
 
 using namespace vorlix;
 using vorlix::test::EnvVar;
@@ -186,4 +187,20 @@ TEST(PseudoFileSystems, TmpfsIsWalkedButNoDriveProcIsNeither)
     TempDir d;
     ASSERT_TRUE(listing.Open(d.path()));
     EXPECT_FALSE(listing.OnPseudoFileSystem());
+}
+
+TEST(Windows1252, UpperHalfAndTheFiveUndefinedBytes)
+{
+    const struct {
+        uint8_t byte;
+        char32_t unicode;
+    } cases[] = {{0x00, 0x00}, {0x41, U'A'}, {0x7F, 0x7F}, {0x80, U'€'}, {0x8A, U'Š'}, {0x9F, U'Ÿ'},
+                 {0xA0, 0xA0}, {0xC4, U'Ä'}, {0xDF, U'ß'}, {0xFF, U'ÿ'}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Windows1252ToUnicode(c.byte), std::optional<char32_t>(c.unicode)) << int(c.byte);
+    std::vector<int> undefined;
+    for (int b = 0; b < 256; ++b)
+        if (!Windows1252ToUnicode(static_cast<uint8_t>(b)))
+            undefined.push_back(b);
+    EXPECT_EQ(undefined, (std::vector<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
 }
