@@ -22,7 +22,6 @@ public:
     bool Next(FindData& fd);
     void Close();
 
-    int Fd() const { return fd_; }
     uint64_t Device() const { return dev_; }
     uint64_t Inode() const { return ino_; }
     // True when the open folder lies on a file system that walks do not enter

@@ -19,9 +19,7 @@ public:
     TBaseSearch& operator=(const TBaseSearch&) = delete;
 
     void SetPattern(const std::string& pattern);
-    const std::string& Pattern() const { return Pattern_; }
     void SetCaseSensitive(bool value);
-    bool CaseSensitive() const { return CaseSensitive_; }
 
     // The block to search; it belongs to the caller and must outlive the searches.
     virtual void SetBuffer(const char* start, int64_t length);

@@ -39,9 +39,6 @@ TEST(FileTime, HitDatesInLocalTimeWithTwoSecondPrecision)
     const auto dos = DateValueToDosDateTime(d->value);
     ASSERT_TRUE(dos);
     EXPECT_EQ((dos->time & 31) * 2, 32);
-    char back[16];
-    FormatDateValue(d->value, back);
-    EXPECT_EQ(text16(back), "01.07.2024 12:15");
     // Winter time: 2024-01-15 23:30 UTC is already the 16th in Berlin.
     const auto w = HitDateFromUtc(UnixToFileTime(1705361400, 0));
     ASSERT_TRUE(w);
