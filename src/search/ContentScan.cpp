@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "platform/CaseFold.h"
-#include "search/ScanKernels.h"
+#include "search/VectorScan.h"
 
 namespace vorlix {
 
-using namespace scankernels;
+using namespace vectorscan;
 
 namespace {
 

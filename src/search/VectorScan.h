@@ -10,7 +10,7 @@
 #include "search/ContentScan.h"
 #include "search/ScanProbe.h"
 
-namespace vorlix::scankernels {
+namespace vorlix::vectorscan {
 
 // At most this many byte pairs of odd-length case variants are watched for.
 inline constexpr size_t kMaxOddPairs = 4;
@@ -163,4 +163,4 @@ ScanHit scanSse2(const uint8_t* d, int64_t from, int64_t to, const ScanProbe& p,
 int64_t findPairAvx2(const uint8_t* d, int64_t from, int64_t end, const std::vector<std::pair<uint8_t, uint8_t>>& pairs);
 int64_t findPairSse2(const uint8_t* d, int64_t from, int64_t end, const std::vector<std::pair<uint8_t, uint8_t>>& pairs);
 
-} // namespace vorlix::scankernels
+} // namespace vorlix::vectorscan

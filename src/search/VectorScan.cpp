@@ -1,6 +1,6 @@
-#include "search/ScanKernels.h"
+#include "search/VectorScan.h"
 
-namespace vorlix::scankernels {
+namespace vorlix::vectorscan {
 
 __attribute__((target("avx2"))) int64_t findPairAvx2(const uint8_t* d, int64_t from, int64_t end,
                                                  const std::vector<std::pair<uint8_t, uint8_t>>& pairs)
@@ -53,4 +53,4 @@ int64_t findPairSse2(const uint8_t* d, int64_t from, int64_t end, const std::vec
     return -1;
 }
 
-} // namespace vorlix::scankernels
+} // namespace vorlix::vectorscan
