@@ -29,8 +29,9 @@ std::vector<std::string> makeNames(size_t n)
 void BM_IncludeMatch(benchmark::State& state)
 {
     const auto names = makeNames(10000);
-    TMyFF ff;
-    ff.SetIncludeMasks("*.txt;*ärger*");
+    myFFRecr criteria;
+    criteria.IncludeMasks = "*.txt;*ärger*";
+    TMyFF ff(criteria);
     size_t i = 0, hits = 0;
     for (auto _ : state) {
         hits += ff.MatchesInclude(names[i++ % names.size()], false);

@@ -174,9 +174,8 @@ double EngineSearchMs(const std::string& folder, int* hits, const std::string& t
     myFFRecr r;
     r.DoHidden = true;
     r.FindString = text;
-    std::vector<std::string> folders{folder};
-    r.Folders = &folders;
-    const double ms = TimeMs([&] { store.RunSearch(&r); });
+    r.Folders = {folder};
+    const double ms = TimeMs([&] { store.RunSearch(r); });
     *hits = store.Count();
     return ms;
 }

@@ -1,9 +1,11 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <getopt.h>
 
-#include "platform/FileAttributes.h"
+#include "search/AttributeTable.h"
+#include "search/ResultColumns.h"
 
 namespace vorlix::cli {
 
@@ -24,28 +26,33 @@ bool parseAttributes(std::string_view letters, uint32_t& mask)
 {
     mask = 0;
     for (char c : letters) {
-        switch (c) {
-        case 'a': mask |= faArchive; break;
-        case 'h': mask |= faHidden; break;
-        case 'r': mask |= faReadOnly; break;
-        case 's': mask |= faSystem; break;
-        case 't': mask |= faTemporary; break;
-        case 'c': mask |= faCompressed; break;
-        default: return false;
-        }
+        const auto* entry = std::find_if(kAttributeTable.begin(), kAttributeTable.end(),
+                                         [c](const AttributeEntry& e) { return e.letter == c; });
+        if (entry == kAttributeTable.end())
+            return false;
+        mask |= entry->bit;
     }
     return true;
 }
 
-bool parseColumn(std::string_view name, int& column)
+std::string attributeLetters()
 {
-    static const char* const kNames[] = {"name", "folder", "date", "size", "attr"};
-    for (int i = 0; i < 5; ++i)
-        if (name == kNames[i]) {
-            column = i;
-            return true;
-        }
-    return false;
+    std::string letters;
+    for (const AttributeEntry& e : kAttributeTable)
+        letters += e.letter;
+    return letters;
+}
+
+// The console's sort keys, joined by separator.
+std::string sortKeys(std::string_view separator)
+{
+    std::string keys;
+    for (const ResultColumn& c : kResultColumns) {
+        if (!keys.empty())
+            keys += separator;
+        keys += c.sortKey;
+    }
+    return keys;
 }
 
 std::string optionName(char** argv, int index, int opt)
@@ -72,11 +79,12 @@ std::string CliUsageText()
            "  -C, --text-case         Groß-/Kleinschreibung des Textes beachten\n"
            "      --min-kb N          Mindestgröße in KiB, 0 = keine\n"
            "      --max-kb N          Höchstgröße in KiB, 0 = keine\n"
-           "  -a, --attr BUCHSTABEN   Attribute, die gesetzt sein müssen, aus \"ahrstc\"\n"
+           "  -a, --attr BUCHSTABEN   Attribute, die gesetzt sein müssen, aus \""
+           + attributeLetters() + "\"\n"
            "                          (a Archiv, h versteckt, r schreibgeschützt, s System,\n"
            "                          t temporär, c komprimiert)\n"
            "  -H, --hidden            versteckte Dateien und Ordner einbeziehen\n"
-           "  -s, --sort SPALTE       sortieren nach name | folder | date | size | attr\n"
+           "  -s, --sort SPALTE       sortieren nach " + sortKeys(" | ") + "\n"
            "  -r, --desc              absteigend sortieren\n"
            "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
            "  -0, --null              NUL statt Zeilenende nach jedem Pfad\n"
@@ -128,14 +136,15 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         }
         case 'a':
             if (!parseAttributes(optarg, r.Attributes)) {
-                error = "Unbekannte Attribute: " + std::string(optarg) + " (erlaubt: ahrstc)";
+                error = "Unbekannte Attribute: " + std::string(optarg) + " (erlaubt: " + attributeLetters() + ")";
                 return false;
             }
             break;
         case 'H': hiddenBox = true; break;
         case 's':
-            if (!parseColumn(optarg, o.sortColumn)) {
-                error = "Unbekannte Spalte: " + std::string(optarg) + " (name, folder, date, size, attr)";
+            o.sortColumn = ColumnOfSortKey(optarg);
+            if (o.sortColumn < 0) {
+                error = "Unbekannte Spalte: " + std::string(optarg) + " (" + sortKeys(", ") + ")";
                 return false;
             }
             break;
@@ -153,15 +162,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         }
     }
     for (int i = optind; i < argc; ++i)
-        o.folders.emplace_back(argv[i]);
-    if (o.folders.empty()) {
+        r.Folders.emplace_back(argv[i]);
+    if (r.Folders.empty()) {
         error = "Kein Ordner angegeben.";
         return false;
     }
-    // As the window fills the record: the attribute test is on exactly when a bit is
-    // asked for, and asking for hidden or system entries walks hidden entries.
-    r.FilesInclude = r.Attributes != 0;
-    r.DoHidden = hiddenBox || (r.Attributes & (faHidden | faSystem)) != 0;
+    ApplyAttributeRules(r, hiddenBox);
     return true;
 }
 

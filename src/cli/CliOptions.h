@@ -7,8 +7,7 @@
 namespace vorlix::cli {
 
 struct CliOptions {
-    myFFRecr criteria;
-    std::vector<std::string> folders;
+    myFFRecr criteria; // with the start folders
     int sortColumn = -1; // -1 = store order
     bool descending = false;
     bool longFormat = false;

@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include "cli/CliOptions.h"
-#include "common/Formatting.h"
 #include "common/THRTimer.h"
 #include "common/VersionText.h"
-#include "common/WriteAll.h"
+#include "platform/FileWriting.h"
 #include "platform/FolderListing.h"
-#include "search/ResultOrder.h"
+#include "search/ResultColumns.h"
+#include "search/ResultText.h"
+#include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 namespace vorlix::cli {
@@ -67,7 +68,7 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
 {
     if (o.longFormat) {
         TFileObject hit = store.Item(index);
-        for (int col = 0; col < 5; ++col) {
+        for (int col = 0; col < static_cast<int>(kResultColumns.size()); ++col) {
             if (col > 0)
                 out.Raw('\t');
             out.Text(ColumnText(store, hit, col, scratch));
@@ -98,7 +99,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         WriteAll(outFd, "vorlix-find " + GetVersionText(3) + "\n");
         return 0;
     }
-    for (const std::string& f : o.folders) {
+    for (const std::string& f : o.criteria.Folders) {
         if (!IsExistingFolder(f)) {
             WriteAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
             return 2;
@@ -126,11 +127,9 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         };
     }
 
-    std::vector<std::string> folders = o.folders;
-    o.criteria.Folders = &folders;
-    HRTimer.Start();
-    store.RunSearch(&o.criteria);
-    const std::string elapsed = HRTimer.ElapsedText();
+    const THRTimer timer;
+    store.RunSearch(o.criteria);
+    const std::string elapsed = timer.ElapsedText();
 
     if (o.sortColumn >= 0)
         store.SortByColumn(o.sortColumn, !o.descending);
@@ -140,8 +139,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     if (out.Broken())
         return store.Count() > 0 ? 0 : 1;
 
-    WriteAll(errFd, Int64ToGroupedStr(store.TotalFolders) + " Ordner und " + Int64ToGroupedStr(store.TotalFiles)
-                        + " Dateien.  Suchzeit: " + elapsed + " s\n");
+    WriteAll(errFd, SearchSummary(store.TotalFolders, store.TotalFiles, elapsed) + "\n");
     return store.Count() > 0 ? 0 : 1;
 }
 

@@ -1,7 +1,5 @@
 #include "common/PathHelpers.h"
 
-#include <cstdlib>
-
 namespace vorlix {
 
 std::string FileBaseName(std::string_view path)
@@ -37,23 +35,6 @@ std::string QuoteIfBlank(std::string_view text)
     if (text.find(' ') == std::string_view::npos)
         return std::string(text);
     return "\"" + std::string(text) + "\"";
-}
-
-std::string ProgramBaseName(std::string_view programPath)
-{
-    const size_t slash = programPath.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
-    const std::string base = FileBaseName(name);
-    return base.empty() ? std::string(name) : base;
-}
-
-std::string XdgBaseFolder(const char* variable, std::string_view belowHome)
-{
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/')
-        return value;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "") + "/" + std::string(belowHome);
 }
 
 } // namespace vorlix

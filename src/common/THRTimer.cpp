@@ -9,22 +9,34 @@
 
 namespace vorlix {
 
-THRTimer HRTimer;
+namespace {
+
+// The decimal separator of the user's numeric locale ("," for German), read
+// without touching the process locale.
+char LocaleDecimalSeparator()
+{
+    const char* name = std::getenv("LC_ALL");
+    if (!name || !*name)
+        name = std::getenv("LC_NUMERIC");
+    if (!name || !*name)
+        name = std::getenv("LANG");
+    if (!name || !*name)
+        return '.';
+    locale_t loc = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+    if (!loc)
+        return '.';
+    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+    const char sep = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
+    freelocale(loc);
+    return sep;
+}
+
+} // namespace
 
 THRTimer::THRTimer() : StartCount(std::chrono::steady_clock::now()) {}
 
-bool THRTimer::Start()
-{
-    if (!Available)
-        return false;
-    StartCount = std::chrono::steady_clock::now();
-    return true;
-}
-
 double THRTimer::ElapsedSeconds() const
 {
-    if (!Available)
-        return 0.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - StartCount).count();
 }
 
@@ -67,25 +79,6 @@ std::string THRTimer::SecondsText(double seconds, char sep)
             c = sep;
     std::snprintf(buf, sizeof buf, "E%03d", exponent);
     return m + buf;
-}
-
-char LocaleDecimalSeparator()
-{
-    // The user's numeric locale, without touching the process locale.
-    const char* name = std::getenv("LC_ALL");
-    if (!name || !*name)
-        name = std::getenv("LC_NUMERIC");
-    if (!name || !*name)
-        name = std::getenv("LANG");
-    if (!name || !*name)
-        return '.';
-    locale_t loc = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
-    if (!loc)
-        return '.';
-    const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-    const char sep = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
-    freelocale(loc);
-    return sep;
 }
 
 } // namespace vorlix

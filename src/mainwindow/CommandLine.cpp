@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "common/VersionText.h"
-#include "common/WriteAll.h"
+#include "platform/FileWriting.h"
 
 namespace vorlix {
 

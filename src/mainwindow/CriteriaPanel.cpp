@@ -15,7 +15,7 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
-#include "platform/FileAttributes.h"
+#include "search/AttributeTable.h"
 
 namespace vorlix {
 
@@ -24,29 +24,18 @@ const std::array<const char*, 2> EditPrompts = {"Geben Sie Datei-Namen hier ein"
 
 namespace {
 
-// The attribute list's items in their order.
-struct AttributeItem {
-    const char* caption;
-    uint32_t bit;
-};
-constexpr AttributeItem kAttributeItems[] = {{"Archiv", faArchive},     {"Hidden", faHidden},
-                                             {"Read only", faReadOnly}, {"System", faSystem},
-                                             {"Temporär", faTemporary}, {"Compressed", faCompressed}};
-
 constexpr int kPanelHeight = 132;
 constexpr int kOpenSidePanelHeight = 118;
 constexpr int kMaxEditWidth = 700;
 
 } // namespace
 
-SearchCriteria FillCriteria(const CriteriaInputs& in, std::vector<std::string> folders)
+myFFRecr FillCriteria(const CriteriaInputs& in, std::vector<std::string> folders)
 {
-    SearchCriteria c;
-    c.Folders = std::move(folders);
-    if (c.Folders.empty())
-        c.Folders.push_back("/");
-
-    myFFRecr& r = c.Record;
+    myFFRecr r;
+    r.Folders = std::move(folders);
+    if (r.Folders.empty())
+        r.Folders.push_back("/");
     r.IncludeMasks = in.namePatterns.empty() ? std::string("*") : in.namePatterns;
     r.ExcludeMasks = in.excludePatterns;
     r.FindString = in.contentText;
@@ -63,12 +52,9 @@ SearchCriteria FillCriteria(const CriteriaInputs& in, std::vector<std::string> f
     }
 
     r.Attributes = in.attributePanelRolled ? 0 : in.tickedAttributes;
-    r.FilesInclude = r.Attributes != 0;
-    r.FilesExclude = false;
     r.RecurseDirs = true;
-    r.DoHidden = in.includeHidden || (r.Attributes & (faHidden | faSystem)) != 0;
-    r.Folders = nullptr;
-    return c;
+    ApplyAttributeRules(r, in.includeHidden);
+    return r;
 }
 
 CriteriaPanel::CriteriaPanel(QWidget* parent)
@@ -168,8 +154,9 @@ void CriteriaPanel::buildAttributePanel()
     attributeList_->setAccessibleName(QStringLiteral("Attribute"));
     attributeList_->setFrameShape(QFrame::NoFrame);
     attributeList_->setUniformItemSizes(true);
-    for (const AttributeItem& a : kAttributeItems) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(a.caption), attributeList_);
+    for (const AttributeEntry& a : kAttributeTable) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(a.caption.data(), static_cast<qsizetype>(a.caption.size())),
+                                         attributeList_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -233,9 +220,9 @@ CriteriaInputs CriteriaPanel::Inputs() const
     in.maxSizeKb = maxSizeEdit_->value();
     in.sizePanelRolled = sizePanel_->isRolled();
     in.attributePanelRolled = attributePanel_->isRolled();
-    for (int i = 0; i < attributeList_->count() && i < static_cast<int>(std::size(kAttributeItems)); ++i)
+    for (int i = 0; i < attributeList_->count() && i < static_cast<int>(kAttributeTable.size()); ++i)
         if (attributeList_->item(i)->checkState() == Qt::Checked)
-            in.tickedAttributes |= kAttributeItems[i].bit;
+            in.tickedAttributes |= kAttributeTable[static_cast<size_t>(i)].bit;
     return in;
 }
 

@@ -38,14 +38,9 @@ struct CriteriaInputs {
     uint32_t tickedAttributes = 0;
 };
 
-// The criteria of one search as the window's controls give them.
-struct SearchCriteria {
-    myFFRecr Record;
-    std::vector<std::string> Folders;
-};
-
-// The criteria record for what the controls hold and the start folders.
-SearchCriteria FillCriteria(const CriteriaInputs& inputs, std::vector<std::string> folders);
+// The criteria of one search for what the controls hold and the start folders
+// (none gives "/").
+myFFRecr FillCriteria(const CriteriaInputs& inputs, std::vector<std::string> folders);
 
 // The criteria above the result list: name, exclusion and text edits with their
 // prompts and case boxes, the hidden box, and the size and attribute panels that

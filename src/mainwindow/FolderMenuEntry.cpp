@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "common/PathHelpers.h"
-#include "mainwindow/SettingsFile.h"
+#include "platform/FileWriting.h"
+#include "platform/XdgBaseFolder.h"
 
 namespace fs = std::filesystem;
 

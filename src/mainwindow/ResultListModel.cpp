@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "mainwindow/TextBytes.h"
-#include "search/ResultOrder.h"
+#include "search/ResultColumns.h"
+#include "search/ResultText.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -13,6 +14,14 @@ namespace {
 char FoldAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+QStringList ColumnTitles()
+{
+    QStringList titles;
+    for (const ResultColumn& c : kResultColumns)
+        titles << QString::fromUtf8(c.title.data(), static_cast<qsizetype>(c.title.size()));
+    return titles;
 }
 
 bool StartsWithFolded(std::string_view name, std::string_view prefix)
@@ -29,8 +38,7 @@ bool StartsWithFolded(std::string_view name, std::string_view prefix)
 
 ResultListModel::ResultListModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , captions_({QStringLiteral("Datei"), QStringLiteral("Im Ordner"), QStringLiteral("Datum"),
-                 QStringLiteral("Größe"), QStringLiteral("Attribute")})
+    , captions_(ColumnTitles())
 {
 }
 
@@ -46,9 +54,11 @@ int ResultListModel::columnCount(const QModelIndex& parent) const
 
 Qt::Alignment ResultListModel::ColumnAlignment(int column)
 {
-    switch (column) {
-    case 2: return Qt::AlignCenter;
-    case 3: return Qt::AlignRight | Qt::AlignVCenter;
+    if (column < 0 || column >= static_cast<int>(kResultColumns.size()))
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    switch (kResultColumns[static_cast<size_t>(column)].alignment) {
+    case ColumnAlign::Centre: return Qt::AlignCenter;
+    case ColumnAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
     default: return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }

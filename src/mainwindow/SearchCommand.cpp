@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "common/THRTimer.h"
 #include "mainwindow/TFormProgress.h"
 #include "mainwindow/TextBytes.h"
 #include "search/Tmfs.h"
@@ -63,12 +64,10 @@ std::optional<std::string> SearchCommand::Run()
     labelsWritten_.invalidate();
 
     host_.ClearList();
-    Tmfs& store = host_.NewStore();
-    runOn(store);
-    return timer_.ElapsedText();
+    return runOn(host_.NewStore());
 }
 
-void SearchCommand::runOn(Tmfs& store)
+std::string SearchCommand::runOn(Tmfs& store)
 {
     store_ = &store;
     store.CancelSearch = false;
@@ -90,10 +89,10 @@ void SearchCommand::runOn(Tmfs& store)
         }
     } unhook{store};
 
-    SearchCriteria criteria = host_.Criteria();
-    criteria.Record.Folders = &criteria.Folders;
-    timer_.Start();
-    store.RunSearch(&criteria.Record);
+    const myFFRecr criteria = host_.Criteria();
+    const THRTimer timer;
+    store.RunSearch(criteria);
+    return timer.ElapsedText();
 }
 
 void SearchCommand::Cancel()

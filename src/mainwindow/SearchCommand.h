@@ -5,8 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include "common/THRTimer.h"
-#include "mainwindow/CriteriaPanel.h"
+#include "search/myFFRecr.h"
 
 class QWidget;
 
@@ -27,7 +26,7 @@ public:
     // Frees the old store and shows a fresh, empty one.
     virtual Tmfs& NewStore() = 0;
     // The criteria the controls describe now.
-    virtual SearchCriteria Criteria() const = 0;
+    virtual myFFRecr Criteria() const = 0;
 };
 
 // One search at a time: the progress dialog, the disabled window, the run on a
@@ -54,7 +53,8 @@ public:
     void SearchProgress(void* Sender, const std::string& Pfad, const FindData& b);
 
 private:
-    void runOn(Tmfs& store);
+    // The search time text.
+    std::string runOn(Tmfs& store);
 
     SearchHost& host_;
     bool busy_ = false;
@@ -62,7 +62,6 @@ private:
     Tmfs* store_ = nullptr;
     int progressTicks_ = 0;
     QElapsedTimer labelsWritten_; // when the progress labels were last written
-    THRTimer timer_;
 };
 
 } // namespace vorlix

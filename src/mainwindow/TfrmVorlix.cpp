@@ -27,11 +27,12 @@
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/RollUpPanel.h"
-#include "mainwindow/SettingsFile.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
 #include "mainwindow/WindowSettings.h"
 #include "platform/FolderListing.h"
+#include "platform/SettingsFile.h"
+#include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -327,7 +328,7 @@ bool TfrmVorlix::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- search
 
-SearchCriteria TfrmVorlix::FillCriteria() const
+myFFRecr TfrmVorlix::FillCriteria() const
 {
     return vorlix::FillCriteria(criteria_->Inputs(), folderSide_->StartFolders());
 }
@@ -363,9 +364,7 @@ void TfrmVorlix::AdoptStore(std::unique_ptr<Tmfs> store)
 void TfrmVorlix::ShowResults(const std::string& searchTime)
 {
     // The time is in seconds, with the locale's decimal separator.
-    searchSide_->setCaption(QString::fromStdString(Int64ToGroupedStr(mfs_->TotalFolders) + " Ordner und "
-                                                   + Int64ToGroupedStr(mfs_->TotalFiles) + " Dateien.  Suchzeit: "
-                                                   + searchTime + " s"));
+    searchSide_->setCaption(ShownText(SearchSummary(mfs_->TotalFolders, mfs_->TotalFiles, searchTime)));
     ResultListModel* model = resultList_->ResultModel();
     model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(mfs_->Count())));
     model->SetItemCount(mfs_->Count());

@@ -43,7 +43,7 @@ public:
     const SearchCommand& Search() const { return *search_; }
 
     // The criteria the controls describe now.
-    SearchCriteria FillCriteria() const;
+    myFFRecr FillCriteria() const;
     // Puts the outcome of a run into the window: summary, hit count, rows, focus.
     void ShowResults(const std::string& searchTime);
 
@@ -83,7 +83,7 @@ private:
     QWidget& HostWindow() override { return *this; }
     void ClearList() override { ToolButton1Click(); }
     Tmfs& NewStore() override;
-    SearchCriteria Criteria() const override { return FillCriteria(); }
+    myFFRecr Criteria() const override { return FillCriteria(); }
 
     void buildWindow();
     void buildSearchSide();

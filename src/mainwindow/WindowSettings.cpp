@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "mainwindow/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 namespace vorlix {
 

@@ -27,6 +27,13 @@ int keepIfRegular(int fd, int64_t& size)
 
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// Switches the descriptor to blocking reads; false when that fails.
+bool ClearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 } // namespace
 
 int OpenRegularFile(const std::string& path, int64_t& size)
@@ -37,12 +44,6 @@ int OpenRegularFile(const std::string& path, int64_t& size)
 int OpenRegularFileAt(int dirFd, const char* name, int64_t& size)
 {
     return keepIfRegular(::openat(dirFd, name, kOpenFlags), size);
-}
-
-bool ClearNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset)

@@ -11,15 +11,12 @@ namespace vorlix {
 // Returns -1 otherwise; size receives the file size.
 //
 // The descriptor keeps O_NONBLOCK, which reads of regular files ignore on local
-// file systems; a reader that still meets EAGAIN calls ClearNonBlocking and retries.
-// Saving the two fcntl calls per file matters when a walk opens many thousands.
+// file systems; ReadAt clears it when a read still meets EAGAIN. Saving the two
+// fcntl calls per file matters when a walk opens many thousands.
 int OpenRegularFile(const std::string& path, int64_t& size);
 int OpenRegularFileAt(int dirFd, const char* name, int64_t& size);
 
-// Switches the descriptor to blocking reads; false when that fails.
-bool ClearNonBlocking(int fd);
-
-// pread that retries on EINTR and once, after ClearNonBlocking, on EAGAIN.
+// pread that retries on EINTR and once, after switching to blocking reads, on EAGAIN.
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset);
 
 } // namespace vorlix

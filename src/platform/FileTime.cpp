@@ -173,16 +173,6 @@ std::optional<DosDateTime> DateValueToDosDateTime(DateValue value)
     return FileTimeToDosDateTime(UnixToFileTime(days * 86400 + secs, 0));
 }
 
-void FormatDateValue(DateValue value, char out[16])
-{
-    int64_t days, secs;
-    splitDateValue(value, days, secs);
-    int y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
-    formatParts(y, m, d, static_cast<unsigned>(secs / 3600), static_cast<unsigned>(secs / 60 % 60), out);
-}
-
 std::optional<HitDate> HitDateFromUtc(FileTime utc)
 {
     if (utc == 0)

@@ -32,9 +32,6 @@ std::optional<FileTime> DosDateTimeToFileTime(DosDateTime dos);
 DateValue DosDateTimeToDateValue(DosDateTime dos);
 std::optional<DosDateTime> DateValueToDosDateTime(DateValue value);
 
-// "dd.mm.yyyy hh:mm" of a date value; writes 16 characters into out.
-void FormatDateValue(DateValue value, char out[16]);
-
 // What a hit keeps of a last-write time: the date value and its 16-character text,
 // or nullopt when the time is zero or outside the two-second form.
 struct HitDate {

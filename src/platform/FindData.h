@@ -32,8 +32,6 @@ struct FindData {
     uint32_t Attributes() const { ensureStat(); return attributes_; }
     FileTime LastWriteTime() const { ensureStat(); return lastWrite_; }
     uint64_t Size() const { ensureStat(); return size_; }
-    uint32_t SizeHigh() const { return static_cast<uint32_t>(Size() >> 32); }
-    uint32_t SizeLow() const { return static_cast<uint32_t>(Size()); }
     // True for a regular file (or a link to one): the only kind whose content is read.
     bool IsRegular() const { ensureStat(); return regular_; }
     // Device and inode of a folder (or the link target), for loop checks.

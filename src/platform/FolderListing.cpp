@@ -2,13 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstddef>
+
+#include "platform/PseudoFileSystems.h"
 
 namespace vorlix {
 
@@ -113,28 +114,7 @@ bool FolderListing::OnPseudoFileSystem() const
     struct statfs sf;
     if (fd_ < 0 || ::fstatfs(fd_, &sf) != 0)
         return false;
-    switch (static_cast<unsigned long>(sf.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case SELINUX_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case AUTOFS_SUPER_MAGIC:
-    case 0x62656570: // configfs
-    case 0x65735543: // fusectl
-    case 0x19800202: // mqueue
-        return true;
-    default:
-        return false;
-    }
+    return !WalkerEntersFileSystem(static_cast<unsigned long>(sf.f_type));
 }
 
 bool IsExistingFolder(const std::string& path)

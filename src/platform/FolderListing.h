@@ -22,10 +22,10 @@ public:
     bool Next(FindData& fd);
     void Close();
 
-    int Fd() const { return fd_; }
     uint64_t Device() const { return dev_; }
     uint64_t Inode() const { return ino_; }
-    // True when the open folder lies on a pseudo file system (/proc, /sys, ...).
+    // True when the open folder lies on a file system that walks do not enter
+    // (/proc, /sys, ...; see PseudoFileSystems).
     bool OnPseudoFileSystem() const;
 
 private:

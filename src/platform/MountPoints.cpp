@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/PseudoFileSystems.h"
+
 namespace vorlix {
 
 namespace {
@@ -26,16 +28,6 @@ std::string unescapeMountField(const std::string& s)
 
 } // namespace
 
-bool IsPseudoFileSystemType(const std::string& type)
-{
-    static const char* const kPseudo[] = {
-        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "tmpfs", "devtmpfs", "ramfs", "debugfs", "tracefs",
-        "securityfs", "pstore", "bpf", "configfs", "mqueue", "hugetlbfs", "fusectl", "binfmt_misc", "autofs",
-        "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs", "nfsd", "squashfs", "fuse.gvfsd-fuse",
-        "fuse.portal", "fuse.lxcfs", "rootfs"};
-    return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
-}
-
 std::vector<std::string> MountPointsFromTable(const std::string& table)
 {
     std::vector<std::string> points{"/"};
@@ -46,7 +38,7 @@ std::vector<std::string> MountPointsFromTable(const std::string& table)
         std::string device, dir, type;
         if (!(fields >> device >> dir >> type))
             continue;
-        if (IsPseudoFileSystemType(type))
+        if (!OfferedAsDrive(type))
             continue;
         dir = unescapeMountField(dir);
         if (dir.empty() || dir[0] != '/')

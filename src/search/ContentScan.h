@@ -5,14 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "search/ScanKernel.h"
+#include "search/ScanProbe.h"
 #include "search/TBaseSearch.h"
 
 namespace vorlix {
-
-namespace contentscan {
-// Whether the scan uses AVX2 (else SSE2); found out at start, tests switch it.
-extern bool useAvx2;
-}
 
 struct ScanHit {
     int64_t start = -1;
@@ -23,6 +20,9 @@ struct ScanHit {
 // a streaming caller can hand it consecutive windows of a file.
 class ContentScanner {
 public:
+    // AVX2 is taken only where the processor has it.
+    explicit ContentScanner(ScanKernel kernel = BestScanKernel());
+
     void Compile(std::string_view pattern, bool caseSensitive);
     bool Empty() const { return length_ == 0; }
     // How many bytes from a start position deciding a match there may read; a
@@ -30,13 +30,6 @@ public:
     int64_t Reach() const { return reach_; }
     // First match starting in [from, to), reading no byte at or past end.
     ScanHit Find(const uint8_t* data, int64_t from, int64_t to, int64_t end) const;
-
-    // Two byte positions of the pattern, each with the byte values allowed there as
-    // {x : (x | mask) == value}; every match in the fixed layout passes both.
-    struct Probe {
-        int64_t pos1 = 0, pos2 = 0;
-        uint8_t mask1 = 0, value1 = 0, mask2 = 0, value2 = 0;
-    };
 
 private:
     ScanHit fastFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
@@ -47,11 +40,12 @@ private:
     int64_t matchAt(const uint8_t* d, int64_t s, int64_t end) const;
     ScanHit verifyFolded(const uint8_t* d, int64_t s, int64_t end) const;
 
+    bool avx2_;
     std::vector<uint8_t> pattern_;
     int64_t length_ = 0;
     bool caseSensitive_ = true;
     int64_t reach_ = 0;
-    Probe probe_;
+    ScanProbe probe_;
     // Case-insensitive only:
     std::vector<char32_t> folded_; // folded units of the pattern
     bool slowOnly_ = false;        // the fixed layout cannot be used at all
@@ -61,6 +55,8 @@ private:
     std::array<bool, 256> firstBytes_{}; // lead bytes a match can start with
 };
 
-struct TBaseSearch::Matcher : ContentScanner {};
+struct TBaseSearch::Matcher : ContentScanner {
+    using ContentScanner::ContentScanner;
+};
 
 } // namespace vorlix

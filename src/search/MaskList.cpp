@@ -4,14 +4,15 @@
 
 namespace vorlix {
 
+namespace {
+
+// Replaces every character of text that is in set by replacement.
 void ReplaceChars(std::string& text, char replacement, std::string_view set)
 {
     for (char& c : text)
         if (set.find(c) != std::string_view::npos)
             c = replacement;
 }
-
-namespace {
 
 // Entries end at CR, LF or CR LF; a break at the very end adds no empty entry.
 std::vector<std::string> splitLines(const std::string& text)

@@ -10,7 +10,4 @@ namespace vorlix {
 // switches the test off (empty list). Lower-cased when not case-sensitive.
 std::vector<std::string> BuildMaskList(std::string_view text, bool caseSensitive);
 
-// Replaces every character of text that is in set by replacement.
-void ReplaceChars(std::string& text, char replacement, std::string_view set);
-
 } // namespace vorlix

@@ -2,24 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
-#include "common/Formatting.h"
 #include "platform/Collation.h"
-#include "platform/FileAttributes.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
 
-bool SortAscending = true;
-
 namespace {
-
-const Collation& collation()
-{
-    static const Collation c;
-    return c;
-}
 
 template <typename T>
 int threeWay(T a, T b)
@@ -27,7 +16,7 @@ int threeWay(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int directed(int c) { return SortAscending ? c : -c; }
+int directed(int c, bool ascending) { return ascending ? c : -c; }
 
 // Reorders items in place so that the hit at order[i] comes to position i; follows
 // the permutation's cycles instead of copying the whole list.
@@ -71,7 +60,7 @@ std::vector<uint32_t> orderByKey(const std::vector<TFileObject>& items, Key key,
 
 // Name order through precomputed collation keys: one key per hit instead of a
 // locale comparison per pair.
-std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool ascending)
+std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool ascending, const Collation& collation)
 {
     struct Entry {
         uint64_t offset;
@@ -82,7 +71,7 @@ std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool as
     keys.reserve(items.size() * 24);
     std::vector<Entry> entries(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        const std::string k = collation().SortKey(items[i].FileName());
+        const std::string k = collation.SortKey(items[i].FileName());
         entries[i] = {keys.size(), static_cast<uint32_t>(k.size()), static_cast<uint32_t>(i)};
         keys += k;
     }
@@ -103,32 +92,45 @@ std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool as
 
 } // namespace
 
-int CompareByName(const TFileObject& a, const TFileObject& b)
+int CompareByName(const TFileObject& a, const TFileObject& b, bool ascending, const Collation& collation)
 {
-    return directed(collation().Compare(a.FileName(), b.FileName()));
+    return directed(collation.Compare(a.FileName(), b.FileName()), ascending);
 }
 
-int CompareByFolder(const TFileObject& a, const TFileObject& b)
+int CompareByFolder(const TFileObject& a, const TFileObject& b, bool ascending)
 {
-    return directed(threeWay(a.FolderIndex, b.FolderIndex));
+    return directed(threeWay(a.FolderIndex, b.FolderIndex), ascending);
 }
 
-int CompareByDate(const TFileObject& a, const TFileObject& b) { return directed(threeWay(a.FileDate, b.FileDate)); }
-
-int CompareBySize(const TFileObject& a, const TFileObject& b) { return directed(threeWay(a.FileSize, b.FileSize)); }
-
-int CompareByAttributes(const TFileObject& a, const TFileObject& b)
+int CompareByDate(const TFileObject& a, const TFileObject& b, bool ascending)
 {
-    return directed(threeWay(a.FileAttributes, b.FileAttributes));
+    return directed(threeWay(a.FileDate, b.FileDate), ascending);
+}
+
+int CompareBySize(const TFileObject& a, const TFileObject& b, bool ascending)
+{
+    return directed(threeWay(a.FileSize, b.FileSize), ascending);
+}
+
+int CompareByAttributes(const TFileObject& a, const TFileObject& b, bool ascending)
+{
+    return directed(threeWay(a.FileAttributes, b.FileAttributes), ascending);
+}
+
+const Collation& Tmfs::nameCollation()
+{
+    // Made at the first sort by name, from the locale in force then.
+    if (!collation_)
+        collation_ = std::make_unique<Collation>();
+    return *collation_;
 }
 
 void Tmfs::SortByColumn(int column, bool ascending)
 {
-    SortAscending = ascending;
     std::vector<uint32_t> order;
     switch (column) {
     case 0:
-        order = orderByName(Items, ascending);
+        order = orderByName(Items, ascending, nameCollation());
         break;
     case 1:
         order = orderByKey(Items, [](const TFileObject& h) { return h.FolderIndex; }, ascending);
@@ -146,55 +148,6 @@ void Tmfs::SortByColumn(int column, bool ascending)
         return;
     }
     applyOrder(Items, order);
-}
-
-void SetAttributeText(TFileObject& hit, uint32_t attributes)
-{
-    hit.FileAttributes = attributes;
-    static const struct {
-        char letter;
-        uint32_t bit;
-    } kPositions[] = {{'a', faArchive}, {'h', faHidden},    {'r', faReadOnly},
-                      {'s', faSystem},  {'t', faTemporary}, {'c', faCompressed}};
-    char text[8] = {'-', '-', '-', '-', '-', '-', ' ', ' '};
-    for (size_t i = 0; i < 6; ++i)
-        if (attributes & kPositions[i].bit)
-            text[i] = kPositions[i].letter;
-    hit.AttrText.Set(std::string_view(text, 8));
-}
-
-std::string StripTrailingBackslash(std::string_view text)
-{
-    // The root keeps its "/".
-    if (text.size() > 1 && text.back() == '/')
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string_view ColumnText(const Tmfs& store, TFileObject& hit, int column, std::string& scratch)
-{
-    switch (column) {
-    case 0:
-        return hit.FileName();
-    case 1:
-        scratch = StripTrailingBackslash(store.GetFolderName(hit.FolderIndex));
-        return scratch;
-    case 2:
-        return hit.DateText.View();
-    case 3:
-        if (hit.SizeText.Empty()) {
-            char buf[32];
-            const size_t n = FormatGroupedInto(hit.FileSize, buf);
-            hit.SizeText.Set(std::string_view(buf, n));
-        }
-        return hit.SizeText.View();
-    case 4:
-        if (hit.AttrText.Empty())
-            SetAttributeText(hit, hit.FileAttributes);
-        return hit.AttrText.View();
-    default:
-        return {};
-    }
 }
 
 } // namespace vorlix

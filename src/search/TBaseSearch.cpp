@@ -4,7 +4,10 @@
 
 namespace vorlix {
 
-TBaseSearch::TBaseSearch() = default;
+TBaseSearch::TBaseSearch(ScanKernel kernel)
+    : kernel_(kernel)
+{
+}
 
 TBaseSearch::~TBaseSearch()
 {
@@ -47,7 +50,7 @@ void TBaseSearch::ClearBuffer()
 TBaseSearch::Matcher& TBaseSearch::matcher()
 {
     if (!matcher_)
-        matcher_ = new Matcher;
+        matcher_ = new Matcher(kernel_);
     if (!TablesValid) {
         matcher_->Compile(Pattern_, CaseSensitive_);
         TablesValid = true;

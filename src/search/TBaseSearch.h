@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "search/ScanKernel.h"
+
 namespace vorlix {
 
 // Finds a byte pattern in a block of memory. Case-sensitive: bytes compared exactly.
@@ -10,15 +12,14 @@ namespace vorlix {
 // Matches do not overlap: FindNext continues after the previous match.
 class TBaseSearch {
 public:
-    TBaseSearch();
+    // Tests choose the kernel; everybody else takes the best one.
+    explicit TBaseSearch(ScanKernel kernel = BestScanKernel());
     virtual ~TBaseSearch();
     TBaseSearch(const TBaseSearch&) = delete;
     TBaseSearch& operator=(const TBaseSearch&) = delete;
 
     void SetPattern(const std::string& pattern);
-    const std::string& Pattern() const { return Pattern_; }
     void SetCaseSensitive(bool value);
-    bool CaseSensitive() const { return CaseSensitive_; }
 
     // The block to search; it belongs to the caller and must outlive the searches.
     virtual void SetBuffer(const char* start, int64_t length);
@@ -40,6 +41,7 @@ protected:
     Matcher& matcher(); // rebuilt lazily after the pattern or the case rule changed
 
 private:
+    ScanKernel kernel_;
     Matcher* matcher_ = nullptr;
     bool TablesValid = false;
 };

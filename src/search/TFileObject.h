@@ -39,7 +39,6 @@ struct TFileObject {
     ShortText<8> AttrText;   // built on first display
 
     std::string_view FileName() const { return {NameData, NameLength}; }
-    static constexpr int32_t ImageIndex = -1;
 };
 
 } // namespace vorlix

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/FileKind.h"
+#include "platform/MappingGuard.h"
 #include "search/ContentScan.h"
-#include "search/ContentScanGuard.h"
 
 namespace vorlix {
 
@@ -22,6 +22,20 @@ constexpr int64_t kChunk = 256 * 1024;
 // From this size on files are mapped: copying them through read() would cost more
 // than the scan. Below it a mapping per file costs more than the copy.
 constexpr int64_t kMapFrom = 4 * 1024 * 1024;
+
+// One scan of a mapped file, run under the guard against a file that shrinks.
+struct MappedScan {
+    const ContentScanner& scanner;
+    const uint8_t* map;
+    int64_t length, from, to;
+    ScanHit hit;
+
+    static void Run(void* self)
+    {
+        auto& s = *static_cast<MappedScan*>(self);
+        s.hit = s.scanner.Find(s.map, s.from, s.to, s.length);
+    }
+};
 
 } // namespace
 
@@ -153,11 +167,12 @@ int64_t TFileSearch::findMapped()
     while (Position < s.size) {
         const bool poll = OnPoll && PollBytes > 0;
         const int64_t to = poll ? std::min(s.size, Position + PollBytes) : s.size;
-        ScanHit hit;
-        if (!GuardedFind(m, s.map, s.size, Position, to, hit)) {
+        MappedScan scan{m, s.map, s.size, Position, to, {}};
+        if (!GuardMappingRead(s.map, s.map + s.size, MappedScan::Run, &scan)) {
             s.failed = true; // the file shrank under the mapping
             return -1;
         }
+        const ScanHit hit = scan.hit;
         if (hit.start >= 0) {
             Position = hit.start + hit.length;
             return hit.start;

@@ -51,27 +51,28 @@ struct ListingCloser {
 
 } // namespace
 
-TMyFF::TMyFF()
+TMyFF::TMyFF(const myFFRecr& criteria)
+    : IncludeList(BuildMaskList(criteria.IncludeMasks, criteria.CmpCaseSensitive))
+    , ExcludeList(BuildMaskList(criteria.ExcludeMasks, criteria.CmpCaseSensitive))
+    , Attributes(criteria.Attributes)
+    , FilesInclude(criteria.FilesInclude)
+    , FilesExclude(criteria.FilesExclude)
+    , DoHidden(criteria.DoHidden)
+    , CmpCaseSensitive(criteria.CmpCaseSensitive)
+    , CmpPatternCase(criteria.CmpPatternCase)
+    , RecurseDirs(criteria.RecurseDirs)
+    , MinSize(criteria.MinSize)
+    , MaxSize(criteria.MaxSize)
+    , FindString(criteria.FindString)
 {
+    IncludeActive = !IncludeList.empty();
+    ExcludeActive = !ExcludeList.empty();
+    Searcher.SetPattern(FindString);
     SetDateFrom(0);
     SetDateTo(2147483647);
-    SetIncludeMasks("*");
-    SetExcludeMasks("");
 }
 
 TMyFF::~TMyFF() = default;
-
-void TMyFF::SetIncludeMasks(const std::string& text)
-{
-    IncludeList = BuildMaskList(text, CmpCaseSensitive);
-    IncludeActive = !IncludeList.empty();
-}
-
-void TMyFF::SetExcludeMasks(const std::string& text)
-{
-    ExcludeList = BuildMaskList(text, CmpCaseSensitive);
-    ExcludeActive = !ExcludeList.empty();
-}
 
 bool TMyFF::matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive)
 {
@@ -93,14 +94,6 @@ bool TMyFF::MatchesInclude(std::string_view name, bool caseSensitive)
 bool TMyFF::MatchesExclude(std::string_view name, bool caseSensitive)
 {
     return !ExcludeList.empty() && matchesAny(ExcludeList, name, caseSensitive);
-}
-
-void TMyFF::SetFindString(const std::string& text)
-{
-    if (text == FindString)
-        return;
-    FindString = text;
-    Searcher.SetPattern(text);
 }
 
 void TMyFF::SetDateFrom(double value) { DateFrom = storeDate(value); }
@@ -135,7 +128,6 @@ void TMyFF::FindFiles(const std::string& path)
     if (start.empty() || !IsExistingFolder(start))
         return;
     ancestors_.clear();
-    startDev_ = 0;
     ScanFolder(start);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/FolderListing.h"
 #include "search/TFileSearch.h"
 #include "search/WalkerEvents.h"
+#include "search/myFFRecr.h"
 
 namespace vorlix {
 
@@ -17,25 +18,19 @@ namespace vorlix {
 // all entries of a folder first, then each sub-folder in turn.
 class TMyFF {
 public:
-    TMyFF();
+    // A walker for these criteria; their start folders are the caller's business
+    // (one FindFiles call each).
+    explicit TMyFF(const myFFRecr& criteria);
     ~TMyFF();
     TMyFF(const TMyFF&) = delete;
     TMyFF& operator=(const TMyFF&) = delete;
 
     void FindFiles(const std::string& path);
 
-    void SetIncludeMasks(const std::string& text);
-    void SetExcludeMasks(const std::string& text);
     bool MatchesInclude(std::string_view name, bool caseSensitive);
     bool MatchesExclude(std::string_view name, bool caseSensitive);
 
-    void SetAttributes(uint32_t mask) { Attributes = mask; }
-    void SetFilesInclude(bool v) { FilesInclude = v; if (v) FilesExclude = false; }
-    void SetFilesExclude(bool v) { FilesExclude = v; if (v) FilesInclude = false; }
-    void SetFindString(const std::string& text);
-    void SetCmpPatternCase(bool v) { CmpPatternCase = v; }
-
-    // Last-write window as local date values (days since 1899-12-30).
+    // Last-write window as local date values (days since 1899-12-30); off unless set.
     void SetDateFrom(double value);
     void SetDateTo(double value);
     double GetDateFrom() const;
@@ -45,20 +40,12 @@ public:
     int32_t AllFiles = 0;
     int32_t FilesFound = 0;
     bool FindBreak = false;
-    bool DoHidden = false;
-    bool CmpCaseSensitive = false;
-    bool RecurseDirs = false;
-    int64_t MinSize = 0;
-    int64_t MaxSize = INT64_MAX;
 
     tFileEvent OnAddFile;
     tFileEventOnly OnAddFileonly;
     tPathEvent OnAddPath;
     tPathEvent OnScanFile;
 
-    std::vector<std::string> IncludeList;
-    std::vector<std::string> ExcludeList;
-    std::vector<std::string> ExcludePath; // kept empty; the walk does not consult it
     TFileSearch Searcher;
 
 private:
@@ -69,14 +56,23 @@ private:
     bool onPseudoFileSystem(const FolderListing& listing) const;
     bool matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive);
 
-    uint32_t Attributes = 0xFFFFFFFFu;
-    bool FilesInclude = false;
-    bool FilesExclude = false;
-    bool CmpPatternCase = false;
+    // The criteria, fixed at construction.
+    std::vector<std::string> IncludeList;
+    std::vector<std::string> ExcludeList;
+    uint32_t Attributes;
+    bool FilesInclude;
+    bool FilesExclude;
+    bool DoHidden;
+    bool CmpCaseSensitive;
+    bool CmpPatternCase;
+    bool RecurseDirs;
+    int64_t MinSize;
+    int64_t MaxSize;
     std::string FindString;
     uint64_t DateFrom = 0;
     uint64_t DateTo = 0;
 
+    // Which tests the current FindFiles runs.
     bool AttrActive = false;
     bool AcceptAll = true;
     bool IncludeActive = false;
@@ -93,7 +89,6 @@ private:
         bool pseudo; // on a pseudo file system: its links to folders are not entered
     };
     std::vector<FolderId> ancestors_; // folders on the current path, to refuse loops
-    uint64_t startDev_ = 0;
 };
 
 } // namespace vorlix

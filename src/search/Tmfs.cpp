@@ -1,16 +1,14 @@
 #include "search/Tmfs.h"
 
+#include <cstring>
+
 #include "common/PathHelpers.h"
+#include "platform/Collation.h"
 #include "search/TMyFF.h"
 
 namespace vorlix {
 
 namespace {
-
-// Shared by all stores: the folder the next hit belongs to, and whether it still
-// has to be entered into the folder table.
-std::string CurrentFolder;
-bool FolderPending = false;
 
 constexpr size_t kNameBlock = 1 << 20;
 
@@ -42,9 +40,8 @@ const char* Tmfs::storeName(std::string_view name)
     return dst;
 }
 
-void Tmfs::RunSearch(const myFFRecr* criteria)
+void Tmfs::RunSearch(const myFFRecr& criteria)
 {
-    const myFFRecr rec = *criteria;
     CancelSearch = false;
     TotalFiles = 0;
     TotalFolders = 0;
@@ -52,33 +49,14 @@ void Tmfs::RunSearch(const myFFRecr* criteria)
     FolderCount = 0;
     Clear();
 
-    struct Cleanup {
+    struct CutFolderTable {
         Tmfs& store;
-        std::vector<std::string>* folders;
-        ~Cleanup()
-        {
-            if (folders)
-                folders->clear();
-            store.walker_ = nullptr;
-            store.FolderNames.resize(static_cast<size_t>(store.FolderCount));
-        }
-    } cleanup{*this, rec.Folders};
+        ~CutFolderTable() { store.FolderNames.resize(static_cast<size_t>(store.FolderCount)); }
+    } cut{*this};
 
-    TMyFF walker;
-    walker.CmpCaseSensitive = rec.CmpCaseSensitive;
-    walker.SetIncludeMasks(rec.IncludeMasks);
-    walker.SetExcludeMasks(rec.ExcludeMasks);
-    walker.SetFindString(rec.FindString);
-    walker.RecurseDirs = rec.RecurseDirs;
-    walker.DoHidden = rec.DoHidden;
-    walker.MinSize = rec.MinSize;
-    walker.MaxSize = rec.MaxSize;
-    walker.SetAttributes(rec.Attributes);
-    walker.SetFilesExclude(rec.FilesExclude);
-    walker.SetFilesInclude(rec.FilesInclude);
+    TMyFF walker(criteria);
     walker.OnAddPath = [this](void* s, const std::string& p, const FindData& b) { WalkerAddPath(s, p, b); };
     walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
-    walker.SetCmpPatternCase(rec.CmpPatternCase);
     if (OnContentPoll) {
         walker.Searcher.PollBytes = ContentPollBytes;
         walker.Searcher.OnPoll = [this] {
@@ -86,11 +64,8 @@ void Tmfs::RunSearch(const myFFRecr* criteria)
             return !CancelSearch;
         };
     }
-    walker_ = &walker;
 
-    if (!rec.Folders)
-        return;
-    for (const std::string& start : *rec.Folders) {
+    for (const std::string& start : criteria.Folders) {
         CurrentFolder = AddBackslash(start);
         FolderPending = true;
         walker.FindFiles(start);

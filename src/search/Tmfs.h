@@ -12,7 +12,7 @@
 
 namespace vorlix {
 
-class TMyFF;
+class Collation;
 
 // The result store: the hits of one search, their folder table and the run's totals.
 class Tmfs {
@@ -23,7 +23,7 @@ public:
     Tmfs& operator=(const Tmfs&) = delete;
 
     // Walks every start folder of the criteria and collects the accepted files.
-    void RunSearch(const myFFRecr* criteria);
+    void RunSearch(const myFFRecr& criteria);
 
     int Count() const { return static_cast<int>(Items.size()); }
     TFileObject& Item(int index) { return Items[static_cast<size_t>(index)]; }
@@ -63,12 +63,17 @@ public:
 
 private:
     const char* storeName(std::string_view name);
+    const Collation& nameCollation();
 
     std::vector<TFileObject> Items;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     size_t blockUsed_ = 0;
     size_t blockSize_ = 0;
-    TMyFF* walker_ = nullptr;
+    // The folder the next hit belongs to, and whether it still has to be entered
+    // into the folder table.
+    std::string CurrentFolder;
+    bool FolderPending = false;
+    std::unique_ptr<Collation> collation_;
 };
 
 } // namespace vorlix

@@ -8,10 +8,11 @@ namespace vorlix {
 // No upper size bound.
 inline constexpr int64_t kNoMaxSize = INT64_MAX;
 
-// The search criteria, as the search command fills them from the window.
+// The search criteria, a plain value: the search command fills it from the window,
+// the console from its options, and a walker is built from it in one step.
 struct myFFRecr {
     uint32_t Attributes = 0;     // every bit set here must be set in a hit's attributes
-    bool FilesInclude = false;   // attribute test on (true exactly when Attributes != 0)
+    bool FilesInclude = false;   // attribute test on (see ApplyAttributeRules)
     bool FilesExclude = false;   // second switch for the same test
     int64_t MinSize = 0;         // bytes, inclusive; 0 = no lower bound
     int64_t MaxSize = kNoMaxSize; // bytes, inclusive
@@ -22,8 +23,12 @@ struct myFFRecr {
     bool CmpPatternCase = false;   // contents
     bool RecurseDirs = true;
     bool DoHidden = false;
-    // Start folders, walked in this order; RunSearch empties the list when it ends.
-    std::vector<std::string>* Folders = nullptr;
+    std::vector<std::string> Folders; // start folders, walked in this order
 };
+
+// The rule that attributes switch the attribute test and hidden entries on: the
+// test is on exactly when a bit is asked for, and asking for hidden or system
+// entries walks hidden entries (as does the ticked hidden box).
+void ApplyAttributeRules(myFFRecr& r, bool hiddenTicked);
 
 } // namespace vorlix

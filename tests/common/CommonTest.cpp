@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
-#include "VersionInfo.h"
 #include "common/Formatting.h"
 #include "common/PathHelpers.h"
 #include "common/THRTimer.h"
@@ -51,8 +51,6 @@ TEST(PathHelpers, BehaveAsDocumented)
     EXPECT_EQ(FileBaseName("/usr/lib/werkzeug/tool.bin"), "tool");
     EXPECT_EQ(FileBaseName("archiv.tar.gz"), "archiv");
     EXPECT_EQ(FileBaseName("/ordner.x/ohne"), "");
-    EXPECT_EQ(ProgramBaseName("/opt/bin/vorlix"), "vorlix");
-    EXPECT_EQ(ProgramBaseName("/opt/bin/vorlix.bin"), "vorlix");
 
     EXPECT_EQ(AddBackslash("/home"), "/home/");
     EXPECT_EQ(AddBackslash("/home/"), "/home/");
@@ -81,18 +79,16 @@ TEST(Stopwatch, SecondsTextRoundsToThreeSignificantDigits)
     for (const auto& c : cases)
         EXPECT_EQ(THRTimer::SecondsText(c.seconds, ','), c.text) << c.seconds;
     EXPECT_EQ(THRTimer::SecondsText(2.5, '.'), "2.500");
-
-    THRTimer timer;
-    timer.Available = false;
-    EXPECT_FALSE(timer.Start());
-    EXPECT_EQ(timer.ElapsedSeconds(), 0.0);
 }
 
-TEST(Version, PartsOfTheBuiltInVersion)
+TEST(Version, TheProjectVersionByParts)
 {
-    const std::string major = std::to_string(VORLIX_VERSION_MAJOR);
-    const std::string minor = std::to_string(VORLIX_VERSION_MINOR);
-    EXPECT_EQ(GetVersionText(1), major);
-    EXPECT_EQ(GetVersionText(2), major + "." + minor);
-    EXPECT_EQ(GetVersionText(4), major + "." + minor + "." + std::to_string(VORLIX_VERSION_PATCH) + ".0");
+    // The project version as CMake states it, handed to this test as one text:
+    // the program builds its text from the parts instead.
+    const std::string project = VORLIX_PROJECT_VERSION;
+    ASSERT_EQ(std::count(project.begin(), project.end(), '.'), 2) << project;
+    EXPECT_EQ(GetVersionText(1), project.substr(0, project.find('.')));
+    EXPECT_EQ(GetVersionText(2), project.substr(0, project.rfind('.')));
+    EXPECT_EQ(GetVersionText(3), project);
+    EXPECT_EQ(GetVersionText(4), project + ".0");
 }

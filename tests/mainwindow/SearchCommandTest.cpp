@@ -188,19 +188,12 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     Parts(*w).JamShellTree1->setCurrentIndex({});
     EXPECT_EQ(w->FillCriteria().Folders, (Strings{"/"}));
     Parts(*w).JamShellTree1->SetSelectedFolder(folder);
-    SearchCriteria c = w->FillCriteria();
+    myFFRecr c = w->FillCriteria();
     EXPECT_EQ(c.Folders, (Strings{folder}));
-    EXPECT_EQ(c.Record.IncludeMasks, "*");
-    EXPECT_EQ(c.Record.ExcludeMasks, "");
-    EXPECT_EQ(c.Record.FindString, "");
-    EXPECT_EQ(c.Record.MinSize, 0);
-    EXPECT_EQ(c.Record.MaxSize, kNoMaxSize);
-    EXPECT_EQ(c.Record.Attributes, 0u);
-    EXPECT_FALSE(c.Record.FilesInclude);
-    EXPECT_FALSE(c.Record.FilesExclude);
-    EXPECT_TRUE(c.Record.RecurseDirs);
-    EXPECT_FALSE(c.Record.DoHidden);
-    EXPECT_EQ(c.Record.Folders, nullptr);
+    // An edit that shows its prompt counts as empty.
+    EXPECT_EQ(c.IncludeMasks, "*");
+    EXPECT_EQ(c.ExcludeMasks, "");
+    EXPECT_EQ(c.FindString, "");
 
     // Drive mode: the ticked mount points in list order, "/" when none is ticked.
     Parts(*w).suiPanel5->setRolled(false);
@@ -228,15 +221,24 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     for (int i = 0; i < Parts(*w).suiCheckGroup1->count(); ++i)
         Parts(*w).suiCheckGroup1->item(i)->setCheckState(Qt::Checked);
     c = w->FillCriteria();
-    EXPECT_EQ(c.Record.IncludeMasks, "*.cpp;*.h");
-    EXPECT_EQ(c.Record.ExcludeMasks, "moc_*");
-    EXPECT_EQ(c.Record.FindString, "Grüße");
-    EXPECT_TRUE(c.Record.CmpCaseSensitive);
-    EXPECT_TRUE(c.Record.CmpPatternCase);
-    EXPECT_EQ(c.Record.MinSize, 2147483648LL);
-    EXPECT_EQ(c.Record.MaxSize, 2147483647LL * 1024);
-    EXPECT_EQ(c.Record.Attributes, 32u | 2u | 1u | 4u | 256u | 2048u);
-    EXPECT_TRUE(c.Record.FilesInclude);
+    EXPECT_EQ(c.IncludeMasks, "*.cpp;*.h");
+    EXPECT_EQ(c.ExcludeMasks, "moc_*");
+    EXPECT_EQ(c.FindString, "Grüße");
+    EXPECT_TRUE(c.CmpCaseSensitive);
+    EXPECT_TRUE(c.CmpPatternCase);
+    EXPECT_EQ(c.MinSize, 2147483648LL);
+    EXPECT_EQ(c.MaxSize, 2147483647LL * 1024);
+    EXPECT_EQ(c.Attributes, 32u | 2u | 1u | 4u | 256u | 2048u);
+    EXPECT_TRUE(c.FilesInclude);
+    // Rolled up, the size and attribute panels switch their criteria off.
+    Parts(*w).suiPanel3->setRolled(true);
+    Parts(*w).suiPanel4->setRolled(true);
+    c = w->FillCriteria();
+    EXPECT_EQ(c.MinSize, 0);
+    EXPECT_EQ(c.MaxSize, kNoMaxSize);
+    EXPECT_EQ(c.Attributes, 0u);
+    EXPECT_FALSE(c.FilesInclude);
+    Parts(*w).suiPanel4->setRolled(false);
 
     // The hidden rule: the box, or the hidden or system item.
     const struct {
@@ -250,8 +252,8 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
             Parts(*w).suiCheckGroup1->item(i)->setCheckState(i == h.item ? Qt::Checked : Qt::Unchecked);
         Parts(*w).cbHidden->setChecked(h.box);
         c = w->FillCriteria();
-        EXPECT_EQ(c.Record.DoHidden, h.doHidden) << h.item << " " << h.box;
-        EXPECT_EQ(c.Record.FilesInclude, h.item >= 0) << h.item;
+        EXPECT_EQ(c.DoHidden, h.doHidden) << h.item << " " << h.box;
+        EXPECT_EQ(c.FilesInclude, h.item >= 0) << h.item;
     }
 }
 

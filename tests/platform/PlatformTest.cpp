@@ -1,47 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
+#include <linux/magic.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
 #include "platform/CaseFold.h"
 #include "platform/Collation.h"
 #include "platform/FileTime.h"
 #include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
+#include "platform/PseudoFileSystems.h"
 #include "platform/Utf8Case.h"
+#include "platform/Windows1252.h"
 
 using namespace vorlix;
+using vorlix::test::EnvVar;
 using vorlix::test::TempDir;
+using vorlix::test::TimeZone;
 
 namespace {
-
-// Runs a test body under a fixed time zone and restores the old one.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old, hadOld_ = true;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (hadOld_)
-            ::setenv("TZ", old_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 std::string text16(const char t[16]) { return std::string(t, 16); }
 
@@ -57,9 +39,6 @@ TEST(FileTime, HitDatesInLocalTimeWithTwoSecondPrecision)
     const auto dos = DateValueToDosDateTime(d->value);
     ASSERT_TRUE(dos);
     EXPECT_EQ((dos->time & 31) * 2, 32);
-    char back[16];
-    FormatDateValue(d->value, back);
-    EXPECT_EQ(text16(back), "01.07.2024 12:15");
     // Winter time: 2024-01-15 23:30 UTC is already the 16th in Berlin.
     const auto w = HitDateFromUtc(UnixToFileTime(1705361400, 0));
     ASSERT_TRUE(w);
@@ -100,9 +79,8 @@ TEST(Utf8Case, LowersUnicodeAndKeepsInvalidBytes)
 
 TEST(Collation, LocaleOrderIgnoringCase)
 {
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EnvVar german("LC_ALL", "de_DE.UTF-8");
     Collation c;
-    ::unsetenv("LC_ALL");
     EXPECT_EQ(c.Compare("a.txt", "A.TXT"), 0);
     EXPECT_LT(c.Compare("apfel", "Birne"), 0);
     EXPECT_LT(c.Compare("Äpfel", "Birne"), 0); // not after Z as bytes would have it
@@ -110,6 +88,12 @@ TEST(Collation, LocaleOrderIgnoringCase)
     EXPECT_GT(c.Compare("zebra", "Äpfel"), 0);
     EXPECT_EQ(c.SortKey("a.txt"), c.SortKey("A.TXT"));
     EXPECT_LT(c.SortKey("Äpfel"), c.SortKey("birne"));
+
+    // The locale is read when the collation is made: Swedish puts ä after z.
+    EnvVar swedish("LC_ALL", "sv_SE.UTF-8");
+    const Collation sv;
+    EXPECT_GT(sv.Compare("äpfel", "Zebra"), 0);
+    EXPECT_LT(c.Compare("äpfel", "Zebra"), 0);
 }
 
 TEST(FolderListing, DotEntriesFirstThenAllOthers)
@@ -177,4 +161,43 @@ TEST(MountPoints, RealFileSystemsRootFirstWithSlash)
                               "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n";
     EXPECT_EQ(MountPointsFromTable(table), (std::vector<std::string>{"/", "/home/", "/media/USB Stick/"}));
     EXPECT_EQ(MountPoints().front(), "/");
+}
+
+TEST(PseudoFileSystems, TmpfsIsWalkedButNoDriveProcIsNeither)
+{
+    EXPECT_TRUE(OfferedAsDrive("ext4"));
+    EXPECT_FALSE(OfferedAsDrive("tmpfs"));
+    EXPECT_FALSE(OfferedAsDrive("proc"));
+    EXPECT_TRUE(WalkerEntersFileSystem(TMPFS_MAGIC));
+    EXPECT_FALSE(WalkerEntersFileSystem(PROC_SUPER_MAGIC));
+
+    // The listing asks the file system of the open folder.
+    FolderListing listing;
+    if (listing.Open("/proc/self")) {
+        EXPECT_TRUE(listing.OnPseudoFileSystem());
+    }
+    struct statfs sf;
+    if (::statfs("/dev/shm", &sf) == 0 && static_cast<unsigned long>(sf.f_type) == TMPFS_MAGIC) {
+        ASSERT_TRUE(listing.Open("/dev/shm"));
+        EXPECT_FALSE(listing.OnPseudoFileSystem());
+    }
+    TempDir d;
+    ASSERT_TRUE(listing.Open(d.path()));
+    EXPECT_FALSE(listing.OnPseudoFileSystem());
+}
+
+TEST(Windows1252, UpperHalfAndTheFiveUndefinedBytes)
+{
+    const struct {
+        uint8_t byte;
+        char32_t unicode;
+    } cases[] = {{0x00, 0x00}, {0x41, U'A'}, {0x7F, 0x7F}, {0x80, U'€'}, {0x8A, U'Š'}, {0x9F, U'Ÿ'},
+                 {0xA0, 0xA0}, {0xC4, U'Ä'}, {0xDF, U'ß'}, {0xFF, U'ÿ'}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Windows1252ToUnicode(c.byte), std::optional<char32_t>(c.unicode)) << int(c.byte);
+    std::vector<int> undefined;
+    for (int b = 0; b < 256; ++b)
+        if (!Windows1252ToUnicode(static_cast<uint8_t>(b)))
+            undefined.push_back(b);
+    EXPECT_EQ(undefined, (std::vector<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
 }

@@ -16,10 +16,19 @@ using List = std::vector<std::string>;
 // Matches a typed pattern text as the walker does.
 bool matches(const std::string& masks, const std::string& name, bool caseSensitive = false)
 {
-    TMyFF ff;
-    ff.CmpCaseSensitive = caseSensitive;
-    ff.SetIncludeMasks(masks);
+    myFFRecr c;
+    c.IncludeMasks = masks;
+    c.CmpCaseSensitive = caseSensitive;
+    TMyFF ff(c);
     return ff.MatchesInclude(name, caseSensitive);
+}
+
+bool excludes(const std::string& masks, const std::string& name, bool caseSensitive)
+{
+    myFFRecr c;
+    c.ExcludeMasks = masks;
+    TMyFF ff(c);
+    return ff.MatchesExclude(name, caseSensitive);
 }
 
 // Reference: split both sides into characters and match by dynamic programming.
@@ -118,14 +127,10 @@ TEST(WildcardMatch, NamesAgainstTypedPatterns)
 
 TEST(WildcardMatch, ExcludeListSwitchesAndMatches)
 {
-    TMyFF ff;
-    ff.SetExcludeMasks("*");
-    EXPECT_FALSE(ff.MatchesExclude("egal.txt", false));
-    ff.SetExcludeMasks("a;;b");
-    EXPECT_TRUE(ff.MatchesExclude("zzz", false)); // "**" excludes every name
-    ff.SetExcludeMasks("*.bak");
-    EXPECT_TRUE(ff.MatchesExclude("Alt.BAK", false));
-    EXPECT_FALSE(ff.MatchesExclude("Alt.BAK", true));
+    EXPECT_FALSE(excludes("*", "egal.txt", false));
+    EXPECT_TRUE(excludes("a;;b", "zzz", false)); // "**" excludes every name
+    EXPECT_TRUE(excludes("*.bak", "Alt.BAK", false));
+    EXPECT_FALSE(excludes("*.bak", "Alt.BAK", true));
 }
 
 TEST(WildcardMatch, AgreesWithReferenceOnRandomInput)

@@ -1,40 +1,45 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
+#include "platform/Collation.h"
 #include "search/ResultOrder.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
+using vorlix::test::EnvVar;
 using vorlix::test::TempDir;
 
 namespace {
 
-// A store over a small tree whose hits differ in every column.
+// A store over a small tree whose hits differ in every column, made and sorted
+// under the given locale.
 struct Fixture {
+    EnvVar locale;
     TempDir d;
     Tmfs store;
 
-    Fixture()
+    explicit Fixture(const char* localeName = "de_DE.UTF-8")
+        : locale("LC_ALL", localeName)
     {
-        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
         setFile("b/Zebra.txt", 300, 1500000000);
         setFile("a/äpfel.txt", 10, 1600000000);
-        setFile("a/Birne.txt", 2000, 0);
+        ::chmod(setFile("a/Birne.txt", 2000, 0).c_str(), 0444);
         setFile("c/apfel.txt", 0, 1400000000);
         myFFRecr rec;
-        std::vector<std::string> folders{d.path()};
-        rec.Folders = &folders;
-        store.RunSearch(&rec);
-        ::unsetenv("LC_ALL");
+        rec.Folders = {d.path()};
+        store.RunSearch(rec);
     }
-    void setFile(const std::string& rel, size_t size, time_t mtime)
+    std::string setFile(const std::string& rel, size_t size, time_t mtime)
     {
         const std::string p = d.write(rel, std::string(size, 'x'));
         struct timespec t[2] = {{0, UTIME_OMIT}, {mtime, 0}};
         ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+        return p;
     }
     std::vector<std::string> names() const
     {
@@ -57,6 +62,10 @@ TEST(ResultOrder, SortsEveryColumnBothWays)
     EXPECT_EQ(f.names(), (V{"apfel.txt", "äpfel.txt", "Birne.txt", "Zebra.txt"}));
     f.store.SortByColumn(0, false);
     EXPECT_EQ(f.names(), (V{"Zebra.txt", "Birne.txt", "äpfel.txt", "apfel.txt"}));
+    // The store takes the locale in force when it sorts: Swedish puts ä after z.
+    Fixture swedish("sv_SE.UTF-8");
+    swedish.store.SortByColumn(0, true);
+    EXPECT_EQ(swedish.names(), (V{"apfel.txt", "Birne.txt", "Zebra.txt", "äpfel.txt"}));
 
     f.store.SortByColumn(3, true);
     EXPECT_EQ(f.names(), (V{"apfel.txt", "äpfel.txt", "Zebra.txt", "Birne.txt"}));
@@ -93,55 +102,41 @@ TEST(ResultOrder, ComparatorsFollowTheDirection)
     a.NameLength = 5;
     b.NameData = "A.TXT";
     b.NameLength = 5;
-    SortAscending = true;
-    EXPECT_LT(CompareBySize(a, b), 0);
-    EXPECT_LT(CompareByAttributes(a, b), 0);
-    EXPECT_EQ(CompareByName(a, b), 0);
-    EXPECT_EQ(CompareByDate(a, b), 0);
+    const Collation collation;
+    EXPECT_LT(CompareBySize(a, b, true), 0);
+    EXPECT_LT(CompareByAttributes(a, b, true), 0);
+    EXPECT_EQ(CompareByName(a, b, true, collation), 0);
+    EXPECT_EQ(CompareByDate(a, b, true), 0);
     a.FileDate = 45000.5;
     b.FileDate = 45001.0;
-    EXPECT_LT(CompareByDate(a, b), 0);
-    SortAscending = false;
-    EXPECT_GT(CompareBySize(a, b), 0);
-    EXPECT_GT(CompareByDate(a, b), 0);
-    EXPECT_GT(CompareByAttributes(a, b), 0);
-    SortAscending = true;
+    EXPECT_LT(CompareByDate(a, b, true), 0);
+    EXPECT_GT(CompareBySize(a, b, false), 0);
+    EXPECT_GT(CompareByDate(a, b, false), 0);
+    EXPECT_GT(CompareByAttributes(a, b, false), 0);
 }
 
-TEST(ResultOrder, ColumnTextsAreBuiltOnceAndKept)
+TEST(ResultOrder, ComparatorsAgreeWithSortByColumn)
 {
-    TempDir d;
-    d.write("unter/datei.bin", std::string(1536, 'x'));
-    Tmfs store;
-    myFFRecr rec;
-    std::vector<std::string> folders{d.path()};
-    rec.Folders = &folders;
-    store.RunSearch(&rec);
-    ASSERT_EQ(store.Count(), 1);
-    TFileObject& hit = store.Item(0);
-    std::string scratch;
-    EXPECT_EQ(ColumnText(store, hit, 0, scratch), "datei.bin");
-    EXPECT_EQ(ColumnText(store, hit, 1, scratch), d / "unter");
-    EXPECT_EQ(ColumnText(store, hit, 2, scratch), hit.DateText.View());
-    EXPECT_EQ(ColumnText(store, hit, 3, scratch), "1.536");
-    EXPECT_EQ(hit.SizeText.View(), "1.536");
-    EXPECT_EQ(ColumnText(store, hit, 4, scratch), "a-----  ");
-
-    TFileObject empty;
-    EXPECT_EQ(ColumnText(store, empty, 3, scratch), "0");
-    const struct {
-        uint32_t bits;
-        const char* text;
-    } attrs[] = {{faArchive | faReadOnly, "a-r---  "},
-                 {0, "------  "},
-                 {faDirectory | 0x4000, "------  "},
-                 {faArchive | faHidden | faReadOnly | faSystem | faTemporary | faCompressed, "ahrstc  "}};
-    for (const auto& a : attrs) {
-        SetAttributeText(empty, a.bits);
-        EXPECT_EQ(empty.AttrText.View(), a.text);
-        EXPECT_EQ(empty.FileAttributes, a.bits);
+    Fixture f;
+    const Collation collation; // under the fixture's locale, as the store's
+    using Compare = std::function<int(const TFileObject&, const TFileObject&, bool)>;
+    const Compare compare[] = {
+        [&](const TFileObject& a, const TFileObject& b, bool asc) { return CompareByName(a, b, asc, collation); },
+        CompareByFolder, CompareByDate, CompareBySize, CompareByAttributes};
+    for (int column = 0; column < 5; ++column) {
+        for (bool asc : {true, false}) {
+            f.store.SortByColumn(column, asc);
+            int before = 0;
+            for (int i = 0; i < f.store.Count(); ++i) {
+                for (int j = i + 1; j < f.store.Count(); ++j) {
+                    const int c = compare[column](f.store.Item(i), f.store.Item(j), asc);
+                    const int back = compare[column](f.store.Item(j), f.store.Item(i), asc);
+                    EXPECT_LE(c, 0) << "column " << column << (asc ? " up" : " down") << ", rows " << i << ", " << j;
+                    EXPECT_EQ(c < 0, back > 0) << "column " << column << ", rows " << i << ", " << j;
+                    before += c < 0;
+                }
+            }
+            EXPECT_GT(before, 0) << "column " << column << ": the comparator tells no hits apart";
+        }
     }
-    EXPECT_EQ(StripTrailingBackslash("/"), "/");
-    EXPECT_EQ(StripTrailingBackslash("/home/daten/"), "/home/daten");
-    EXPECT_EQ(StripTrailingBackslash("/home"), "/home");
 }

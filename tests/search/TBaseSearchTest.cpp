@@ -1,15 +1,18 @@
 #include "search/TBaseSearch.h"
 
-#include "search/ContentScan.h"
+#include "search/ScanKernel.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+using vorlix::BestScanKernel;
+using vorlix::ScanKernel;
 using vorlix::TBaseSearch;
 
 namespace {
@@ -198,8 +201,11 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
             t += pieces[rng() % pieces.size()];
         return t;
     };
-    TBaseSearch searcher;
-    const bool hasAvx2 = vorlix::contentscan::useAvx2;
+    // Both scan kernels, where the processor has both.
+    std::vector<std::unique_ptr<TBaseSearch>> searchers;
+    searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Sse2));
+    if (BestScanKernel() == ScanKernel::Avx2)
+        searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Avx2));
     for (int round = 0; round < 4000; ++round) {
         // Long enough now and then for the vector loops, not only their tails.
         std::string data = randomText(round % 10 == 0 ? 300 : 30);
@@ -211,16 +217,13 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
             pattern = randomText(4);
         }
         const bool caseSensitive = rng() % 3 == 0;
-        searcher.SetPattern(pattern);
-        searcher.SetCaseSensitive(caseSensitive);
         const auto expected = referenceFindAll(pattern, data, caseSensitive);
-        for (const bool avx2 : {false, true}) {
-            if (avx2 && !hasAvx2)
-                continue;
-            vorlix::contentscan::useAvx2 = avx2; // both scan kernels
+        for (size_t k = 0; k < searchers.size(); ++k) {
+            TBaseSearch& searcher = *searchers[k];
+            searcher.SetPattern(pattern);
+            searcher.SetCaseSensitive(caseSensitive);
             ASSERT_EQ(findAll(searcher, data), expected)
-                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << avx2;
+                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1);
         }
     }
-    vorlix::contentscan::useAvx2 = hasAvx2;
 }

@@ -24,7 +24,8 @@ struct Recorder {
     TMyFF ff;
     std::vector<Event> events;
 
-    Recorder()
+    explicit Recorder(const myFFRecr& criteria = myFFRecr{})
+        : ff(criteria)
     {
         ff.OnAddPath = [this](void*, const std::string& p, const FindData& b) {
             events.push_back({'P', p, std::string(b.Name())});
@@ -64,7 +65,6 @@ TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
     const std::string root = d.path() + "/";
 
     Recorder r;
-    r.ff.RecurseDirs = true;
     r.ff.FindFiles(d.path());
     EXPECT_EQ(r.ff.AllOrdner, 4);
     EXPECT_EQ(r.ff.AllFiles, 3);
@@ -87,7 +87,9 @@ TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
     EXPECT_EQ(order.front(), root);
     EXPECT_LT(std::find(order.begin(), order.end(), root + "a/"), std::find(order.begin(), order.end(), root + "a/tief/"));
 
-    Recorder flat;
+    myFFRecr flatOnly;
+    flatOnly.RecurseDirs = false;
+    Recorder flat(flatOnly);
     flat.ff.FindFiles(d.path() + "/");
     EXPECT_EQ(flat.ff.AllOrdner, 1);
     EXPECT_EQ(flat.files(), (std::vector<std::string>{root + "eins.txt"}));
@@ -100,9 +102,9 @@ TEST(TMyFF, HiddenEntriesOnlyWithDoHidden)
     d.write(".ordner/innen.txt", "x");
     d.write("offen.txt", "x");
     for (bool hidden : {false, true}) {
-        Recorder r;
-        r.ff.RecurseDirs = true;
-        r.ff.DoHidden = hidden;
+        myFFRecr c;
+        c.DoHidden = hidden;
+        Recorder r(c);
         r.ff.FindFiles(d.path());
         EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 1);
         EXPECT_EQ(r.ff.AllOrdner, hidden ? 2 : 1);
@@ -116,7 +118,6 @@ TEST(TMyFF, FindBreakInTheFirstFolderStopsTheWalk)
     for (const char* f : {"a.txt", "b.txt", "c.txt", "s1/x.txt", "s2/y.txt"})
         d.write(f, "x");
     Recorder r;
-    r.ff.RecurseDirs = true;
     r.ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
         r.events.push_back({'P', p, std::string(b.Name())});
         r.ff.FindBreak = true;
@@ -146,9 +147,10 @@ TEST(TMyFF, SizeBoundsAreInclusiveSixtyFourBitAndSwapped)
         {4LL << 30, INT64_MAX, {"gross.bin"}},
     };
     for (const auto& c : cases) {
-        Recorder r;
-        r.ff.MinSize = c.min;
-        r.ff.MaxSize = c.max;
+        myFFRecr criteria;
+        criteria.MinSize = c.min;
+        criteria.MaxSize = c.max;
+        Recorder r(criteria);
         r.ff.FindFiles(d.path());
         std::vector<std::string> expected;
         for (const auto& h : c.hits)
@@ -165,14 +167,19 @@ TEST(TMyFF, AttributeMaskNeedsEveryBit)
     d.write("normal.txt", "x");
     ::chmod(ro.c_str(), 0444);
     ::chmod(roHidden.c_str(), 0444);
-    for (bool hidden : {true, false}) {
-        Recorder r;
-        r.ff.SetAttributes(faReadOnly | faHidden);
-        r.ff.SetFilesInclude(true);
-        r.ff.DoHidden = hidden;
-        r.ff.FindFiles(d.path());
-        EXPECT_EQ(r.files(), hidden ? std::vector<std::string>{roHidden} : std::vector<std::string>{});
-        EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 2);
+    // Either switch turns the same test on; neither inverts it.
+    for (bool include : {true, false}) {
+        for (bool hidden : {true, false}) {
+            myFFRecr c;
+            c.Attributes = faReadOnly | faHidden;
+            c.FilesInclude = include;
+            c.FilesExclude = !include;
+            c.DoHidden = hidden;
+            Recorder r(c);
+            r.ff.FindFiles(d.path());
+            EXPECT_EQ(r.files(), hidden ? std::vector<std::string>{roHidden} : std::vector<std::string>{});
+            EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 2);
+        }
     }
 }
 
@@ -184,9 +191,9 @@ TEST(TMyFF, LinksAreFollowedButNeverBackIntoThePath)
     ASSERT_EQ(::symlink("../..", (d / "a/b/zurueck").c_str()), 0);   // loop to an ancestor
     ASSERT_EQ(::symlink("../anders", (d / "a/quer").c_str()), 0);    // a sibling: entered
     ASSERT_EQ(::symlink("fehlt", (d / "a/kaputt").c_str()), 0);      // dangling
-    Recorder r;
-    r.ff.RecurseDirs = true;
-    r.ff.SetIncludeMasks("*.txt");
+    myFFRecr c;
+    c.IncludeMasks = "*.txt";
+    Recorder r(c);
     r.ff.FindFiles(d.path());
     const std::string root = d.path() + "/";
     EXPECT_EQ(r.files(), (std::vector<std::string>{root + "a/b/datei.txt", root + "a/quer/dort.txt",
@@ -199,8 +206,9 @@ TEST(TMyFF, ContentTestReadsRegularFilesOnly)
     d.write("mit.txt", "vorher Zwetschgenröster nachher");
     d.write("ohne.txt", "nichts");
     ASSERT_EQ(::mkfifo((d / "rohr.txt").c_str(), 0600), 0); // opening it would block
-    Recorder r;
-    r.ff.SetFindString("Zwetschgenröster");
+    myFFRecr c;
+    c.FindString = "Zwetschgenröster";
+    Recorder r(c);
     r.ff.FindFiles(d.path());
     EXPECT_EQ(r.files(), (std::vector<std::string>{d / "mit.txt"}));
     EXPECT_EQ(r.ff.AllFiles, 3);
@@ -221,7 +229,6 @@ TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
     d.write("a/x.txt", "x");
     d.write("b/y.txt", "x");
     Recorder r;
-    r.ff.RecurseDirs = true;
     r.ff.OnAddFile = [](void*, const std::string&, FindData) { throw std::runtime_error("Abbruch"); };
     EXPECT_THROW(r.ff.FindFiles(d.path()), std::runtime_error);
     r.ff.OnAddFile = [&](void*, const std::string& p, FindData b) {
@@ -238,7 +245,7 @@ TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
 
 TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
 {
-    TMyFF ff;
+    TMyFF ff{myFFRecr{}};
     EXPECT_DOUBLE_EQ(ff.GetDateFrom(), 29221);
     EXPECT_DOUBLE_EQ(ff.GetDateTo(), 73050);
     ff.SetDateFrom(45000.5);
@@ -259,8 +266,9 @@ TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
 TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
 {
     // /proc/self/root and /proc/self/cwd lead back to the whole tree.
+    if (::access("/proc/self/fd", F_OK) != 0)
+        GTEST_SKIP() << "/proc is not mounted here";
     Recorder r;
-    r.ff.RecurseDirs = true;
     r.ff.OnAddPath = [&](void*, const std::string& p, const FindData&) {
         if (p.rfind("/proc/self/root/", 0) == 0 || p.rfind("/proc/self/cwd/", 0) == 0)
             r.ff.FindBreak = true;

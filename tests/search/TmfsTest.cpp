@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
 #include "search/Tmfs.h"
 
@@ -22,9 +23,9 @@ std::vector<std::string> fullPaths(const Tmfs& s)
 
 void run(Tmfs& store, myFFRecr rec, std::vector<std::string> folders)
 {
-    rec.Folders = &folders;
-    store.RunSearch(&rec);
-    EXPECT_TRUE(folders.empty()); // the run empties the start-folder list
+    rec.Folders = folders;
+    store.RunSearch(rec);
+    EXPECT_EQ(rec.Folders, folders); // the criteria stay as they were
 }
 
 } // namespace
@@ -67,12 +68,11 @@ TEST(Tmfs, DatesSizesAndUnknownDates)
     ASSERT_EQ(::ftruncate(fd, (5LL << 30) + 7), 0);
     ::close(fd);
 
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     Tmfs store;
-    run(store, myFFRecr{}, {d.path()});
-    ::unsetenv("TZ");
-    ::tzset();
+    {
+        vorlix::test::TimeZone utc("UTC");
+        run(store, myFFRecr{}, {d.path()});
+    }
     ASSERT_EQ(store.Count(), 2);
     for (int i = 0; i < store.Count(); ++i) {
         const TFileObject& h = store.Item(i);
@@ -155,9 +155,8 @@ TEST(Tmfs, ContentPollCancelsInsideOneFile)
     myFFRecr rec;
     rec.FindString = "Nadel";
     rec.IncludeMasks = "gross.txt";
-    std::vector<std::string> folders{d.path()};
-    rec.Folders = &folders;
-    store.RunSearch(&rec);
+    rec.Folders = {d.path()};
+    store.RunSearch(rec);
     EXPECT_GE(polls, 1);
     EXPECT_EQ(store.Count(), 0); // the needle at the end was never reached
 }

@@ -8,16 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
-#include "XdgHome.h"
-#include "mainwindow/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 namespace fs = std::filesystem;
 using vorlix::SettingsFile;
+using vorlix::test::EnvVar;
 using vorlix::test::TempDir;
 
 namespace {
-
 
 std::vector<std::string> Names(const std::string& folder)
 {
@@ -157,11 +157,15 @@ TEST(SettingsFile, UnwritableFolderLeavesOldFileWhole)
 
 TEST(SettingsFile, PathFollowsXdgConfigHomeAndProgramName)
 {
-    vorlix::test::XdgHome home;
-    const std::string config = home.config();
+    TempDir dir;
+    const std::string config = dir.mkdir("config");
+    EnvVar configHome("XDG_CONFIG_HOME", config.c_str());
+    EnvVar home("HOME", dir.mkdir("home").c_str());
     EXPECT_EQ(vorlix::SettingsFilePath("/opt/x/vorlix"), config + "/vorlix/vorlix.ini");
     EXPECT_EQ(vorlix::SettingsFilePath("/opt/x/Vorlix.bin"), config + "/Vorlix/Vorlix.ini");
+    EXPECT_EQ(vorlix::ProgramBaseName("/opt/bin/vorlix"), "vorlix");
+    EXPECT_EQ(vorlix::ProgramBaseName("/opt/bin/vorlix.bin"), "vorlix");
     // A relative XDG_CONFIG_HOME is invalid and falls back to ~/.config.
-    ::setenv("XDG_CONFIG_HOME", "relative", 1);
-    EXPECT_EQ(vorlix::SettingsFilePath("vorlix"), std::string(std::getenv("HOME")) + "/.config/vorlix/vorlix.ini");
+    EnvVar relative("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(vorlix::SettingsFilePath("vorlix"), dir / "home/.config/vorlix/vorlix.ini");
 }

@@ -1,19 +1,9 @@
-#include "mainwindow/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "common/PathHelpers.h"
-#include "common/WriteAll.h"
-
-namespace fs = std::filesystem;
+#include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
 
@@ -55,6 +45,13 @@ std::string OneLine(std::string_view value)
             c = ' ';
     }
     return s;
+}
+
+std::string WithSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    return path;
 }
 
 } // namespace
@@ -99,11 +96,6 @@ const SettingsFile::Line* SettingsFile::find(std::string_view section, std::stri
         }
     }
     return nullptr;
-}
-
-bool SettingsFile::KeyExists(std::string_view section, std::string_view key) const
-{
-    return find(section, key) != nullptr;
 }
 
 std::string SettingsFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
@@ -198,58 +190,20 @@ bool SettingsFile::UpdateFile() const
     return WriteFileAtomically(fileName_, Text());
 }
 
-bool WriteFileAtomically(const std::string& file, const std::string& text)
+std::string ProgramBaseName(std::string_view programPath)
 {
-    if (!CreateFolderOf(file))
-        return false;
-    std::error_code ec;
-    fs::path target = file;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    std::string tmp = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    // FileBaseName's rule, which the platform layer below the common helpers
+    // cannot call: cut before the first ".".
+    const size_t slash = programPath.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+    const size_t dot = name.find('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
 std::string SettingsFilePath(std::string_view programPath)
 {
-    const std::string configHome = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
     const std::string name = ProgramBaseName(programPath);
-    return AddBackslash(AddBackslash(configHome) + name) + name + ".ini";
-}
-
-bool CreateFolderOf(const std::string& file)
-{
-    const fs::path folder = fs::path(file).parent_path();
-    if (folder.empty())
-        return true;
-    std::error_code ec;
-    if (fs::is_directory(folder, ec))
-        return true;
-    // Create the missing parts one by one so new folders get private rights.
-    fs::path partial;
-    for (const fs::path& part : folder) {
-        partial /= part;
-        if (fs::is_directory(partial, ec))
-            continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return fs::is_directory(folder, ec);
+    return WithSlash(WithSlash(XdgBaseFolder("XDG_CONFIG_HOME", ".config")) + name) + name + ".ini";
 }
 
 } // namespace vorlix

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileWriting.h"
+
 namespace vorlix {
 
 // An INI file held in memory: read whole when opened, written whole by UpdateFile.
@@ -21,7 +23,6 @@ public:
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
     // True for every integer but 0.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
-    bool KeyExists(std::string_view section, std::string_view key) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
@@ -51,14 +52,11 @@ private:
     std::vector<Section> sections_;
 };
 
+// Base name of a program file: the name without its extension, or the whole name
+// when it has none.
+std::string ProgramBaseName(std::string_view programPath);
 // Where the program keeps its settings: $XDG_CONFIG_HOME (else ~/.config), then
 // <name>/<name>.ini with <name> the program file's base name.
 std::string SettingsFilePath(std::string_view programPath);
-// The folder of a file, created with its parents (0700 for new folders).
-bool CreateFolderOf(const std::string& file);
-// Replaces the file by text in one step: a temporary file in the same folder is
-// written, synced and renamed over it. A link is followed and stays. On failure
-// the old file stays as it was and no temporary file is left.
-bool WriteFileAtomically(const std::string& file, const std::string& text);
 
 } // namespace vorlix

@@ -1,4 +1,4 @@
-#include "search/ContentScanGuard.h"
+#include "platform/MappingGuard.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -9,14 +9,16 @@ namespace vorlix {
 
 namespace {
 
+// A signal's handler belongs to the whole process, so its state lives here and
+// not in an object; each thread guards its own read.
 struct sigaction previousAction;
 thread_local sigjmp_buf* tJump = nullptr;
-thread_local const uint8_t* tLow = nullptr;
-thread_local const uint8_t* tHigh = nullptr;
+thread_local const char* tLow = nullptr;
+thread_local const char* tHigh = nullptr;
 
 void onSigbus(int sig, siginfo_t* info, void* context)
 {
-    const auto* addr = static_cast<const uint8_t*>(info->si_addr);
+    const auto* addr = static_cast<const char*>(info->si_addr);
     if (tJump && addr >= tLow && addr < tHigh)
         siglongjmp(*tJump, 1);
     if (previousAction.sa_flags & SA_SIGINFO) {
@@ -43,8 +45,7 @@ void installHandler()
 
 } // namespace
 
-bool GuardedFind(const ContentScanner& scanner, const uint8_t* map, int64_t length, int64_t from, int64_t to,
-                 ScanHit& hit)
+bool GuardMappingRead(const void* begin, const void* end, void (*read)(void* context), void* context)
 {
     installHandler();
     sigjmp_buf jump;
@@ -52,11 +53,11 @@ bool GuardedFind(const ContentScanner& scanner, const uint8_t* map, int64_t leng
         tJump = nullptr;
         return false;
     }
-    tLow = map;
-    tHigh = map + length;
+    tLow = static_cast<const char*>(begin);
+    tHigh = static_cast<const char*>(end);
     tJump = &jump;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    hit = scanner.Find(map, from, to, length);
+    read(context);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     tJump = nullptr;
     return true;

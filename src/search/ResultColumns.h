@@ -1,0 +1,35 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+namespace vorlix {
+
+enum class ColumnAlign { Left, Centre, Right };
+
+// One column of the result list.
+struct ResultColumn {
+    int number;
+    std::string_view title;   // as the list's header shows it
+    ColumnAlign alignment;
+    std::string_view sortKey; // the console's name for sorting by this column
+};
+
+// The five columns, by number; the window's list and the console both read them.
+inline constexpr std::array<ResultColumn, 5> kResultColumns{{
+    {0, "Datei", ColumnAlign::Left, "name"},
+    {1, "Im Ordner", ColumnAlign::Left, "folder"},
+    {2, "Datum", ColumnAlign::Centre, "date"},
+    {3, "Größe", ColumnAlign::Right, "size"},
+    {4, "Attribute", ColumnAlign::Left, "attr"},
+}};
+
+// The number of the column a sort key names, or -1.
+constexpr int ColumnOfSortKey(std::string_view key)
+{
+    for (const ResultColumn& c : kResultColumns)
+        if (c.sortKey == key)
+            return c.number;
+    return -1;
+}
+
+} // namespace vorlix
