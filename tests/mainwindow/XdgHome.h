@@ -1,6 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
 
+#include "EnvVar.h"
 #include "TempDir.h"
 
 namespace vorlix::test {
@@ -10,7 +12,6 @@ namespace vorlix::test {
 class XdgHome {
 public:
     XdgHome();
-    ~XdgHome();
     XdgHome(const XdgHome&) = delete;
     XdgHome& operator=(const XdgHome&) = delete;
 
@@ -21,8 +22,7 @@ public:
 
 private:
     TempDir dir_;
-    std::string saved_[4];
-    bool had_[4] = {};
+    std::optional<EnvVar> config_, data_, runtime_, home_;
 };
 
 } // namespace vorlix::test
