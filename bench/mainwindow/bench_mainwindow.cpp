@@ -186,8 +186,9 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string tree = argc > 1 ? argv[1] : "/work/corpus/c/tree";
-    const std::string bigFolder = argc > 2 ? argv[2] : "/work/corpus/c/big";
+    // The searches run only on folders given here (the benchmark corpus's tree and big).
+    const std::string tree = argc > 1 ? argv[1] : "";
+    const std::string bigFolder = argc > 2 ? argv[2] : "";
     const std::string console = argc > 3 ? argv[3] : VORLIX_FIND;
 
     char xdg[] = "/tmp/vorlix-bench-XXXXXX";
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
         std::printf("  %-52s %9.1f ms\n", "sorting by date (column click, repaint)", sortMs(2));
         w.ToolButton1Click();
 
-        if (std::filesystem::is_directory(tree)) {
+        if (!tree.empty() && std::filesystem::is_directory(tree)) {
             std::printf("\nSearch over %s, hidden entries included (5 runs each, median)\n", tree.c_str());
             int engineHits = 0;
             EngineSearchMs(tree, &engineHits); // warms the cache
@@ -289,7 +290,7 @@ int main(int argc, char** argv)
         }
 
         const std::string big = bigFolder;
-        if (std::filesystem::is_directory(big)) {
+        if (!big.empty() && std::filesystem::is_directory(big)) {
             std::printf("\nContent search in one big file under %s (text not present)\n", big.c_str());
             const QString needle = QStringLiteral("kein Treffer hier zu finden");
             WindowSearch(w, big, needle); // warms the cache
