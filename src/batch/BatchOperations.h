@@ -1,0 +1,80 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/NameRules.h"
+#include "platform/CopyFileAtomically.h"
+#include "platform/FileTime.h"
+
+namespace vorlix {
+
+// What became of one file of a batch operation.
+struct FileOutcome {
+    enum Kind { Done, Unchanged, Failed };
+    Kind Result = Failed;
+    std::string NewName; // renames: the name the file carries now
+    int Error = 0;       // errno of a failure
+
+    bool Failure() const { return Result == Failed; }
+};
+
+// Renames each file to its name in the new case. A name that is already written
+// so is left alone (Unchanged). A rename never replaces an existing file.
+std::vector<FileOutcome> ChangeNameCase(const std::vector<std::string>& paths, NameCase mode);
+
+// Gives each file the extension (which begins with "."); a new name equal to the
+// old one is Unchanged. An extension holding "/" would move the file into another
+// folder and is refused for every file. A rename never replaces an existing file.
+std::vector<FileOutcome> ChangeExtension(const std::vector<std::string>& paths, std::string_view extension);
+
+// Appends every sub-folder of folder (ending in "/") to folders, depth first, each
+// before its own sub-folders, siblings in the order the file system lists them.
+// Hidden folders and what is not an ordinary folder are skipped with everything
+// below them; a folder met again through a link is skipped, so no walk is endless.
+void CollectSubfolders(const std::string& folder, std::vector<std::string>& folders);
+
+// The target as given, then, when asked, its sub-folders.
+std::vector<std::string> TargetFolders(const std::string& target, bool withSubfolders);
+
+// Copies source to dest through a temporary file; an existing dest is replaced
+// only once the copy is complete. A copy onto the source itself is skipped.
+CopyResult CopyOneFile(const std::string& source, const std::string& dest, const CopyBytesFn& onBytes = {});
+
+// Watches a copy run: before each copy (false stops the run there) and the bytes
+// of the copy under way.
+struct CopyObserver {
+    std::function<bool(const std::string& source, size_t copyIndex)> BeforeCopy;
+    CopyBytesFn Bytes;
+};
+
+struct CopyRun {
+    std::vector<CopyResult> Outcomes; // one per copy tried, in the order tried
+    bool Cancelled = false;
+    // A source that could not be opened ends the run; empty when none did.
+    std::string UnopenedSource;
+    int SourceError = 0;
+};
+
+// Every file into every folder (files in the outer loop, folders in the inner),
+// each under its own name; a copy that cannot be made is skipped.
+CopyRun CopyToFolders(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                      const CopyObserver& observer = {});
+
+// Every file into folder, never replacing anything: a name that is taken gives the
+// copy a new one ("a - Kopie.txt", "a - Kopie (2).txt", ...). Outcomes hold the
+// name each copy got.
+struct DropCopy {
+    std::vector<FileOutcome> Outcomes;
+    bool Cancelled = false;
+};
+DropCopy CopyIntoFolder(const std::vector<std::string>& files, const std::string& folder,
+                        const CopyObserver& observer = {});
+
+// Gives every file time as its access and modification time; read-only files fail.
+std::vector<FileOutcome> TouchSelectedFiles(const std::vector<std::string>& paths, FileTime time);
+bool TouchFile(const std::string& name, FileTime time);
+
+} // namespace vorlix

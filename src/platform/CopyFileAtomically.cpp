@@ -1,0 +1,202 @@
+#include "platform/CopyFileAtomically.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/FileWriting.h"
+#include "platform/RenameNoReplace.h"
+#include "platform/SetFileTimes.h"
+
+namespace vorlix {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+constexpr uint64_t kReportEvery = 8u << 20;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now; false when the close reported an error (late write errors of
+    // network file systems come here).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new file in folder under a name of its own: hidden, so that file managers do
+// not show a copy in progress. O_EXCL: never an existing file.
+int CreateTemporaryIn(const std::string& folder, std::string& name)
+{
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[10];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            for (unsigned char& r : random)
+                r = static_cast<unsigned char>(::rand());
+        name = folder + ".vorlix-";
+        for (unsigned char r : random)
+            name.push_back(kDigits[r % 36]);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Reads the source from its start into the copy; copy_file_range where the kernel
+// can, read and write where it cannot.
+int CopyContent(int in, int out, uint64_t& bytes, const CopyBytesFn& onBytes)
+{
+    bool plain = false;
+    std::unique_ptr<char[]> buffer;
+    uint64_t nextReport = kReportEvery;
+    for (;;) {
+        ssize_t n;
+        if (!plain) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kBufferSize, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                          || errno == EBADF || errno == EPERM)
+                && bytes == 0) {
+                plain = true;
+                continue;
+            }
+        } else {
+            if (!buffer)
+                buffer.reset(new char[kBufferSize]);
+            n = ::read(in, buffer.get(), kBufferSize);
+            if (n > 0 && !WriteAll(out, std::string_view(buffer.get(), static_cast<size_t>(n))))
+                return errno ? errno : EIO;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        bytes += static_cast<uint64_t>(n);
+        if (onBytes && bytes >= nextReport) {
+            onBytes(bytes);
+            nextReport = bytes + kReportEvery;
+        }
+    }
+}
+
+bool IsHiddenName(const std::string& name)
+{
+    return !name.empty() && name[0] == '.';
+}
+
+} // namespace
+
+CopyResult CopyFileAtomically(const std::string& source, const std::string& dest, CopyMode mode,
+                              const CopyBytesFn& onBytes)
+{
+    CopyResult result;
+    // O_NONBLOCK: a FIFO must not block the open; only regular files are copied.
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat src {};
+    if (in.get() < 0 || ::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) {
+        result.Status = CopyStatus::SourceNotOpened;
+        result.Error = in.get() < 0 ? errno : EINVAL;
+        return result;
+    }
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    struct stat old {};
+    const bool destExists = ::lstat(dest.c_str(), &old) == 0;
+    if (destExists) {
+        struct stat followed {};
+        if (::stat(dest.c_str(), &followed) == 0 && followed.st_dev == src.st_dev && followed.st_ino == src.st_ino) {
+            result.Status = CopyStatus::SameFile;
+            return result;
+        }
+        if (mode == CopyMode::KeepExisting) {
+            result.Status = CopyStatus::DestinationExists;
+            result.Error = EEXIST;
+            return result;
+        }
+        if (!S_ISREG(old.st_mode) || IsHiddenName(NameOf(dest)) || IsReadOnlyFile(dest)) {
+            result.Status = CopyStatus::DestinationRefused;
+            result.Error = EACCES;
+            return result;
+        }
+    }
+
+    std::string tmp;
+    Fd out(CreateTemporaryIn(FolderOf(dest), tmp));
+    if (out.get() < 0) {
+        result.Error = errno;
+        return result;
+    }
+    int error = CopyContent(in.get(), out.get(), result.Bytes, onBytes);
+    if (!error && destExists) {
+        // The new file stands in for the old one: its rights and owner, and on disk
+        // before the old one goes.
+        if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the copy then stays the caller's.
+        }
+        ::fchmod(out.get(), old.st_mode & 07777);
+        if (::fsync(out.get()) != 0)
+            error = errno;
+    }
+    if (!out.close() && !error)
+        error = errno ? errno : EIO;
+    if (!error) {
+        if (mode == CopyMode::KeepExisting)
+            error = RenameNoReplace(tmp, dest);
+        else if (::rename(tmp.c_str(), dest.c_str()) != 0)
+            error = errno;
+    }
+    if (error) {
+        ::unlink(tmp.c_str());
+        result.Status = error == EEXIST && mode == CopyMode::KeepExisting ? CopyStatus::DestinationExists
+                                                                         : CopyStatus::WriteFailed;
+        result.Error = error;
+        return result;
+    }
+    result.Status = CopyStatus::Copied;
+    if (onBytes)
+        onBytes(result.Bytes);
+    return result;
+}
+
+} // namespace vorlix

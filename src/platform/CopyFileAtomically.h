@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vorlix {
+
+enum class CopyStatus {
+    Copied,
+    SameFile,         // the destination is the source itself: nothing was done
+    SourceNotOpened,  // the source could not be opened (or is no regular file)
+    DestinationRefused, // an existing destination that is read-only, hidden or no regular file
+    DestinationExists,  // only with CopyMode::KeepExisting
+    WriteFailed,      // creating, writing or placing the copy failed
+};
+
+enum class CopyMode {
+    ReplaceExisting, // an existing regular file of that name is replaced once the copy is complete
+    KeepExisting,    // an existing file of that name stays: DestinationExists
+};
+
+struct CopyResult {
+    CopyStatus Status = CopyStatus::WriteFailed;
+    int Error = 0;       // errno of the failure
+    uint64_t Bytes = 0;  // bytes copied
+    bool ok() const { return Status == CopyStatus::Copied; }
+};
+
+// Called now and then during one copy with the bytes copied so far.
+using CopyBytesFn = std::function<void(uint64_t bytesSoFar)>;
+
+// Copies the content of source to dest through a temporary file in dest's folder,
+// which takes dest's name only when it is complete: a failed copy leaves neither a
+// partial file nor a temporary one, and an old dest stays as it was. A copy that
+// replaces a file is flushed to disk before it takes its place, and keeps the old
+// file's permissions; a new file gets the permissions a new file gets. Time stamps
+// are not copied.
+CopyResult CopyFileAtomically(const std::string& source, const std::string& dest, CopyMode mode,
+                              const CopyBytesFn& onBytes = {});
+
+} // namespace vorlix

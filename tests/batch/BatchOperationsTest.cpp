@@ -1,0 +1,200 @@
+// The batch operations on real files in temporary folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "batch/BatchOperations.h"
+
+namespace fs = std::filesystem;
+using namespace vorlix;
+using vorlix::test::ReadWholeFile;
+using vorlix::test::TempDir;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+std::vector<FileOutcome::Kind> Kinds(const std::vector<FileOutcome>& outcomes)
+{
+    std::vector<FileOutcome::Kind> kinds;
+    for (const FileOutcome& o : outcomes)
+        kinds.push_back(o.Result);
+    return kinds;
+}
+
+} // namespace
+
+TEST(BatchRenames, CaseChangesNeverReplaceAFile)
+{
+    TempDir dir;
+    const Strings paths = {dir.write("MY REPORT.TXT", "1"), dir.write("lower.txt", "2"), dir.write("TAKEN.txt", "3")};
+    dir.write("taken.txt", "other file");
+    const std::vector<FileOutcome> out = ChangeNameCase(paths, NameCase::Lower);
+    EXPECT_EQ(Kinds(out), (std::vector<FileOutcome::Kind>{FileOutcome::Done, FileOutcome::Unchanged, FileOutcome::Failed}));
+    EXPECT_EQ(out[0].NewName, "my report.txt");
+    EXPECT_EQ(out[2].Error, EEXIST);
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
+    EXPECT_EQ(ReadWholeFile(dir / "taken.txt"), "other file");
+    EXPECT_EQ(ReadWholeFile(dir / "TAKEN.txt"), "3");
+    EXPECT_EQ(ReadWholeFile(dir / "my report.txt"), "1");
+}
+
+TEST(BatchRenames, ExtensionChanges)
+{
+    TempDir dir;
+    dir.mkdir("sub");
+    const Strings paths = {dir.write("report.old.doc", "1"), dir.write("README", "2"), dir.write("a.txt", "3"),
+                           dir.write("b.md", "4")};
+    dir.write("b.txt", "taken");
+    const std::vector<FileOutcome> out = ChangeExtension(paths, ".txt");
+    EXPECT_EQ(Kinds(out), (std::vector<FileOutcome::Kind>{FileOutcome::Done, FileOutcome::Done, FileOutcome::Unchanged,
+                                                         FileOutcome::Failed}));
+    EXPECT_EQ(out[0].NewName, "report.old.txt");
+    EXPECT_EQ(out[1].NewName, "README.txt");
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"report.old.txt", "README.txt", "a.txt", "b.md", "b.txt", "sub"}));
+    EXPECT_EQ(ReadWholeFile(dir / "b.txt"), "taken");
+
+    // An extension with a "/" would move the file elsewhere: refused.
+    const std::vector<FileOutcome> moved = ChangeExtension({dir / "b.md"}, "./../sub/x");
+    EXPECT_EQ(Kinds(moved), std::vector<FileOutcome::Kind>{FileOutcome::Failed});
+    EXPECT_TRUE(fs::exists(dir / "b.md"));
+    EXPECT_TRUE(Names(dir / "sub").empty());
+
+    const std::vector<FileOutcome> gone = ChangeExtension({dir / "gone.md"}, ".txt");
+    EXPECT_EQ(gone[0].Error, ENOENT);
+}
+
+TEST(BatchCopy, SubfoldersSkipHiddenOnesAndNeverLoop)
+{
+    TempDir dir;
+    dir.mkdir("t/a/a1/a11");
+    dir.mkdir("t/b");
+    dir.mkdir("t/.hidden/below");
+    dir.write("t/file.txt");
+    ASSERT_EQ(::symlink("..", (dir / "t/a/a1/up").c_str()), 0);     // back into an ancestor
+    ASSERT_EQ(::symlink("../b", (dir / "t/a/to-b").c_str()), 0);      // a folder met elsewhere
+    ASSERT_EQ(::symlink("/nonexistent", (dir / "t/dangling").c_str()), 0);
+    dir.mkdir("elsewhere/e1");
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "t/b/ext").c_str()), 0);
+
+    Strings folders;
+    CollectSubfolders(dir / "t/", folders);
+    const std::string t = dir / "t";
+    // Each folder once, each before its own sub-folders; which of a/to-b and b
+    // holds the folder b depends on the listing order.
+    std::set<std::string> got(folders.begin(), folders.end());
+    EXPECT_EQ(got.size(), folders.size());
+    const bool viaLink = got.count(t + "/a/to-b") > 0;
+    const std::string b = viaLink ? t + "/a/to-b" : t + "/b";
+    const std::set<std::string> expected = {t + "/a", t + "/a/a1", t + "/a/a1/a11", b, b + "/ext", b + "/ext/e1"};
+    EXPECT_EQ(got, expected);
+    for (size_t i = 0; i < folders.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(folders[j].rfind(folders[i] + "/", 0), 0u) << folders[i] << " after " << folders[j];
+
+    EXPECT_EQ(TargetFolders(t, false), Strings{t});
+    const Strings all = TargetFolders(t, true);
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_EQ(all.front(), t);
+}
+
+TEST(BatchCopy, EveryFileIntoEveryFolder)
+{
+    TempDir dir;
+    const Strings files = {dir.write("src/one.txt", "1"), dir.write("src/two.txt", "2"), dir.write("x/one.txt", "later")};
+    const Strings folders = {dir.mkdir("t"), dir.mkdir("t/s1"), dir.mkdir("t/s2"), dir / "src"};
+    Strings order;
+    CopyObserver observer;
+    observer.BeforeCopy = [&](const std::string& source, size_t index) {
+        order.push_back(std::to_string(index) + ":" + std::string(NamePart(source)));
+        return true;
+    };
+    const CopyRun run = CopyToFolders(files, folders, observer);
+    EXPECT_FALSE(run.Cancelled);
+    EXPECT_TRUE(run.UnopenedSource.empty());
+    ASSERT_EQ(run.Outcomes.size(), 12u);
+    EXPECT_EQ(order.front(), "0:one.txt");
+    EXPECT_EQ(order[4], "4:two.txt");
+    // Into its own folder: skipped, never truncated.
+    EXPECT_EQ(run.Outcomes[3].Status, CopyStatus::SameFile);
+    EXPECT_EQ(run.Outcomes[7].Status, CopyStatus::SameFile);
+    // The later of two files with one name wins in every folder, the source
+    // folder included, where the earlier was the source of its own copy.
+    for (const std::string& folder : {dir / "t", dir / "t/s1", dir / "t/s2", dir / "src"}) {
+        EXPECT_EQ(ReadWholeFile(folder + "/one.txt"), "later") << folder;
+        EXPECT_EQ(ReadWholeFile(folder + "/two.txt"), "2") << folder;
+    }
+}
+
+TEST(BatchCopy, AnUnopenedSourceEndsTheRunAndCancelStopsIt)
+{
+    TempDir dir;
+    const Strings files = {dir.write("a.txt", "a"), dir / "missing.txt", dir.write("c.txt", "c")};
+    const Strings folders = {dir.mkdir("t1"), dir.mkdir("t2")};
+    const CopyRun run = CopyToFolders(files, folders);
+    EXPECT_EQ(run.UnopenedSource, dir / "missing.txt");
+    EXPECT_EQ(run.SourceError, ENOENT);
+    EXPECT_EQ(run.Outcomes.size(), 3u);
+    EXPECT_EQ(Names(dir / "t1"), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(Names(dir / "t2"), std::set<std::string>{"a.txt"});
+
+    CopyObserver stopAtThird;
+    stopAtThird.BeforeCopy = [](const std::string&, size_t index) { return index < 2; };
+    const CopyRun cancelled = CopyToFolders({dir / "c.txt"}, {dir.mkdir("u1"), dir.mkdir("u2"), dir.mkdir("u3")},
+                                            stopAtThird);
+    EXPECT_TRUE(cancelled.Cancelled);
+    EXPECT_EQ(cancelled.Outcomes.size(), 2u);
+    EXPECT_TRUE(Names(dir / "u3").empty());
+}
+
+TEST(BatchCopy, DropCopiesNeverReplaceAndTakeFreeNames)
+{
+    TempDir dir;
+    const Strings files = {dir.write("src/a.txt", "new a"), dir.write("src/b", "new b")};
+    dir.write("t/a.txt", "old a");
+    dir.write("t/a - Kopie.txt", "old copy");
+    DropCopy run = CopyIntoFolder(files, dir / "t");
+    ASSERT_EQ(run.Outcomes.size(), 2u);
+    EXPECT_EQ(run.Outcomes[0].NewName, "a - Kopie (2).txt");
+    EXPECT_EQ(run.Outcomes[1].NewName, "b");
+    EXPECT_EQ(ReadWholeFile(dir / "t/a.txt"), "old a");
+    EXPECT_EQ(ReadWholeFile(dir / "t/a - Kopie.txt"), "old copy");
+    EXPECT_EQ(ReadWholeFile(dir / "t/a - Kopie (2).txt"), "new a");
+
+    // Into the files' own folder: copies beside them.
+    run = CopyIntoFolder(files, dir / "src");
+    EXPECT_EQ(run.Outcomes[0].NewName, "a - Kopie.txt");
+    EXPECT_EQ(run.Outcomes[1].NewName, "b - Kopie");
+    EXPECT_EQ(Names(dir / "src"), (std::set<std::string>{"a.txt", "b", "a - Kopie.txt", "b - Kopie"}));
+    EXPECT_EQ(ReadWholeFile(dir / "src/a.txt"), "new a");
+}
+
+TEST(BatchTouch, ReadOnlyFilesFail)
+{
+    TempDir dir;
+    const Strings paths = {dir.write("a"), dir.write("ro"), dir / "missing"};
+    ::chmod(paths[1].c_str(), 0444);
+    const FileTime t = UnixToFileTime(1600000000, 0);
+    const std::vector<FileOutcome> out = TouchSelectedFiles(paths, t);
+    EXPECT_EQ(Kinds(out), (std::vector<FileOutcome::Kind>{FileOutcome::Done, FileOutcome::Failed, FileOutcome::Failed}));
+    struct stat st {};
+    ::stat(paths[0].c_str(), &st);
+    EXPECT_EQ(st.st_mtime, 1600000000);
+    ::stat(paths[1].c_str(), &st);
+    EXPECT_NE(st.st_mtime, 1600000000);
+    EXPECT_TRUE(TouchFile(paths[0], t));
+    EXPECT_FALSE(TouchFile(paths[1], t));
+}
