@@ -1,20 +1,141 @@
 #include "mainwindow/BatchCommands.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressDialog>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "batch/BatchOperations.h"
+#include "batch/TForm2.h"
+#include "common/Formatting.h"
+#include "dialogs/MessageDialogs.h"
+#include "mainwindow/ResultListView.h"
+#include "mainwindow/SelectedHits.h"
+#include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
+#include "search/Tmfs.h"
 
 namespace vorlix {
 
-BatchCommands::BatchCommands(QToolBar& toolBar, QObject* parent)
-    : QObject(parent)
+namespace {
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString CopyQuestion(size_t files, size_t folders)
+{
+    const auto grouped = [](size_t n) { return QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(n))); };
+    return QStringLiteral("Es werden ") + grouped(files) + QStringLiteral(" Dateien\n\n") + QStringLiteral("in ")
+        + grouped(folders) + QStringLiteral(" Ordner kopiert!\n\n") + grouped(files * folders)
+        + QStringLiteral(" Kopiervorgänge sind durchzuführen.\n\n")
+        + QStringLiteral("Soll diese Aktion wirklich durchgeführt werden?");
+}
+
+// Progress of a long copy run: shown once the run has taken a moment, with the
+// copies and bytes done; a cancel stops the run before its next copy. While it is
+// not shown no user input is processed, so nothing else starts meanwhile.
+class CopyProgress {
+public:
+    CopyProgress(QWidget& window, size_t copies)
+        : window_(window)
+        , copies_(copies)
+    {
+        clock_.start();
+    }
+
+    // Before copy number index (from 0); false once the user cancelled.
+    bool Before(size_t index)
+    {
+        index_ = index;
+        bytesBefore_ = bytes_;
+        update();
+        return !(dialog_ && dialog_->wasCanceled());
+    }
+    void Bytes(uint64_t bytesOfThisCopy)
+    {
+        bytes_ = bytesBefore_ + bytesOfThisCopy;
+        update();
+    }
+
+private:
+    void update()
+    {
+        if (!dialog_ && clock_.elapsed() >= 700) {
+            dialog_ = std::make_unique<QProgressDialog>(&window_);
+            dialog_->setWindowTitle(QStringLiteral("Dateien kopieren"));
+            dialog_->setCancelButtonText(QStringLiteral("Abbrechen"));
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            dialog_->setMinimumDuration(0);
+            dialog_->setRange(0, static_cast<int>(std::min<size_t>(copies_, INT32_MAX)));
+            dialog_->show();
+        }
+        if (dialog_ && lastPaint_.isValid() && lastPaint_.elapsed() < 100)
+            return;
+        if (dialog_) {
+            dialog_->setLabelText(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")
+                                      .arg(QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(index_ + 1))),
+                                           QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(copies_))),
+                                           QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(bytes_)))));
+            dialog_->setValue(static_cast<int>(std::min<size_t>(index_, INT32_MAX)));
+            lastPaint_.start();
+        }
+        // The modal progress window keeps input away from the main window.
+        QApplication::processEvents(dialog_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+
+    QWidget& window_;
+    size_t copies_;
+    size_t index_ = 0;
+    uint64_t bytes_ = 0;
+    uint64_t bytesBefore_ = 0;
+    QElapsedTimer clock_;
+    QElapsedTimer lastPaint_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+CopyObserver ObserverFor(CopyProgress& progress, QStatusBar* statusBar)
+{
+    CopyObserver observer;
+    observer.BeforeCopy = [&progress, statusBar](const std::string& source, size_t index) {
+        if (statusBar)
+            statusBar->showMessage(PathText(source));
+        return progress.Before(index);
+    };
+    observer.Bytes = [&progress](uint64_t bytes) { progress.Bytes(bytes); };
+    return observer;
+}
+
+} // namespace
+
+BatchCommands::BatchCommands(QToolBar& toolBar, ResultListView& list, std::function<Tmfs*()> store,
+                             QStatusBar& statusBar, QWidget& window)
+    : QObject(&window)
+    , list_(list)
+    , store_(std::move(store))
+    , statusBar_(statusBar)
+    , window_(window)
 {
     const struct {
         const char* name;
         const char* caption;
-    } kButtons[] = {{"ToolButton3", "Schreibweise"}, {"tb5", "Erweiterung"}, {"ToolButton4", "Kopieren"},
-                    {"ToolButton6", "Datum"}};
+        const char* hint;
+    } kButtons[] = {
+        {"ToolButton3", "Schreibweise", "Schreibweise der markierten Dateien ändern"},
+        {"tb5", "Erweiterung", "Erweiterung wie .php  der markierten Dateien ändern"},
+        {"ToolButton4", "Kopieren", "Markierte Dateien in mehrere Ordner kopieren"},
+        {"ToolButton6", "Datum", "Dateidatum der markierten Dateien einheitlich ändern"},
+    };
     int tag = 0;
     for (const auto& b : kButtons) {
         auto* button = new QToolButton(&toolBar);
@@ -22,9 +143,135 @@ BatchCommands::BatchCommands(QToolBar& toolBar, QObject* parent)
         button->setText(QString::fromUtf8(b.caption));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setProperty(kTagProperty, tag);
+        SetHint(button, QString::fromUtf8(b.hint));
         toolBar.addWidget(button);
+        connect(button, &QToolButton::clicked, this, &BatchCommands::tb5Click);
         buttons_[static_cast<size_t>(tag++)] = button;
     }
+}
+
+void BatchCommands::tb5Click()
+{
+    const QObject* button = sender();
+    runDialog(button ? button->property(kTagProperty).toInt() : 0);
+}
+
+void BatchCommands::runDialog(int tag)
+{
+    if (list_.FirstSelectedRow() < 0) {
+        MsgInfo(NothingSelectedMessage());
+        return;
+    }
+    int result = 0;
+    std::string extension;
+    std::string folder;
+    QDateTime chosen;
+    {
+        TForm2 dialog(&window_);
+        dialog.OperationTag = tag;
+        result = dialog.exec();
+        extension = TypedBytes(dialog.ExtensionText());
+        folder = QFile::encodeName(dialog.FolderText()).toStdString();
+        chosen = dialog.ChosenTime();
+    }
+    switch (result) {
+    case mrNewExtension: ChangeExtension(extension); break;
+    case mrLowerCase:
+    case mrUpperCase:
+    case mrFirstUpper: ChangeNameCase(result - mrLowerCase + 1); break;
+    case mrCopyFlat: CopyToFolders(folder, false); break;
+    case mrCopyRecursive: CopyToFolders(folder, true); break;
+    case mrFileDate: TouchSelectedFiles(UnixToFileTime(chosen.toSecsSinceEpoch(), 0)); break;
+    default: break;
+    }
+}
+
+void BatchCommands::markFailures(const std::vector<int>& rows, const std::vector<FileOutcome>& outcomes)
+{
+    std::vector<int> failed;
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].Failure())
+            failed.push_back(rows[i]);
+    list_.SelectRows(failed);
+    list_.viewport()->update();
+    if (!failed.empty())
+        MsgInfo(NotRenamedMessage());
+}
+
+void BatchCommands::ChangeNameCase(int mode)
+{
+    Tmfs* store = store_();
+    if (!store)
+        return;
+    const SelectedHits hits = GetSelectedFileList(list_, *store);
+    list_.clearSelection();
+    const std::vector<FileOutcome> outcomes = vorlix::ChangeNameCase(hits.Paths, static_cast<NameCase>(mode));
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].Result == FileOutcome::Done)
+            store->SetFileName(hits.SelectedIndexes[i], outcomes[i].NewName);
+    markFailures(hits.SelectedIndexes, outcomes);
+}
+
+void BatchCommands::ChangeExtension(const std::string& extension)
+{
+    Tmfs* store = store_();
+    if (!store)
+        return;
+    const SelectedHits hits = GetSelectedFileList(list_, *store);
+    list_.clearSelection();
+    const std::vector<FileOutcome> outcomes = vorlix::ChangeExtension(hits.Paths, extension);
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].Result == FileOutcome::Done)
+            store->SetFileName(hits.SelectedIndexes[i], outcomes[i].NewName);
+    markFailures(hits.SelectedIndexes, outcomes);
+}
+
+void BatchCommands::TouchSelectedFiles(FileTime time)
+{
+    Tmfs* store = store_();
+    if (!store)
+        return;
+    const SelectedHits hits = GetSelectedFileList(list_, *store);
+    list_.clearSelection();
+    markFailures(hits.SelectedIndexes, vorlix::TouchSelectedFiles(hits.Paths, time));
+}
+
+void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders)
+{
+    Tmfs* store = store_();
+    if (!store)
+        return;
+    const SelectedHits hits = GetSelectedFileList(list_, *store);
+    const std::vector<std::string> folders = TargetFolders(target, withSubfolders);
+    if (!MsgConfirm(CopyQuestion(hits.size(), folders.size())))
+        return;
+    CopyProgress progress(window_, hits.size() * folders.size());
+    const CopyRun run = vorlix::CopyToFolders(hits.Paths, folders, ObserverFor(progress, &statusBar_));
+    if (!run.UnopenedSource.empty())
+        MsgDialog(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
+                      .arg(PathText(run.UnopenedSource), qt_error_string(run.SourceError)),
+                  mkError, mbOK);
+}
+
+void BatchCommands::CopyDroppedFiles(const std::string& folder)
+{
+    Tmfs* store = store_();
+    if (folder.empty() || !store)
+        return;
+    const SelectedHits hits = GetSelectedFileList(list_, *store);
+    if (hits.empty())
+        return;
+    CopyProgress progress(window_, hits.size());
+    const DropCopy run = CopyIntoFolder(hits.Paths, folder, ObserverFor(progress, nullptr));
+    if (run.Cancelled)
+        return;
+    for (const FileOutcome& outcome : run.Outcomes)
+        if (outcome.Failure()) {
+            // As the system words the first failure, like any failed file operation.
+            MsgInfo(qt_error_string(outcome.Error));
+            return;
+        }
+    MsgInfo(QString::number(hits.size()) + QStringLiteral(" Dateien kopiert"));
 }
 
 } // namespace vorlix

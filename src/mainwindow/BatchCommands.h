@@ -1,21 +1,59 @@
 #pragma once
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <QObject>
 
+#include "platform/FileTime.h"
+
+class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QWidget;
 
 namespace vorlix {
 
+struct FileOutcome;
+class ResultListView;
+class Tmfs;
+
 // The tool bar's batch buttons on the selected hits: case of the names, extension,
-// copy into folders, time stamps. Tag 0 to 3 tells them apart.
+// copy into folders, time stamps (Tag 0 to 3). A button opens the batch dialog on
+// its panel; the operation the dialog names then runs here on the selected hits.
+// Also the copy of hits dropped on the folder tree.
 class BatchCommands : public QObject {
     Q_OBJECT
 public:
-    BatchCommands(QToolBar& toolBar, QObject* parent);
+    // store: the window's result store at the time of the call.
+    BatchCommands(QToolBar& toolBar, ResultListView& list, std::function<Tmfs*()> store, QStatusBar& statusBar,
+                  QWidget& window);
+
+    static QString NothingSelectedMessage() { return QStringLiteral("Keine Datei markiert, also nichts zu tun!"); }
+    static QString NotRenamedMessage() { return QStringLiteral("Die markierten Dateien konnten nicht umbenannt werden!"); }
+
+public slots:
+    // The handler of all four buttons; the sender's Tag names the operation.
+    void tb5Click();
+    void ChangeNameCase(int mode);
+    void ChangeExtension(const std::string& extension);
+    void CopyToFolders(const std::string& target, bool withSubfolders);
+    void TouchSelectedFiles(vorlix::FileTime time);
+    // The selected hits dropped on a folder of the tree: copied into it, never
+    // replacing a file there.
+    void CopyDroppedFiles(const std::string& folder);
 
 private:
+    void runDialog(int tag);
+    // Selection rule of the operations that change files: the rows that failed are
+    // selected again, and one message says so.
+    void markFailures(const std::vector<int>& rows, const std::vector<FileOutcome>& outcomes);
+
+    ResultListView& list_;
+    std::function<Tmfs*()> store_;
+    QStatusBar& statusBar_;
+    QWidget& window_;
     std::array<QToolButton*, 4> buttons_{};
 };
 

@@ -56,6 +56,7 @@ FolderSide::FolderSide(QWidget* parent)
 
     connect(drivePanel_, &RollUpPanel::OnRolled, this, &FolderSide::suiPanel5Rolled);
     connect(folderTree_, &ShellFolderTree::OnChange, this, &FolderSide::JamShellTree1Change);
+    connect(folderTree_, &ShellFolderTree::HitsDropped, this, &FolderSide::FilesDropped);
 }
 
 std::vector<std::string> FolderSide::StartFolders() const

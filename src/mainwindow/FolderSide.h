@@ -35,6 +35,8 @@ public:
 signals:
     // The caption of the search side for the choice now in force.
     void SearchCaptionChanged(const QString& caption);
+    // Selected hits of the result list were dropped on this folder of the tree.
+    void FilesDropped(const std::string& folder);
 
 public slots:
     void suiPanel5Rolled(vorlix::RollUpPanel* panel);

@@ -3,14 +3,29 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 
 #include "common/Formatting.h"
 #include "mainwindow/ResultListModel.h"
+#include "search/Tmfs.h"
 
 namespace vorlix {
+
+namespace {
+
+constexpr char kHitsMimeType[] = "application/x-vorlix-hits";
+
+QByteArray ProcessMark()
+{
+    return QByteArray::number(QCoreApplication::applicationPid());
+}
+
+} // namespace
 
 ResultListView::ResultListView(QWidget* parent)
     : QTableView(parent)
@@ -174,6 +189,83 @@ void ResultListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QByteArray ResultListView::FileUrl(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    QByteArray url("file://");
+    url.reserve(static_cast<qsizetype>(path.size()) + 16);
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url.append(static_cast<char>(c));
+        } else {
+            url.append('%');
+            url.append(kHex[c >> 4]);
+            url.append(kHex[c & 15]);
+        }
+    }
+    return url;
+}
+
+QMimeData* ResultListView::DragMimeData() const
+{
+    const Tmfs* store = model_ ? model_->Store() : nullptr;
+    if (!store)
+        return nullptr;
+    const std::vector<int> rows = SelectedRowList();
+    if (rows.empty())
+        return nullptr;
+    QByteArray uris;
+    for (int row : rows) {
+        const std::string path = store->GetFullPath(row);
+        if (path.empty())
+            continue;
+        uris += FileUrl(path);
+        uris += "\r\n";
+    }
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), uris);
+    data->setData(QString::fromLatin1(kHitsMimeType), ProcessMark());
+    return data;
+}
+
+bool ResultListView::IsOwnHitsDrag(const QMimeData* data)
+{
+    return data && data->data(QString::fromLatin1(kHitsMimeType)) == ProcessMark();
+}
+
+void ResultListView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    pressedOnSelected_ = event->button() == Qt::LeftButton && index.isValid() && selectionModel()
+        && selectionModel()->isRowSelected(index.row(), QModelIndex());
+    pressedAt_ = event->position().toPoint();
+    QTableView::mousePressEvent(event);
+}
+
+void ResultListView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Only copies are offered: a drop never moves a hit's file away.
+    if (pressedOnSelected_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        pressedOnSelected_ = false;
+        startDrag(Qt::CopyAction);
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void ResultListView::startDrag(Qt::DropActions supportedActions)
+{
+    QMimeData* data = DragMimeData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
 }
 
 } // namespace vorlix

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
+class QMimeData;
+
 namespace vorlix {
 
 class ResultListModel;
@@ -36,11 +38,24 @@ public:
 
     void keyboardSearch(const QString& search) override;
 
+    // What a drag of the selected hits carries: their paths as file URLs
+    // (text/uri-list, built from the bytes of the store, so any name survives) and
+    // a mark that it comes from this list. Null when no hit is selected.
+    QMimeData* DragMimeData() const;
+    // True for drag data that DragMimeData of this program built.
+    static bool IsOwnHitsDrag(const QMimeData* data);
+    // The file URL of a path, every byte outside the unreserved set percent-encoded.
+    static QByteArray FileUrl(const std::string& path);
+
 public slots:
     void iListView1ColumnClick(int column);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A press on a selected row and a move start a drag of the selected hits.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     ResultListModel* model_ = nullptr;
@@ -48,6 +63,8 @@ private:
     bool lastSortAscending_ = true;
     QString typed_;
     QElapsedTimer typedAt_;
+    QPoint pressedAt_;
+    bool pressedOnSelected_ = false;
 };
 
 } // namespace vorlix

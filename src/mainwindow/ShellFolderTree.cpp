@@ -1,11 +1,16 @@
 #include "mainwindow/ShellFolderTree.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTimer>
+
+#include "mainwindow/ResultListView.h"
 
 namespace vorlix {
 
@@ -26,6 +31,7 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
     setIndentation(19);
     setUniformRowHeights(true);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(model_, &QFileSystemModel::directoryLoaded, this, &ShellFolderTree::directoryLoaded);
     // Parents listed long ago send nothing; do not wait for them for ever.
@@ -126,6 +132,54 @@ void ShellFolderTree::currentChanged(const QModelIndex& current, const QModelInd
         pendingParents_.clear();
     }
     emit OnChange();
+}
+
+std::string ShellFolderTree::FolderAt(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || !model_->isDir(index))
+        return {};
+    return QFile::encodeName(model_->filePath(index)).toStdString();
+}
+
+void ShellFolderTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (ResultListView::IsOwnHitsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ShellFolderTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    JamShellTree1DragOver(event);
+}
+
+void ShellFolderTree::dropEvent(QDropEvent* event)
+{
+    JamShellTree1DragDrop(event);
+}
+
+void ShellFolderTree::JamShellTree1DragOver(QDragMoveEvent* event)
+{
+    if (ResultListView::IsOwnHitsDrag(event->mimeData()) && !FolderAt(event->position().toPoint()).empty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ShellFolderTree::JamShellTree1DragDrop(QDropEvent* event)
+{
+    const std::string folder = FolderAt(event->position().toPoint());
+    if (!ResultListView::IsOwnHitsDrag(event->mimeData()) || folder.empty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit HitsDropped(folder);
 }
 
 } // namespace vorlix

@@ -29,16 +29,28 @@ public:
 
     QFileSystemModel* fileModel() const { return model_; }
 
+    // The folder of the tree item at pos (viewport coordinates); empty where there
+    // is none or the item is a file.
+    std::string FolderAt(const QPoint& pos) const;
+
 signals:
     void OnChange();
+    // Selected hits of the result list were dropped on folder.
+    void HitsDropped(const std::string& folder);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Only a drag of the result list's hits is taken, and only onto a folder.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void directoryLoaded(const QString& dir);
     void applyFilter();
     void reveal();
+    void JamShellTree1DragOver(QDragMoveEvent* event);
+    void JamShellTree1DragDrop(QDropEvent* event);
 
     QFileSystemModel* model_ = nullptr;
     bool showFiles_ = false;

@@ -136,7 +136,6 @@ void TfrmVorlix::buildToolBar()
     searchButton_ = button("ToolButton2", QStringLiteral("Dateien suchen"), QStringLiteral("Suche beginnen"));
     clearListButton_ = button("ToolButton1", QStringLiteral("Liste löschen"), QStringLiteral("Ergebnisse löschen"));
     toolBar_->addSeparator();
-    batch_ = new BatchCommands(*toolBar_, this);
     connect(searchButton_, &QToolButton::clicked, this, &TfrmVorlix::suiButton1Click);
     connect(clearListButton_, &QToolButton::clicked, this, &TfrmVorlix::ToolButton1Click);
 }
@@ -155,6 +154,8 @@ void TfrmVorlix::buildList()
     listSplitter_->setStretchFactor(1, 0);
     listSplitter_->setSizes({300, 100});
     listActions_ = new ListActions(*resultList_, *hexPanel_, [this] { return mfs_.get(); }, programPath_, *this);
+    batch_ = new BatchCommands(*toolBar_, *resultList_, [this] { return mfs_.get(); }, *statusBar(), *this);
+    connect(folderSide_, &FolderSide::FilesDropped, batch_, &BatchCommands::CopyDroppedFiles);
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -1,0 +1,365 @@
+// The batch buttons, their dialog and the drop on the folder tree, on the real
+// window with real files: renames written back into the store, failed rows
+// selected again, the copy question, the error of an unopened source, the date.
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDropEvent>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "SearchWindow.h"
+#include "batch/TForm2.h"
+#include "mainwindow/BatchCommands.h"
+
+namespace fs = std::filesystem;
+using namespace vorlix;
+using vorlix::test::Parts;
+using vorlix::test::ReadWholeFile;
+using vorlix::test::TempDir;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+class BatchButtons : public test::SearchWindow {
+protected:
+    void SetUp() override
+    {
+        // Messages are remembered; questions get the answer the test chose.
+        MsgDialogHook = [this](TMsgBox& box) -> std::optional<uint16_t> {
+            messages.push_back(box.text());
+            return box.ButtonFor(mbYes) ? (answerYes ? mrYes : mrNo) : mrOk;
+        };
+    }
+
+    // Searches the tree and selects the hits with these names.
+    std::unique_ptr<TfrmVorlix> SearchAndSelect(const Strings& names)
+    {
+        auto w = Open();
+        Search(*w);
+        Select(*w, names);
+        return w;
+    }
+    void Select(TfrmVorlix& w, const Strings& names)
+    {
+        std::vector<int> rows;
+        for (const std::string& name : names)
+            rows.push_back(Row(w, name));
+        std::sort(rows.begin(), rows.end());
+        Parts(w).lv1->SelectRows(rows);
+    }
+    // The row of a hit by the name in the store.
+    static int Row(const TfrmVorlix& w, const std::string& name)
+    {
+        for (int i = 0; i < w.Store()->Count(); ++i)
+            if (w.Store()->Item(i).FileName() == name)
+                return i;
+        ADD_FAILURE() << "no hit " << name;
+        return -1;
+    }
+    static std::vector<std::string> StoredNames(const TfrmVorlix& w)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < w.Store()->Count(); ++i)
+            names.emplace_back(w.Store()->Item(i).FileName());
+        return names;
+    }
+    // Clicks a batch button; fill gets the dialog once it is up and ends it.
+    void RunBatch(QToolButton* button, const std::function<void(TForm2&)>& fill)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            fill(*dialog);
+        });
+        poll.start();
+        button->click();
+        EXPECT_TRUE(seen) << "no batch dialog";
+    }
+    static void ClickIn(TForm2& d, const char* button)
+    {
+        d.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+
+    bool answerYes = true;
+};
+
+} // namespace
+
+TEST_F(BatchButtons, NothingSelectedOpensNoDialog)
+{
+    tree.write("a.txt");
+    auto w = SearchAndSelect({});
+    for (QToolButton* b : {Parts(*w).ToolButton3, Parts(*w).tb5, Parts(*w).ToolButton4, Parts(*w).ToolButton6}) {
+        messages.clear();
+        b->click();
+        EXPECT_EQ(messages, std::vector<QString>{BatchCommands::NothingSelectedMessage()});
+    }
+    EXPECT_TRUE(w->findChildren<TForm2*>().empty());
+    EXPECT_EQ(Parts(*w).tb5->toolTip(), QStringLiteral("Erweiterung wie .php  der markierten Dateien ändern"));
+    EXPECT_EQ(Parts(*w).ToolButton6->statusTip(), QStringLiteral("Dateidatum der markierten Dateien einheitlich ändern"));
+}
+
+TEST_F(BatchButtons, CaseChangeWritesNamesBackAndReselectsFailures)
+{
+    tree.write("MY REPORT.TXT", "1");
+    tree.write("lower.txt", "2");
+    tree.write("TAKEN.txt", "3");
+    tree.write("taken.txt", "other");
+    auto w = SearchAndSelect({"MY REPORT.TXT", "lower.txt", "TAKEN.txt"});
+    const int reportRow = Row(*w, "MY REPORT.TXT");
+    const int takenRow = Row(*w, "TAKEN.txt");
+    RunBatch(Parts(*w).ToolButton3, [](TForm2& d) {
+        d.findChild<QComboBox*>(QStringLiteral("suiComboBox1"))->setCurrentIndex(0);
+        ClickIn(d, "suiButton3");
+    });
+    // The list shows the new name at once, from the store; the row order stays.
+    EXPECT_EQ(Cell(*w, reportRow, 0), "my report.txt");
+    EXPECT_EQ(w->Store()->GetFullPath(reportRow), tree / "my report.txt");
+    EXPECT_EQ(Parts(*w).lv1->SelectedRowList(), std::vector<int>{takenRow});
+    EXPECT_EQ(messages, std::vector<QString>{BatchCommands::NotRenamedMessage()});
+    EXPECT_EQ(Names(tree.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
+    EXPECT_EQ(ReadWholeFile(tree / "taken.txt"), "other");
+
+    // First letter upper on the same hits: no failure, no message.
+    messages.clear();
+    Select(*w, {"my report.txt", "lower.txt"});
+    RunBatch(Parts(*w).ToolButton3, [](TForm2& d) {
+        d.findChild<QComboBox*>(QStringLiteral("suiComboBox1"))->setCurrentIndex(2);
+        ClickIn(d, "suiButton3");
+    });
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Parts(*w).lv1->SelectedRowList().empty());
+    EXPECT_EQ(Names(tree.path()), (std::set<std::string>{"My report.txt", "Lower.txt", "TAKEN.txt", "taken.txt"}));
+}
+
+TEST_F(BatchButtons, ExtensionFromTheDialog)
+{
+    tree.write("a.md");
+    tree.write("README");
+    tree.write("b.md");
+    tree.write("b.txt", "taken");
+    auto w = SearchAndSelect({"a.md", "README", "b.md"});
+    RunBatch(Parts(*w).tb5, [](TForm2& d) {
+        QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("suiEdit1")), QStringLiteral("txt"));
+        ClickIn(d, "suiButton1");
+    });
+    std::vector<std::string> names = StoredNames(*w);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Strings{"README.txt", "a.txt", "b.md", "b.txt"}));
+    EXPECT_EQ(Parts(*w).lv1->SelectedRowList(), std::vector<int>{Row(*w, "b.md")});
+    EXPECT_EQ(messages, std::vector<QString>{BatchCommands::NotRenamedMessage()});
+    EXPECT_EQ(ReadWholeFile(tree / "b.txt"), "taken");
+}
+
+TEST_F(BatchButtons, CopyAsksWithExactCountsThenCopies)
+{
+    tree.write("src/one.txt", "1");
+    tree.write("src/two.txt", "2");
+    tree.write("src/three.txt", "3");
+    TempDir target;
+    target.mkdir("s1");
+    target.mkdir("s2");
+    target.mkdir(".hidden");
+    auto w = Open();
+    Search(*w, "src");
+    Parts(*w).lv1->selectAll();
+    const std::vector<int> selected = Parts(*w).lv1->SelectedRowList();
+    const std::string lastSource = w->Store()->GetFullPath(2);
+
+    const auto copy = [&](bool recursive) {
+        RunBatch(Parts(*w).ToolButton4, [&](TForm2& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target.path()));
+            d.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(recursive);
+            ClickIn(d, "suiButton4");
+        });
+    };
+    answerYes = false;
+    copy(false);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
+                            "Es werden 3 Dateien\n\nin 1 Ordner kopiert!\n\n3 Kopiervorgänge sind durchzuführen.\n\n"
+                            "Soll diese Aktion wirklich durchgeführt werden?")});
+    EXPECT_EQ(Names(target.path()), (std::set<std::string>{"s1", "s2", ".hidden"}));
+
+    messages.clear();
+    answerYes = true;
+    copy(true);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
+                            "Es werden 3 Dateien\n\nin 3 Ordner kopiert!\n\n9 Kopiervorgänge sind durchzuführen.\n\n"
+                            "Soll diese Aktion wirklich durchgeführt werden?")});
+    for (const std::string& folder : {target.path(), target / "s1", target / "s2"}) {
+        EXPECT_EQ(ReadWholeFile(folder + "/one.txt"), "1") << folder;
+        EXPECT_EQ(ReadWholeFile(folder + "/three.txt"), "3") << folder;
+    }
+    EXPECT_TRUE(Names(target / ".hidden").empty());
+    // Neither store nor selection changes; the status bar keeps the last source.
+    EXPECT_EQ(Parts(*w).lv1->SelectedRowList(), selected);
+    EXPECT_EQ(Parts(*w).sb1->currentMessage(), QString::fromStdString(lastSource));
+}
+
+TEST_F(BatchButtons, CopyQuestionGroupsLargeCounts)
+{
+    for (int i = 0; i < 1000; ++i)
+        tree.write("many/f" + std::to_string(i));
+    TempDir target;
+    target.mkdir("sub");
+    auto w = Open();
+    Search(*w, "many");
+    Parts(*w).lv1->selectAll();
+    answerYes = false;
+    RunBatch(Parts(*w).ToolButton4, [&](TForm2& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target.path()));
+        d.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(true);
+        ClickIn(d, "suiButton4");
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Es werden 1.000 Dateien\n\nin 2 Ordner kopiert!\n\n2.000 Kopiervorgänge")));
+    EXPECT_EQ(Names(target.path()), std::set<std::string>{"sub"});
+}
+
+TEST_F(BatchButtons, AnUnopenedSourceEndsTheCopyWithItsError)
+{
+    tree.write("a.txt", "a");
+    tree.write("b.txt", "b");
+    TempDir target;
+    auto w = SearchAndSelect({"a.txt", "b.txt"});
+    const std::string first = w->Store()->GetFullPath(Parts(*w).lv1->FirstSelectedRow());
+    fs::remove(first);
+    RunBatch(Parts(*w).ToolButton4, [&](TForm2& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target.path()));
+        ClickIn(d, "suiButton4");
+    });
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
+                               .arg(QString::fromStdString(first), qt_error_string(ENOENT)));
+    EXPECT_TRUE(Names(target.path()).empty());
+}
+
+TEST_F(BatchButtons, DateOfThePickerAndReadOnlyFiles)
+{
+    tree.write("a.txt");
+    const std::string ro = tree.write("ro.txt");
+    ::chmod(ro.c_str(), 0444);
+    auto w = SearchAndSelect({"a.txt", "ro.txt"});
+    const QDateTime chosen(QDate(2022, 5, 6), QTime(7, 8, 9));
+    RunBatch(Parts(*w).ToolButton6, [&](TForm2& d) {
+        d.findChild<QDateTimeEdit*>(QStringLiteral("DateTimePicker1"))->setDateTime(chosen);
+        ClickIn(d, "btnDatum");
+    });
+    struct stat st {};
+    ASSERT_EQ(::stat((tree / "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, chosen.toSecsSinceEpoch());
+    EXPECT_EQ(st.st_atime, chosen.toSecsSinceEpoch());
+    ASSERT_EQ(::stat(ro.c_str(), &st), 0);
+    EXPECT_NE(st.st_mtime, chosen.toSecsSinceEpoch());
+    EXPECT_EQ(Parts(*w).lv1->SelectedRowList(), std::vector<int>{Row(*w, "ro.txt")});
+    EXPECT_EQ(messages, std::vector<QString>{BatchCommands::NotRenamedMessage()});
+}
+
+TEST_F(BatchButtons, DropOnTheFolderTreeCopiesWithoutReplacing)
+{
+    tree.write("src/a.txt", "new a");
+    tree.write("src/b.txt", "new b");
+    const std::string target = tree.write("ziel/a.txt", "old a");
+    auto w = Open();
+    Search(*w, "src");
+    Parts(*w).lv1->selectAll();
+
+    ShellFolderTree* folders = Parts(*w).JamShellTree1;
+    ASSERT_TRUE(folders->SetSelectedFolder(tree / "ziel"));
+    QTRY_VERIFY(folders->visualRect(folders->currentIndex()).isValid() && !folders->visualRect(folders->currentIndex()).isEmpty());
+    const QPoint at = folders->visualRect(folders->currentIndex()).center();
+
+    const auto drop = [&](QMimeData* data) {
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(folders->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(folders->viewport(), &move);
+        QDropEvent dropped(at, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(folders->viewport(), &dropped);
+        return enter.isAccepted() && move.isAccepted() && dropped.isAccepted();
+    };
+    // Another program's file list is not taken.
+    QMimeData foreign;
+    foreign.setData(QStringLiteral("text/uri-list"), ResultListView::FileUrl(tree / "src/a.txt") + "\r\n");
+    EXPECT_FALSE(drop(&foreign));
+    EXPECT_EQ(Names(tree / "ziel"), std::set<std::string>{"a.txt"});
+
+    std::unique_ptr<QMimeData> ours(Parts(*w).lv1->DragMimeData());
+    ASSERT_TRUE(ours);
+    EXPECT_TRUE(drop(ours.get()));
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("2 Dateien kopiert")});
+    EXPECT_EQ(Names(tree / "ziel"), (std::set<std::string>{"a.txt", "a - Kopie.txt", "b.txt"}));
+    EXPECT_EQ(ReadWholeFile(target), "old a");
+    EXPECT_EQ(ReadWholeFile(tree / "ziel/a - Kopie.txt"), "new a");
+}
+
+TEST_F(BatchButtons, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string odd = "caf\xe9\nREPORT.DOC"; // Latin-1 é and a line feed
+    const std::string odder = "\xff\xfe Na\xefve.MD";
+    tree.write("src/" + odd, "1");
+    tree.write("src/" + odder, "2");
+    auto w = Open();
+    Search(*w, "src");
+    Parts(*w).lv1->selectAll();
+
+    // The drag carries the bytes, percent-encoded.
+    std::unique_ptr<QMimeData> data(Parts(*w).lv1->DragMimeData());
+    EXPECT_TRUE(data->data(QStringLiteral("text/uri-list")).contains("caf%E9%0AREPORT.DOC\r\n"));
+
+    RunBatch(Parts(*w).ToolButton3, [](TForm2& d) {
+        d.findChild<QComboBox*>(QStringLiteral("suiComboBox1"))->setCurrentIndex(0);
+        ClickIn(d, "suiButton3");
+    });
+    Parts(*w).lv1->selectAll();
+    RunBatch(Parts(*w).tb5, [](TForm2& d) {
+        QTest::keyClicks(d.findChild<QLineEdit*>(QStringLiteral("suiEdit1")), QStringLiteral("txt"));
+        ClickIn(d, "suiButton1");
+    });
+    const std::set<std::string> expected = {"caf\xe9\nreport.txt", "\xff\xfe na\xefve.txt"};
+    std::vector<std::string> stored = StoredNames(*w);
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), expected);
+    EXPECT_EQ(Names(tree / "src"), expected);
+
+    TempDir target;
+    Parts(*w).lv1->selectAll();
+    RunBatch(Parts(*w).ToolButton4, [&](TForm2& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target.path()));
+        ClickIn(d, "suiButton4");
+    });
+    EXPECT_EQ(Names(target.path()), expected);
+
+    const QDateTime chosen(QDate(2020, 1, 2), QTime(3, 4, 5));
+    RunBatch(Parts(*w).ToolButton6, [&](TForm2& d) {
+        d.findChild<QDateTimeEdit*>(QStringLiteral("DateTimePicker1"))->setDateTime(chosen);
+        ClickIn(d, "btnDatum");
+    });
+    for (int i = 0; i < w->Store()->Count(); ++i) {
+        struct stat st {};
+        ASSERT_EQ(::stat(w->Store()->GetFullPath(i).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, chosen.toSecsSinceEpoch());
+    }
+    EXPECT_EQ(messages.size(), 1u); // the copy question only
+}
