@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -58,6 +59,21 @@ FolderBrowseDialog::FolderBrowseDialog(const QString& title, const QString& stat
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(newFolder_, &QPushButton::clicked, this, &FolderBrowseDialog::newFolder);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &FolderBrowseDialog::treeChanged);
+    // The parents of the shown folder are listed in the background.
+    // The parents of the shown folder are listed in the background; their rows
+    // are sorted in shortly after a listing arrives.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
+        QTimer::singleShot(50, this, [this] {
+            if (shownFolder_.isEmpty())
+                return;
+            const QModelIndex index = model_->index(shownFolder_);
+            if (!index.isValid())
+                return;
+            if (tree_->currentIndex() != index)
+                tree_->setCurrentIndex(index);
+            tree_->scrollTo(index);
+        });
+    });
     SetFolder(QDir::homePath());
 }
 
@@ -65,7 +81,8 @@ void FolderBrowseDialog::SetFolder(const QString& folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    const QModelIndex index = model_->index(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    shownFolder_ = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QModelIndex index = model_->index(shownFolder_);
     if (index.isValid()) {
         tree_->setCurrentIndex(index);
         tree_->scrollTo(index);
@@ -81,8 +98,12 @@ QString FolderBrowseDialog::Folder() const
 void FolderBrowseDialog::treeChanged()
 {
     const QModelIndex current = tree_->currentIndex();
-    if (current.isValid())
-        path_->setText(model_->filePath(current));
+    if (!current.isValid())
+        return;
+    path_->setText(model_->filePath(current));
+    // A folder the user picks ends the wait for the one shown first.
+    if (model_->filePath(current) != shownFolder_)
+        shownFolder_.clear();
 }
 
 void FolderBrowseDialog::newFolder()
@@ -90,9 +111,13 @@ void FolderBrowseDialog::newFolder()
     const QString parent = path_->text();
     if (!QFileInfo(parent).isDir())
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, NewFolderCaption(), NewFolderPrompt() + QStringLiteral(" ") + parent,
-                                               QLineEdit::Normal, QString(), &ok);
+    QInputDialog ask(this);
+    ask.setWindowTitle(NewFolderCaption());
+    ask.setLabelText(NewFolderPrompt() + QStringLiteral(" ") + parent);
+    ask.setOkButtonText(QStringLiteral("OK"));
+    ask.setCancelButtonText(QStringLiteral("Abbrechen"));
+    const bool ok = ask.exec() == QDialog::Accepted;
+    const QString name = ask.textValue();
     // One new folder inside the chosen one: no path separators.
     if (!ok || name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
         || name == QLatin1String(".."))

@@ -35,6 +35,7 @@ private:
     QFileSystemModel* model_ = nullptr;
     QLineEdit* path_ = nullptr;
     QPushButton* newFolder_ = nullptr;
+    QString shownFolder_; // selected again as the listings of its parents arrive
 };
 
 } // namespace vorlix

@@ -115,7 +115,8 @@ void LayOut(QFrame* panel, QLabel* head, QLabel* text, QWidget* input, QPushButt
     texts->addWidget(text);
     texts->addStretch(1);
     row->addLayout(texts, 1);
-    input->setFixedWidth(kInputWidth);
+    // The design's width, or more where a choice or a check box text needs it.
+    input->setFixedWidth(std::max(kInputWidth, input->sizeHint().width()));
     row->addWidget(input, 0, Qt::AlignVCenter);
     row->addWidget(button, 0, Qt::AlignVCenter);
 }
@@ -176,8 +177,6 @@ void TForm2::buildCopyPanel()
     LayOut(copyPanel_, heading("lbl4", QStringLiteral("Markierte Datei(en) rekursiv in Ordner kopieren"), copyPanel_),
            explanation("Label5", QStringLiteral("Kopiert alle markierten Dateien in den anzugebenden Ordner"), copyPanel_),
            input, run);
-    // The check box's text is longer than the design's input column.
-    input->setFixedWidth(std::max(kInputWidth, subfoldersBox_->sizeHint().width()));
     connect(run, &QPushButton::clicked, this, &TForm2::btnKopiere);
 }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include "TempDir.h"
+#include "batch/FolderBrowseDialog.h"
 #include "batch/TForm2.h"
 #include "dialogs/MessageDialogs.h"
 
@@ -90,6 +93,10 @@ TEST_F(BatchDialog, ShowsThePanelOfItsOperation)
         EXPECT_GE(shown->width(), 607);
         for (QLabel* label : shown->findChildren<QLabel*>())
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+        for (QComboBox* box : shown->findChildren<QComboBox*>())
+            EXPECT_GE(box->width(), box->sizeHint().width());
+        for (QCheckBox* box : shown->findChildren<QCheckBox*>())
+            EXPECT_GE(box->width(), box->sizeHint().width());
         EXPECT_GE(d->height(), bar->y() + bar->height());
     }
 }
@@ -201,4 +208,31 @@ TEST_F(BatchDialog, CancelEscapeAndCloseGiveTwo)
     d = Show(3);
     d->close();
     EXPECT_EQ(Closed(*d), std::optional<int>(2));
+}
+
+TEST_F(BatchDialog, BrowserMakesOneNewFolderInTheChosenOne)
+{
+    TempDir dir;
+    FolderBrowseDialog browse(QStringLiteral("Ordner wählen"), QStringLiteral("Ziel"), &owner);
+    browse.SetFolder(QString::fromStdString(dir.path()));
+    browse.show();
+    const auto newFolder = [&](const QString& name) {
+        QTimer::singleShot(50, [name] {
+            auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(ask);
+            EXPECT_EQ(ask->labelText(), FolderBrowseDialog::NewFolderPrompt() + QStringLiteral(" ")
+                                            + QApplication::activeModalWidget()->parentWidget()
+                                                  ->findChild<QLineEdit*>(QStringLiteral("FolderEdit"))->text());
+            ask->setTextValue(name);
+            ask->accept();
+        });
+        browse.findChild<QPushButton*>(QStringLiteral("NewFolderButton"))->click();
+    };
+    newFolder(QStringLiteral("a/b"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+    newFolder(QStringLiteral(".."));
+    EXPECT_EQ(browse.Folder(), QString::fromStdString(dir.path()));
+    newFolder(QStringLiteral("neu"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "neu"));
+    EXPECT_EQ(browse.Folder(), QString::fromStdString(dir / "neu"));
 }
