@@ -24,6 +24,19 @@ std::vector<std::string> RecordFiles(const std::string& folder)
     return files;
 }
 
+// The real MIME database in one folder for the whole run: the MIME database of Qt
+// keeps the folders it found for a while, so they must outlive a single test.
+std::string MimeDataFolder()
+{
+    static const TempDir folder;
+    static const bool linked = [] {
+        fs::create_directory_symlink("/usr/share/mime", folder / "mime");
+        return true;
+    }();
+    (void)linked;
+    return folder.path();
+}
+
 } // namespace
 
 DesktopHome::DesktopHome(std::string configHome, std::string dataHome)
@@ -35,8 +48,6 @@ DesktopHome::DesktopHome(std::string configHome, std::string dataHome)
     dir_.mkdir("records");
     fs::create_directories(dataHome_ + "/applications");
     fs::create_directories(configHome_);
-    // The real MIME database, without the system's applications.
-    fs::create_directory_symlink("/usr/share/mime", dir_ / "share/mime");
     records_ = dir_ / "records";
     // Records are numbered by the nanosecond, written aside and renamed when complete.
     recorder_ = dir_.write("bin/recorder",
@@ -47,7 +58,8 @@ DesktopHome::DesktopHome(std::string configHome, std::string dataHome)
                            "mv \"$out.part\" \"$out.args\"\n");
     ::chmod(recorder_.c_str(), 0755);
     configDirs_.emplace("XDG_CONFIG_DIRS", SystemConfig().c_str());
-    dataDirs_.emplace("XDG_DATA_DIRS", SystemData().c_str());
+    // The real MIME database, without the system's applications.
+    dataDirs_.emplace("XDG_DATA_DIRS", (SystemData() + ":" + MimeDataFolder()).c_str());
     desktop_.emplace("XDG_CURRENT_DESKTOP", "Probe:Other");
 }
 
