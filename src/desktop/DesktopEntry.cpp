@@ -131,9 +131,17 @@ std::string DesktopEntry::LocalName() const
     return Value("Name");
 }
 
+std::string DesktopEntry::Terminal() const
+{
+    return Value("Terminal") == "true" ? FindProgram("x-terminal-emulator") : std::string();
+}
+
 bool DesktopEntry::Launchable() const
 {
     if (Value("Type") != "Application" || Value("Hidden") == "true")
+        return false;
+    // A console program started without a terminal would run unseen.
+    if (Value("Terminal") == "true" && Terminal().empty())
         return false;
     const std::string tryExec = Value("TryExec");
     if (!tryExec.empty() && FindProgram(tryExec).empty())
@@ -152,7 +160,11 @@ std::optional<std::vector<std::string>> DesktopEntry::Arguments(const std::vecto
     const auto args = SplitExec(Value("Exec"));
     if (!args || args->empty())
         return std::nullopt;
-    return ExpandFieldCodes(*args, files, Value("Icon"), LocalName(), file_);
+    std::vector<std::string> line = ExpandFieldCodes(*args, files, Value("Icon"), LocalName(), file_);
+    const std::string terminal = Terminal();
+    if (!terminal.empty())
+        line.insert(line.begin(), {terminal, "-e"});
+    return line;
 }
 
 std::optional<std::vector<std::string>> SplitExec(const std::string& exec)

@@ -21,15 +21,20 @@ public:
     std::string LocalName() const;
 
     // An application that can be started here: Type=Application, not Hidden, its
-    // TryExec program present, and the program of its Exec line found.
+    // TryExec program present, the program of its Exec line found, and for one that
+    // runs in a terminal (Terminal=true) the desktop's terminal, x-terminal-emulator.
     bool Launchable() const;
     // The program of the Exec line, found in PATH; empty when none.
     std::string Program() const;
-    // The command line for opening these files, one argument per element; nullopt
-    // when the Exec line is malformed.
+    // The command line for opening these files, one argument per element (behind
+    // "x-terminal-emulator -e" for a terminal program); nullopt when the Exec line
+    // is malformed.
     std::optional<std::vector<std::string>> Arguments(const std::vector<std::string>& files) const;
 
 private:
+    // The terminal a Terminal=true entry runs in; empty for others or when none is there.
+    std::string Terminal() const;
+
     std::string file_;
     std::map<std::string, std::string> values_;
 };

@@ -1,11 +1,13 @@
 #include "mainwindow/ListActions.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStatusTipEvent>
 
 #include "common/Formatting.h"
 #include "desktop/DesktopServices.h"
@@ -79,6 +81,10 @@ void ListActions::buildPopup(QWidget& window)
     deleteItem_ = MenuItem(lv1PopUp_, "iDeleteFile", QStringLiteral("Dateien löschen"));
 
     connect(lv1PopUp_, &QMenu::aboutToShow, this, &ListActions::lv1PopupMenu1Popup);
+    // A popup is a window of its own: its status tips would stop there and never
+    // reach the status bar.
+    connect(lv1PopUp_, &QMenu::hovered, this, [this](QAction* item) { showStatusTip(item->statusTip()); });
+    connect(lv1PopUp_, &QMenu::aboutToHide, this, [this] { showStatusTip(QString()); });
     connect(markAllItem_, &QAction::triggered, this, &ListActions::iMarkAllClick);
     connect(openDefaultItem_, &QAction::triggered, this, &ListActions::iOPenStdClick);
     connect(openMarkwerkItem_, &QAction::triggered, this, &ListActions::iLoadMarkwerkClick);
@@ -109,6 +115,12 @@ std::string ListActions::markwerkPath() const
     // The maker's editor sits beside the program.
     const size_t slash = programPath_.rfind('/');
     return (slash == std::string::npos ? std::string("./") : programPath_.substr(0, slash + 1)) + "Markwerk";
+}
+
+void ListActions::showStatusTip(const QString& text)
+{
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(&window_, &tip);
 }
 
 void ListActions::showHitCount()

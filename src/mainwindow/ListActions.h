@@ -69,6 +69,7 @@ private:
     std::string markwerkPath() const;
     std::optional<QString> askSaveFileName();
     void showHitCount();
+    void showStatusTip(const QString& text);
 
     ResultListView& list_;
     HexDumpPanel& hexPanel_;

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "EnvVar.h"
+#include "TempDir.h"
 #include "desktop/DesktopEntry.h"
 #include "platform/ProgramStart.h"
 
@@ -73,6 +76,22 @@ TEST(DesktopEntry, OnlyApplicationsThatCanStartAreLaunchable)
     for (const auto& c : cases)
         EXPECT_EQ(DesktopEntry::Parse(std::string("[Desktop Entry]\n") + c.text, "/a.desktop").Launchable(), c.launchable)
             << c.text;
+    // A console program runs in the desktop's terminal, or not at all.
+    test::TempDir bin;
+    const std::string terminal = bin.write("x-terminal-emulator", "#!/bin/sh\n");
+    ::chmod(terminal.c_str(), 0755);
+    const DesktopEntry console
+        = DesktopEntry::Parse("[Desktop Entry]\nType=Application\nExec=/bin/sh %f\nTerminal=true\n", "/a.desktop");
+    {
+        test::EnvVar path("PATH", (bin.path() + ":/usr/bin:/bin").c_str());
+        EXPECT_TRUE(console.Launchable());
+        EXPECT_EQ(console.Arguments({"/x"}), (Args{terminal, "-e", "/bin/sh", "/x"}));
+    }
+    {
+        test::EnvVar path("PATH", "/gibt/es/nicht");
+        EXPECT_FALSE(console.Launchable());
+    }
+
     // Keys of other groups do not count; the first of a key does.
     const DesktopEntry e = DesktopEntry::Parse(
         "# Kommentar\n[Desktop Action neu]\nExec=falsch\n[Desktop Entry]\nExec=sh\nExec=zweites\nName=Leser\n"

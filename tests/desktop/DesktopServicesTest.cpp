@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +47,23 @@ struct Chain {
         return file.empty() ? file : file.substr(dir.path().size() + 1);
     }
 };
+
+// The Path value of an info file of the form the trash asks for, nullopt otherwise.
+std::optional<std::string> InfoPath(const std::string& info)
+{
+    const std::string head = "[Trash Info]\nPath=";
+    const size_t dateAt = info.find("\nDeletionDate=");
+    if (info.rfind(head, 0) != 0 || dateAt == std::string::npos)
+        return std::nullopt;
+    const std::string date = info.substr(dateAt + 14);
+    const std::string form = "dddd-dd-ddTdd:dd:dd\n";
+    if (date.size() != form.size())
+        return std::nullopt;
+    for (size_t i = 0; i < form.size(); ++i)
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(date[i])) : date[i] != form[i])
+            return std::nullopt;
+    return info.substr(head.size(), dateAt - head.size());
+}
 
 const std::string kDefaults = "[Default Applications]\ntext/plain=";
 const std::string kAdded = "[Added Associations]\ntext/plain=";
@@ -363,14 +380,11 @@ TEST_F(Desktop, RemoveFileMovesItIntoTheHomeTrashByteForByte)
         {"Notiz 1.txt.2", "zweite", "/zwei/Notiz%201.txt"},
         {"ä\xff\nx.txt", "dritte", "/%C3%A4%FF%0Ax.txt"},
     };
-    const std::regex infoForm("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     for (const auto& t : trashed) {
         SCOPED_TRACE(t.name);
         EXPECT_EQ(ReadWholeFile(trash + "/files/" + t.name), t.content);
         const std::string info = ReadWholeFile(trash + "/info/" + t.name + ".trashinfo");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(info, m, infoForm)) << info;
-        EXPECT_EQ(m[1].str(), files.path() + t.escapedPath);
+        EXPECT_EQ(InfoPath(info), files.path() + t.escapedPath) << info;
     }
     EXPECT_TRUE(fs::is_symlink(trash + "/files/verweis"));
     struct stat st {};

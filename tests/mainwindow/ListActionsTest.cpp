@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QStatusBar>
 
 #include "DesktopHome.h"
 #include "RecordingFileManager.h"
@@ -141,7 +142,9 @@ TEST_F(ListActionsTest, PopupItemsAndTheirEnablingRules)
         for (QAction* always : {Parts(*w).iMarkAll, Parts(*w).iExplore, Parts(*w).iExpList, Parts(*w).iHexDump})
             EXPECT_TRUE(always->isEnabled()) << always->objectName().toStdString();
         if (c.open) {
-            EXPECT_EQ(Parts(*w).iOPenStd->statusTip(), QString::fromStdString(desk.Recorder()));
+            // The hint shows in the window's status bar while the item is highlighted.
+            Parts(*w).iOPenStd->hover();
+            EXPECT_EQ(Parts(*w).sb1->currentMessage(), QString::fromStdString(desk.Recorder()));
         }
         Parts(*w).lv1PopUp->hide();
     }
