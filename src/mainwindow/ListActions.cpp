@@ -1,29 +1,40 @@
 #include "mainwindow/ListActions.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QStatusTipEvent>
 
+#include "common/Formatting.h"
+#include "desktop/DesktopServices.h"
+#include "dialogs/MessageDialogs.h"
+#include "mainwindow/FileRemoval.h"
 #include "mainwindow/HexDumpPanel.h"
+#include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
+#include "mainwindow/SelectedHits.h"
+#include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
+#include "platform/FileDetails.h"
+#include "platform/FileWriting.h"
+#include "platform/ProgramStart.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
 
 namespace {
 
-// The maker's editor sits beside the program.
-bool MarkwerkBeside(const std::string& programPath)
-{
-    const size_t slash = programPath.rfind('/');
-    const std::string editor = (slash == std::string::npos ? std::string("./") : programPath.substr(0, slash + 1))
-        + "Markwerk";
-    struct stat st {};
-    return ::stat(editor.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(editor.c_str(), X_OK) == 0;
-}
+constexpr size_t kMarkwerkMaxFiles = 20;
+
+const QString kDeleteQuestion = QStringLiteral("Dateien können nicht immer in den Papierkorb\r"
+                                               "gelöscht werden, sind also ggf. nicht wieder\r"
+                                               "herzustellen!\r"
+                                               "\r"
+                                               "Sollen die Dateien wirklich gelöscht werden?");
 
 } // namespace
 
@@ -34,14 +45,20 @@ ListActions::ListActions(ResultListView& list, HexDumpPanel& hexPanel, std::func
     , hexPanel_(hexPanel)
     , store_(std::move(store))
     , programPath_(programPath)
+    , window_(window)
+    , desktop_(std::make_unique<DesktopServices>())
 {
+    setObjectName(QStringLiteral("ListActions"));
     buildPopup(window);
     connect(&list_, &QAbstractItemView::doubleClicked, this, &ListActions::iOPenStdClick);
     connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListActions::ListView1SelectItem);
     list_.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { lv1PopUp_->popup(list_.viewport()->mapToGlobal(pos)); });
+    list_.installEventFilter(this);
 }
+
+ListActions::~ListActions() = default;
 
 void ListActions::buildPopup(QWidget& window)
 {
@@ -51,21 +68,247 @@ void ListActions::buildPopup(QWidget& window)
     lv1PopUp_->addSeparator()->setObjectName(QStringLiteral("N5"));
     openDefaultItem_ = MenuItem(lv1PopUp_, "iOPenStd", QStringLiteral("Öffnen mit Standard-Anwendung"));
     openMarkwerkItem_ = MenuItem(lv1PopUp_, "iLoadMarkwerk", QStringLiteral("Öffnen mit Markwerk"));
-    openMarkwerkItem_->setVisible(MarkwerkBeside(programPath_));
+    openMarkwerkItem_->setVisible(!FindProgram(markwerkPath()).empty());
     showInFileManagerItem_ = MenuItem(lv1PopUp_, "iExplore", QStringLiteral("Explorer"));
     showInFileManagerItem_->setShortcut(QKeySequence(Qt::Key_F3));
+    // The popup is hidden most of the time; the window carries the short cut.
+    window.addAction(showInFileManagerItem_);
     propertiesItem_ = MenuItem(lv1PopUp_, "iProp", QStringLiteral("Datei Eigenschaften"));
     lv1PopUp_->addSeparator()->setObjectName(QStringLiteral("N2"));
     saveListItem_ = MenuItem(lv1PopUp_, "iExpList", QStringLiteral("Dateiliste speichern"));
     hexDumpItem_ = MenuItem(lv1PopUp_, "iHexDump", QStringLiteral("Hex-Dump anzeigen"));
     lv1PopUp_->addSeparator()->setObjectName(QStringLiteral("N4"));
     deleteItem_ = MenuItem(lv1PopUp_, "iDeleteFile", QStringLiteral("Dateien löschen"));
+
+    connect(lv1PopUp_, &QMenu::aboutToShow, this, &ListActions::lv1PopupMenu1Popup);
+    // A popup is a window of its own: its status tips would stop there and never
+    // reach the status bar.
+    connect(lv1PopUp_, &QMenu::hovered, this, [this](QAction* item) { showStatusTip(item->statusTip()); });
+    connect(lv1PopUp_, &QMenu::aboutToHide, this, [this] { showStatusTip(QString()); });
+    connect(markAllItem_, &QAction::triggered, this, &ListActions::iMarkAllClick);
+    connect(openDefaultItem_, &QAction::triggered, this, &ListActions::iOPenStdClick);
+    connect(openMarkwerkItem_, &QAction::triggered, this, &ListActions::iLoadMarkwerkClick);
+    connect(showInFileManagerItem_, &QAction::triggered, this, &ListActions::iExploreClick);
+    connect(propertiesItem_, &QAction::triggered, this, &ListActions::iPropClick);
+    connect(saveListItem_, &QAction::triggered, this, &ListActions::iExpListClick);
     connect(hexDumpItem_, &QAction::triggered, this, &ListActions::iHexDumpClick);
+    connect(deleteItem_, &QAction::triggered, this, &ListActions::iDeleteFileClick);
+}
+
+// ---------------------------------------------------------------- helpers
+
+int ListActions::selectedCount() const
+{
+    return static_cast<int>(list_.SelectedRowList().size());
+}
+
+std::string ListActions::singleSelectedPath() const
+{
+    const Tmfs* store = store_();
+    if (!store || selectedCount() != 1)
+        return {};
+    return store->GetFullPath(list_.FirstSelectedRow());
+}
+
+std::string ListActions::markwerkPath() const
+{
+    // The maker's editor sits beside the program.
+    const size_t slash = programPath_.rfind('/');
+    return (slash == std::string::npos ? std::string("./") : programPath_.substr(0, slash + 1)) + "Markwerk";
+}
+
+void ListActions::showStatusTip(const QString& text)
+{
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(&window_, &tip);
+}
+
+void ListActions::showHitCount()
+{
+    const Tmfs* store = store_();
+    const int count = store ? store->Count() : 0;
+    ResultListModel* model = list_.ResultModel();
+    model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(count)));
+    model->SetItemCount(count);
+    list_.viewport()->update();
+}
+
+// ---------------------------------------------------------------- popup
+
+void ListActions::lv1PopupMenu1Popup()
+{
+    const int n = selectedCount();
+    propertiesItem_->setEnabled(n == 1);
+    openMarkwerkItem_->setEnabled(n > 0);
+    deleteItem_->setEnabled(n > 0);
+    if (n == 1) {
+        const std::string program = desktop_->DefaultProgram(singleSelectedPath());
+        openDefaultItem_->setEnabled(!program.empty());
+        openDefaultItem_->setStatusTip(ShownText(program));
+    } else {
+        openDefaultItem_->setEnabled(false);
+    }
+}
+
+void ListActions::iMarkAllClick()
+{
+    if (list_.ResultModel()->rowCount() > 0)
+        list_.selectAll();
 }
 
 void ListActions::iOPenStdClick()
 {
+    const std::string path = singleSelectedPath();
+    if (path.empty() || desktop_->DefaultProgram(path).empty())
+        return;
+    desktop_->OpenWithDefault(path);
 }
+
+void ListActions::iLoadMarkwerkClick()
+{
+    const Tmfs* store = store_();
+    if (!store)
+        return;
+    SelectedHits hits = GetSelectedFileList(list_, *store);
+    if (hits.size() > kMarkwerkMaxFiles) {
+        MsgInfo(QStringLiteral("Es werden maximal 20 Dateien mit dem Editor geöffnet"));
+        hits.Paths.resize(kMarkwerkMaxFiles);
+    }
+    // Whether the editor started is not reported.
+    desktop_->StartProgram(markwerkPath(), hits.Paths);
+}
+
+void ListActions::iExploreClick()
+{
+    const Tmfs* store = store_();
+    const int row = list_.FirstSelectedRow();
+    if (!store || row < 0)
+        return;
+    desktop_->ShowInFileManager(store->GetFullPath(row));
+}
+
+void ListActions::iPropClick()
+{
+    const std::string path = singleSelectedPath();
+    if (!path.empty())
+        desktop_->ShowProperties(path, &window_);
+}
+
+// ---------------------------------------------------------------- save list
+
+std::optional<QString> ListActions::askSaveFileName()
+{
+    QFileDialog dialog(&window_, QStringLiteral("Dateiname angeben"), QDir::homePath(),
+                       QStringLiteral("Text files (*.txt)"));
+    dialog.setObjectName(QStringLiteral("SaveListDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (SaveDialogHook)
+        SaveDialogHook(dialog);
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void ListActions::iExpListClick()
+{
+    const Tmfs* store = store_();
+    if (!store)
+        return;
+    if (selectedCount() == 0)
+        iMarkAllClick();
+    if (selectedCount() == 0)
+        return;
+    const std::optional<QString> fileName = askSaveFileName();
+    if (!fileName)
+        return;
+    // Every row in display order, the path bytes from the store.
+    const int rows = std::min(list_.ResultModel()->rowCount(), store->Count());
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        text += store->GetFullPath(row);
+        text += '\n';
+    }
+    if (WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), text))
+        MsgInfo(QStringLiteral("Dateiliste gespeichert in: ") + *fileName);
+    else
+        MsgInfo(QStringLiteral("Dateiliste konnte nicht gespeichert werden!"));
+}
+
+// ---------------------------------------------------------------- delete
+
+void ListActions::iDeleteFileClick()
+{
+    Tmfs* store = store_();
+    if (!store || selectedCount() == 0)
+        return;
+    if (!MsgConfirm(kDeleteQuestion))
+        return;
+    SelectedHits hits = GetSelectedFileList(list_, *store);
+    if (hits.empty())
+        return;
+    FileRemoval removal(*desktop_, &window_, removalProgressDelayMs_);
+    const bool removed = removal.Run(hits.Paths, [this](const QString& text) { FileOp1Error(text); });
+    list_.clearSelection();
+    if (removed) {
+        store->DeleteItems(hits.SelectedIndexes);
+        showHitCount();
+        return;
+    }
+    // Hits whose files still exist stay (-1) and are selected again where they land.
+    const std::vector<int> rows = hits.SelectedIndexes;
+    std::vector<int>& positions = hits.SelectedIndexes;
+    for (size_t i = positions.size(); i-- > 0;)
+        if (PathExists(store->GetFullPath(positions[i])))
+            positions[i] = -1;
+    std::vector<int> stayed;
+    int removedBefore = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (positions[i] == -1)
+            stayed.push_back(rows[i] - removedBefore);
+        else
+            ++removedBefore;
+    }
+    store->DeleteItems(positions);
+    showHitCount();
+    list_.SelectRows(stayed);
+    if (!stayed.empty())
+        MsgInfo(QStringLiteral("Die markierten Dateien konnten nicht gelöscht werden!"));
+}
+
+void ListActions::FileOp1Error(const QString& text)
+{
+    MsgInfo(text);
+}
+
+bool ListActions::FormShortCut(const QKeyEvent& key)
+{
+    if (key.key() != Qt::Key_Delete || !list_.hasFocus())
+        return false;
+    if (selectedCount() > 0)
+        iDeleteFileClick();
+    return true;
+}
+
+bool ListActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &list_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Delete belongs to the list, whatever modifier is held: no other short cut sees it.
+        if (key->key() == Qt::Key_Delete && event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && FormShortCut(*key))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- hex dump
 
 void ListActions::iHexDumpClick()
 {

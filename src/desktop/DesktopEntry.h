@@ -1,0 +1,55 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlix {
+
+// The [Desktop Entry] group of a desktop file, as the desktop-entry rules read it.
+class DesktopEntry {
+public:
+    // nullopt when the file cannot be read.
+    static std::optional<DesktopEntry> Load(const std::string& file);
+    // From text, for entries that were never a file; file is what %k gives.
+    static DesktopEntry Parse(const std::string& text, const std::string& file);
+
+    const std::string& File() const { return file_; }
+    // The value with the string escapes (\s \n \t \r \\) resolved; empty when missing.
+    std::string Value(const std::string& key) const;
+    // The Name in the user's language (LC_ALL, LC_MESSAGES, LANG), else Name.
+    std::string LocalName() const;
+
+    // An application that can be started here: Type=Application, not Hidden, its
+    // TryExec program present, the program of its Exec line found, and for one that
+    // runs in a terminal (Terminal=true) the desktop's terminal, x-terminal-emulator.
+    bool Launchable() const;
+    // The program of the Exec line, found in PATH; empty when none.
+    std::string Program() const;
+    // The command line for opening these files, one argument per element (behind
+    // "x-terminal-emulator -e" for a terminal program); nullopt when the Exec line
+    // is malformed.
+    std::optional<std::vector<std::string>> Arguments(const std::vector<std::string>& files) const;
+
+private:
+    // The terminal a Terminal=true entry runs in; empty for others or when none is there.
+    std::string Terminal() const;
+
+    std::string file_;
+    std::map<std::string, std::string> values_;
+};
+
+// Splits an Exec value (string escapes already resolved) into its arguments by the
+// quoting rules: blanks separate, double quotes group, and inside them a backslash
+// takes the next of " ` $ \ literally. nullopt for an unterminated quote.
+std::optional<std::vector<std::string>> SplitExec(const std::string& exec);
+
+// Expands the field codes of split Exec arguments for these files: %f %u one file,
+// %F %U every file as its own argument, %i "--icon" and the icon, %c the name, %k
+// the desktop file, %% a percent sign; deprecated codes go. A command without a
+// file code gets the files appended, so that it opens them anyway.
+std::vector<std::string> ExpandFieldCodes(const std::vector<std::string>& args, const std::vector<std::string>& files,
+                                          const std::string& icon, const std::string& name,
+                                          const std::string& desktopFile);
+
+} // namespace vorlix

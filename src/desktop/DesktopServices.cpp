@@ -1,0 +1,167 @@
+#include "desktop/DesktopServices.h"
+
+#include <cerrno>
+
+#include <QMimeDatabase>
+
+#include "desktop/DesktopEntry.h"
+#include "desktop/FileManagerBus.h"
+#include "desktop/FilePropertiesDialog.h"
+#include "desktop/MimeApps.h"
+#include "platform/FileDetails.h"
+#include "platform/FolderListing.h"
+#include "platform/ProgramStart.h"
+#include "platform/Trash.h"
+
+namespace vorlix {
+
+namespace {
+
+// Enough for the magic rules of the common types.
+constexpr size_t kSniffBytes = 16384;
+
+std::string ParentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::vector<std::string> NamesOf(const QMimeType& type)
+{
+    std::vector<std::string> names{type.name().toStdString()};
+    for (const QString& alias : type.aliases())
+        names.push_back(alias.toStdString());
+    return names;
+}
+
+// The type itself first, then the types it is a kind of (text/x-csrc is a
+// text/plain). Not application/octet-stream as a parent: every binary file is one,
+// and an application for raw bytes is no default for all of them.
+std::vector<std::vector<std::string>> LookupOrder(const std::string& typeName)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(QString::fromStdString(typeName));
+    if (!type.isValid())
+        return {{typeName}};
+    std::vector<std::vector<std::string>> order{NamesOf(type)};
+    for (const QString& parent : type.allAncestors()) {
+        if (parent == QLatin1String("application/octet-stream"))
+            continue;
+        const QMimeType p = db.mimeTypeForName(parent);
+        order.push_back(p.isValid() ? NamesOf(p) : std::vector<std::string>{parent.toStdString()});
+    }
+    return order;
+}
+
+std::string DefaultApplicationOfType(const std::string& typeName)
+{
+    const MimeApps apps;
+    for (const std::vector<std::string>& names : LookupOrder(typeName)) {
+        std::string file = apps.DefaultApplication(names);
+        if (!file.empty())
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
+DesktopServices::DesktopServices()
+    : DesktopServices(std::make_unique<DBusFileManager>())
+{
+}
+
+DesktopServices::DesktopServices(std::unique_ptr<FileManagerBus> fileManager)
+    : fileManager_(std::move(fileManager))
+{
+}
+
+DesktopServices::~DesktopServices() = default;
+
+void DesktopServices::SetFileManager(std::unique_ptr<FileManagerBus> fileManager)
+{
+    fileManager_ = std::move(fileManager);
+}
+
+std::string DesktopServices::MimeTypeOf(const std::string& path) const
+{
+    if (IsExistingFolder(path))
+        return "inode/directory";
+    // Name and bytes go in separately, so a name that is not UTF-8 still reads its file.
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string head = ReadFileStart(path, kSniffBytes);
+    QMimeDatabase db;
+    return db
+        .mimeTypeForFileNameAndData(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                                    QByteArray(head.data(), static_cast<qsizetype>(head.size())))
+        .name()
+        .toStdString();
+}
+
+std::string DesktopServices::DefaultApplication(const std::string& path) const
+{
+    return DefaultApplicationOfType(MimeTypeOf(path));
+}
+
+std::string DesktopServices::DefaultProgram(const std::string& path) const
+{
+    const std::string file = DefaultApplication(path);
+    const auto entry = file.empty() ? std::nullopt : DesktopEntry::Load(file);
+    return entry ? entry->Program() : std::string();
+}
+
+bool DesktopServices::openWith(const std::string& desktopFile, const std::string& path) const
+{
+    const auto entry = desktopFile.empty() ? std::nullopt : DesktopEntry::Load(desktopFile);
+    if (!entry)
+        return false;
+    const auto args = entry->Arguments({path});
+    return args && !args->empty() && StartDetached(*args) == 0;
+}
+
+bool DesktopServices::OpenWithDefault(const std::string& path) const
+{
+    return openWith(DefaultApplication(path), path);
+}
+
+bool DesktopServices::StartProgram(const std::string& program, const std::vector<std::string>& args) const
+{
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return StartDetached(argv) == 0;
+}
+
+bool DesktopServices::ShowInFileManager(const std::string& path) const
+{
+    if (fileManager_ && fileManager_->ShowItems({FileUri(path)}))
+        return true;
+    const std::string folder = ParentFolder(path);
+    return openWith(DefaultApplicationOfType("inode/directory"), folder);
+}
+
+bool DesktopServices::ShowProperties(const std::string& path, QWidget* owner) const
+{
+    if (fileManager_ && fileManager_->ShowItemProperties({FileUri(path)}))
+        return true;
+    const FileDetails details = ReadFileDetails(path);
+    if (details.error != 0)
+        return false;
+    auto* dialog = new FilePropertiesDialog(path, details, MimeTypeOf(path), owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return true;
+}
+
+int DesktopServices::RemoveFile(const std::string& path) const
+{
+    const int trashed = MoveToTrash(path);
+    if (trashed == 0 || trashed == ENOENT)
+        return 0;
+    // The delete question warned of this: what no trash takes is gone for good.
+    const int deleted = DeleteForGood(path);
+    return deleted == ENOENT ? 0 : deleted;
+}
+
+} // namespace vorlix

@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace vorlix {
+
+class FileManagerBus;
+
+// What the desktop does with a file for us: open it with its default application,
+// show it in the file manager, show its properties, move it to the trash. Paths are
+// byte strings and reach every program as they are.
+class DesktopServices {
+public:
+    // With the file manager on the session bus.
+    DesktopServices();
+    explicit DesktopServices(std::unique_ptr<FileManagerBus> fileManager);
+    ~DesktopServices();
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+
+    void SetFileManager(std::unique_ptr<FileManagerBus> fileManager);
+
+    // The MIME type from the name and the first bytes (inode/directory for a folder).
+    std::string MimeTypeOf(const std::string& path) const;
+    // The desktop file of the application that opens path by default; empty when none.
+    std::string DefaultApplication(const std::string& path) const;
+    // The program of that application's Exec line (full path); empty when none.
+    std::string DefaultProgram(const std::string& path) const;
+    // Starts the default application with path; false when none is registered or
+    // it does not start.
+    bool OpenWithDefault(const std::string& path) const;
+    // Starts program with args, each its own argument; false when it does not start.
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) const;
+    // The file selected in the file manager; where none answers, its folder opened
+    // with the default application for folders. False when neither happened.
+    bool ShowInFileManager(const std::string& path) const;
+    // The file manager's properties of path; where none takes the request, our own
+    // properties window (modeless, owned by owner). False when nothing showed.
+    bool ShowProperties(const std::string& path, QWidget* owner) const;
+    // Moves the file to the trash; where no trash takes it, deletes it for good.
+    // 0 when the file is gone (also when it was gone already), else the errno.
+    int RemoveFile(const std::string& path) const;
+
+private:
+    bool openWith(const std::string& desktopFile, const std::string& path) const;
+
+    std::unique_ptr<FileManagerBus> fileManager_;
+};
+
+} // namespace vorlix

@@ -1,0 +1,293 @@
+#include "desktop/MimeApps.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "desktop/DesktopEntry.h"
+#include "platform/XdgBaseFolder.h"
+
+namespace vorlix {
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text, char sep)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(sep, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> FolderList(const char* variable, const char* fallback)
+{
+    const char* v = std::getenv(variable);
+    std::vector<std::string> out;
+    // Relative entries are invalid and ignored.
+    for (const std::string& d : SplitList(v && *v ? v : fallback, ':'))
+        if (d[0] == '/')
+            out.push_back(d);
+    if (out.empty())
+        out = SplitList(fallback, ':');
+    return out;
+}
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The desktop ids that a group of a list file gives any of the type names, in order.
+std::vector<std::string> IdsFor(const std::string& file, const std::string& group,
+                                const std::vector<std::string>& typeNames)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> ids;
+    if (!in)
+        return ids;
+    const std::string header = "[" + group + "]";
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        const std::string t = Trimmed(line);
+        if (t.empty() || t[0] == '#')
+            continue;
+        if (t[0] == '[') {
+            inGroup = t == header;
+            continue;
+        }
+        const size_t eq = t.find('=');
+        if (!inGroup || eq == std::string::npos)
+            continue;
+        const std::string key = Trimmed(t.substr(0, eq));
+        if (std::find(typeNames.begin(), typeNames.end(), key) == typeNames.end())
+            continue;
+        for (const std::string& id : SplitList(Trimmed(t.substr(eq + 1)), ';'))
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+    }
+    return ids;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// An id names dir/a/b.desktop as "a-b.desktop": every "-" may stand for a folder.
+std::string ResolveId(const std::string& dir, const std::string& id)
+{
+    if (IsFile(dir + "/" + id))
+        return dir + "/" + id;
+    for (size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
+        const std::string sub = dir + "/" + id.substr(0, dash);
+        if (IsFolder(sub)) {
+            std::string found = ResolveId(sub, id.substr(dash + 1));
+            if (!found.empty())
+                return found;
+        }
+    }
+    return {};
+}
+
+// Without a mimeinfo.cache the folder's desktop files say what they open.
+void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const std::vector<std::string>& typeNames,
+                      std::vector<std::string>& ids)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        if (IsFolder(path)) {
+            ScanDesktopFiles(path, prefix + name + "-", typeNames, ids);
+            continue;
+        }
+        if (name.size() < 8 || name.compare(name.size() - 8, 8, ".desktop") != 0)
+            continue;
+        const auto entry = DesktopEntry::Load(path);
+        if (!entry)
+            continue;
+        for (const std::string& type : SplitList(entry->Value("MimeType"), ';'))
+            if (std::find(typeNames.begin(), typeNames.end(), type) != typeNames.end()) {
+                ids.push_back(prefix + name);
+                break;
+            }
+    }
+}
+
+std::vector<std::string> CachedIds(const std::string& appsDir, const std::vector<std::string>& typeNames)
+{
+    const std::string cache = appsDir + "/mimeinfo.cache";
+    if (IsFile(cache))
+        return IdsFor(cache, "MIME Cache", typeNames);
+    std::vector<std::string> ids;
+    ScanDesktopFiles(appsDir, "", typeNames, ids);
+    return ids;
+}
+
+} // namespace
+
+XdgFolders CurrentXdgFolders()
+{
+    XdgFolders f;
+    f.configHome = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    f.configDirs = FolderList("XDG_CONFIG_DIRS", "/etc/xdg");
+    f.dataHome = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    f.dataDirs = FolderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    for (std::string name : SplitList(desktop ? desktop : "", ':')) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+        f.desktops.push_back(name);
+    }
+    return f;
+}
+
+MimeApps::MimeApps(XdgFolders folders)
+{
+    const auto level = [&](const std::string& dir, bool data) {
+        Level l;
+        for (const std::string& desktop : folders.desktops)
+            l.lists.push_back({dir + "/" + desktop + "-mimeapps.list", false});
+        l.lists.push_back({dir + "/mimeapps.list", true});
+        if (data) {
+            l.lists.push_back({dir + "/defaults.list", false});
+            l.appsDir = dir;
+        }
+        levels_.push_back(std::move(l));
+    };
+    level(folders.configHome, false);
+    for (const std::string& d : folders.configDirs)
+        level(d, false);
+    level(folders.dataHome + "/applications", true);
+    for (const std::string& d : folders.dataDirs)
+        level(d + "/applications", true);
+}
+
+bool MimeApps::locate(const std::string& id, Located& where) const
+{
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        if (levels_[i].appsDir.empty())
+            continue;
+        std::string file = ResolveId(levels_[i].appsDir, id);
+        if (!file.empty()) {
+            where = {std::move(file), i};
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MimeApps::FindDesktopFile(const std::string& id) const
+{
+    Located where;
+    return locate(id, where) ? where.file : std::string();
+}
+
+std::vector<MimeApps::Located> MimeApps::associated(const std::vector<std::string>& typeNames) const
+{
+    struct Mark {
+        std::string id;
+        size_t level;
+    };
+    std::vector<Mark> removed;
+    std::vector<Located> out;
+    std::vector<std::string> taken;
+    const auto removedFor = [&](const std::string& id, size_t level) {
+        return std::any_of(removed.begin(), removed.end(),
+                           [&](const Mark& m) { return m.id == id && m.level <= level; });
+    };
+    const auto take = [&](const std::string& id, const Located& where) {
+        if (std::find(taken.begin(), taken.end(), id) != taken.end())
+            return;
+        const auto entry = DesktopEntry::Load(where.file);
+        if (entry && entry->Launchable()) {
+            taken.push_back(id);
+            out.push_back(where);
+        }
+    };
+
+    // Added associations, each after the removals of the files before it.
+    for (size_t level = 0; level < levels_.size(); ++level) {
+        std::vector<Mark> removedHere;
+        for (const ListFile& list : levels_[level].lists) {
+            if (!list.plain)
+                continue;
+            for (const std::string& id : IdsFor(list.path, "Added Associations", typeNames)) {
+                Located where;
+                if (locate(id, where) && where.level >= level && !removedFor(id, where.level))
+                    take(id, where);
+            }
+            for (const std::string& id : IdsFor(list.path, "Removed Associations", typeNames))
+                removedHere.push_back({id, level});
+        }
+        removed.insert(removed.end(), removedHere.begin(), removedHere.end());
+    }
+    // Then what the desktop files themselves say, folder by folder.
+    for (size_t level = 0; level < levels_.size(); ++level) {
+        if (levels_[level].appsDir.empty())
+            continue;
+        for (const std::string& id : CachedIds(levels_[level].appsDir, typeNames)) {
+            Located where;
+            // An id that an earlier folder also has is that folder's application.
+            if (locate(id, where) && where.level == level && !removedFor(id, level))
+                take(id, where);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> MimeApps::Associated(const std::vector<std::string>& typeNames) const
+{
+    std::vector<std::string> files;
+    for (const Located& l : associated(typeNames))
+        files.push_back(l.file);
+    return files;
+}
+
+std::string MimeApps::DefaultApplication(const std::vector<std::string>& typeNames) const
+{
+    const std::vector<Located> candidates = associated(typeNames);
+    if (candidates.empty())
+        return {};
+    for (const Level& level : levels_)
+        for (const ListFile& list : level.lists)
+            for (const std::string& id : IdsFor(list.path, "Default Applications", typeNames)) {
+                Located where;
+                if (!locate(id, where))
+                    continue;
+                const auto match = std::find_if(candidates.begin(), candidates.end(),
+                                                [&](const Located& c) { return c.file == where.file; });
+                if (match != candidates.end())
+                    return match->file;
+            }
+    return candidates.front().file;
+}
+
+} // namespace vorlix

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+
+#include "DesktopHome.h"
+#include "RecordingFileManager.h"
+#include "XdgHome.h"
+#include "desktop/DesktopServices.h"
+#include "desktop/FileManagerBus.h"
+#include "desktop/FilePropertiesDialog.h"
+#include "desktop/MimeApps.h"
+#include "platform/FileDetails.h"
+
+namespace fs = std::filesystem;
+using namespace vorlix;
+using namespace vorlix::test;
+using Args = std::vector<std::string>;
+
+namespace {
+
+// The chain's folders in one temporary folder: user and system configuration, the
+// user's data and two system data folders, on the desktop "probe".
+struct Chain {
+    TempDir dir;
+    XdgFolders Folders() const
+    {
+        return {dir / "cfg", {dir / "etc"}, dir / "home", {dir / "sys1", dir / "sys2"}, {"probe"}};
+    }
+    // An application in a data folder (home, sys1, sys2), startable by sh.
+    void App(const std::string& data, const std::string& rel, const std::string& types, const std::string& extra = {}) const
+    {
+        DesktopHome::WriteText(dir / (data + "/applications/" + rel),
+                               "[Desktop Entry]\nType=Application\nExec=sh %f\nMimeType=" + types + "\n" + extra);
+    }
+    void Text(const std::string& rel, const std::string& text) const { DesktopHome::WriteText(dir / rel, text); }
+    std::string Default(const std::string& type = "text/plain") const
+    {
+        const std::string file = MimeApps(Folders()).DefaultApplication({type});
+        return file.empty() ? file : file.substr(dir.path().size() + 1);
+    }
+};
+
+// The Path value of an info file of the form the trash asks for, nullopt otherwise.
+std::optional<std::string> InfoPath(const std::string& info)
+{
+    const std::string head = "[Trash Info]\nPath=";
+    const size_t dateAt = info.find("\nDeletionDate=");
+    if (info.rfind(head, 0) != 0 || dateAt == std::string::npos)
+        return std::nullopt;
+    const std::string date = info.substr(dateAt + 14);
+    const std::string form = "dddd-dd-ddTdd:dd:dd\n";
+    if (date.size() != form.size())
+        return std::nullopt;
+    for (size_t i = 0; i < form.size(); ++i)
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(date[i])) : date[i] != form[i])
+            return std::nullopt;
+    return info.substr(head.size(), dateAt - head.size());
+}
+
+const std::string kDefaults = "[Default Applications]\ntext/plain=";
+const std::string kAdded = "[Added Associations]\ntext/plain=";
+const std::string kRemoved = "[Removed Associations]\ntext/plain=";
+
+class Desktop : public ::testing::Test {
+protected:
+    // An application of the user's that records its arguments, default for these types.
+    void RecorderFor(const std::string& types, const std::string& exec = {})
+    {
+        desk.WriteEntry(desk.DataHome(), "recorder.desktop", exec.empty() ? desk.Recorder() + " --open %f" : exec, types);
+        std::string defaults = "[Default Applications]\n";
+        for (size_t start = 0, end; start < types.size(); start = end + 1) {
+            end = types.find(';', start);
+            if (end == std::string::npos)
+                end = types.size();
+            if (end > start)
+                defaults += types.substr(start, end - start) + "=recorder.desktop\n";
+        }
+        DesktopHome::WriteText(desk.ConfigHome() + "/mimeapps.list", defaults);
+    }
+    static FilePropertiesDialog* OpenPropertiesDialog()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<FilePropertiesDialog*>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+    static QString Value(const QWidget& dialog, const char* name)
+    {
+        const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text().remove(QChar(0x200B)) : QStringLiteral("<fehlt>");
+    }
+
+    XdgHome home;
+    DesktopHome desk{home.config(), home.data()};
+    TempDir files;
+    FileManagerLog log;
+    DesktopServices services{std::make_unique<RecordingFileManager>(log, false)};
+};
+
+} // namespace
+
+TEST(MimeAppsChain, DefaultApplicationByPrecedenceAssociationAndValidity)
+{
+    const struct {
+        const char* what;
+        std::function<void(const Chain&)> setUp;
+        std::string expected;
+    } cases[] = {
+        {"nothing registered", [](const Chain&) {}, ""},
+        {"mimeinfo.cache of a system folder",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/html;");
+             c.App("sys1", "b.desktop", "text/plain;");
+             c.Text("sys1/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=b.desktop;a.desktop;\n");
+         },
+         "sys1/applications/b.desktop"},
+        {"without a cache the desktop files say what they open",
+         [](const Chain& c) {
+             c.App("home", "x.desktop", "text/html;");
+             c.App("home", "y.desktop", "image/png;text/plain;");
+         },
+         "home/applications/y.desktop"},
+        {"the user's default beats the system's order",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/plain;");
+             c.App("sys1", "b.desktop", "text/plain;");
+             c.Text("etc/mimeapps.list", kDefaults + "a.desktop\n");
+             c.Text("cfg/mimeapps.list", kDefaults + "b.desktop\n");
+         },
+         "sys1/applications/b.desktop"},
+        {"the desktop's own list beats the plain one of the same folder",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/plain;");
+             c.App("sys1", "b.desktop", "text/plain;");
+             c.Text("cfg/mimeapps.list", kDefaults + "a.desktop\n");
+             c.Text("cfg/probe-mimeapps.list", kDefaults + "b.desktop\n");
+         },
+         "sys1/applications/b.desktop"},
+        {"a default that is not installed gives way to the next one listed",
+         [](const Chain& c) {
+             c.App("sys2", "b.desktop", "text/plain;");
+             c.App("sys2", "c.desktop", "text/plain;");
+             c.Text("cfg/mimeapps.list", kDefaults + "weg.desktop;c.desktop;\n");
+         },
+         "sys2/applications/c.desktop"},
+        {"a default not associated with the type is passed over",
+         [](const Chain& c) {
+             c.App("sys1", "bild.desktop", "image/png;");
+             c.App("sys1", "text.desktop", "text/plain;");
+             c.Text("cfg/mimeapps.list", kDefaults + "bild.desktop\n");
+         },
+         "sys1/applications/text.desktop"},
+        {"an added association makes a default valid",
+         [](const Chain& c) {
+             c.App("sys1", "bild.desktop", "image/png;");
+             c.App("sys1", "text.desktop", "text/plain;");
+             c.Text("cfg/mimeapps.list", kDefaults + "bild.desktop\n" + kAdded + "bild.desktop\n");
+         },
+         "sys1/applications/bild.desktop"},
+        {"added associations come first, in their order",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/plain;");
+             c.App("sys1", "b.desktop", "image/png;");
+             c.App("sys1", "c.desktop", "image/png;");
+             c.Text("etc/mimeapps.list", kAdded + "c.desktop;b.desktop;\n");
+         },
+         "sys1/applications/c.desktop"},
+        {"a removed association is gone, also as a default",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/plain;");
+             c.App("sys1", "b.desktop", "text/plain;");
+             c.Text("sys1/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=a.desktop;b.desktop;\n");
+             c.Text("cfg/mimeapps.list", kDefaults + "a.desktop\n" + kRemoved + "a.desktop\n");
+         },
+         "sys1/applications/b.desktop"},
+        {"a system removal leaves the user's own desktop files alone",
+         [](const Chain& c) {
+             c.App("home", "a.desktop", "text/plain;");
+             c.Text("sys1/applications/mimeapps.list", kRemoved + "a.desktop\n");
+         },
+         "home/applications/a.desktop"},
+        {"a system removal counts for the system's desktop files",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/plain;");
+             c.Text("sys1/applications/mimeapps.list", kRemoved + "a.desktop\n");
+         },
+         ""},
+        {"a removal does not take back an addition of a file before it",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "image/png;");
+             c.Text("cfg/mimeapps.list", kAdded + "a.desktop\n");
+             c.Text("etc/mimeapps.list", kRemoved + "a.desktop\n");
+         },
+         "sys1/applications/a.desktop"},
+        {"the user's hidden entry hides the system's one of the same id",
+         [](const Chain& c) {
+             c.App("sys1", "a.desktop", "text/plain;");
+             c.App("sys1", "b.desktop", "text/plain;");
+             c.App("home", "a.desktop", "text/plain;", "Hidden=true\n");
+             c.Text("cfg/mimeapps.list", kDefaults + "a.desktop\n");
+         },
+         "sys1/applications/b.desktop"},
+        {"an entry whose TryExec is missing does not count",
+         [](const Chain& c) { c.App("sys1", "a.desktop", "text/plain;", "TryExec=/gibt/es/nicht\n"); }, ""},
+        {"defaults.list of a data folder",
+         [](const Chain& c) {
+             c.App("sys2", "a.desktop", "text/plain;");
+             c.App("sys2", "b.desktop", "text/plain;");
+             c.Text("sys2/applications/defaults.list", kDefaults + "b.desktop\n");
+         },
+         "sys2/applications/b.desktop"},
+        {"an id with a dash names a file in a sub-folder",
+         [](const Chain& c) {
+             c.App("sys1", "kde/leser.desktop", "text/html;");
+             c.App("sys1", "z.desktop", "text/plain;");
+             c.Text("cfg/mimeapps.list", kDefaults + "kde-leser.desktop\n" + kAdded + "kde-leser.desktop\n");
+         },
+         "sys1/applications/kde/leser.desktop"},
+    };
+    for (const auto& c : cases) {
+        Chain chain;
+        c.setUp(chain);
+        EXPECT_EQ(chain.Default(), c.expected) << c.what;
+    }
+}
+
+TEST_F(Desktop, OpenWithDefaultStartsTheProgramWithTheFileAsOneArgument)
+{
+    RecorderFor("text/plain;");
+    const std::string plain = files.write("Brief an Max.txt", "Hallo\n");
+    const std::string odd = files.write("$(touch x) \"'\n\xff.txt", "Hallo\n");
+    const std::string source = files.write("quelle.c", "int main() { return 0; }\n"); // text/x-csrc is a text/plain
+    for (const std::string& path : {plain, odd, source}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(services.DefaultProgram(path), desk.Recorder());
+        ASSERT_TRUE(services.OpenWithDefault(path));
+        EXPECT_EQ(desk.NextStart(), (Args{"--open", path}));
+    }
+    EXPECT_FALSE(fs::exists(files / "x")) << "no shell saw the name";
+
+    // Raw bytes are nobody's: no program, and nothing starts.
+    const std::string blob = files.write("daten.bin", std::string("\x00\x01\x02\xfe\xff\x00", 6));
+    EXPECT_EQ(services.MimeTypeOf(blob), "application/octet-stream");
+    EXPECT_EQ(services.DefaultProgram(blob), "");
+    EXPECT_FALSE(services.OpenWithDefault(blob));
+    EXPECT_EQ(desk.PendingStarts(), 0u);
+}
+
+TEST_F(Desktop, ProgramOfTheExecLineIsFoundInPath)
+{
+    EnvVar path("PATH", (fs::path(desk.Recorder()).parent_path().string() + ":/usr/bin:/bin").c_str());
+    RecorderFor("text/plain;", "recorder %U");
+    const std::string a = files.write("a.txt", "a\n");
+    EXPECT_EQ(services.DefaultProgram(a), desk.Recorder());
+    ASSERT_TRUE(services.OpenWithDefault(a));
+    EXPECT_EQ(desk.NextStart(), (Args{a}));
+}
+
+TEST_F(Desktop, StartProgramPassesEachArgumentAsItIs)
+{
+    const Args args{"a b", "", "--x=\"y\"", "z\n\xfe"};
+    ASSERT_TRUE(services.StartProgram(desk.Recorder(), args));
+    EXPECT_EQ(desk.NextStart(), args);
+    EXPECT_FALSE(services.StartProgram(files / "kein-programm", {}));
+}
+
+TEST_F(Desktop, ShowInFileManagerAsksTheBusElseOpensTheFolder)
+{
+    const std::string file = files.write("Ordner mit Blank/a b\xff.txt", "x");
+    services.SetFileManager(std::make_unique<RecordingFileManager>(log, true));
+    ASSERT_TRUE(services.ShowInFileManager(file));
+    const QString folderUri = FileUri(files.path() + "/Ordner mit Blank");
+    EXPECT_EQ(log.shown, QStringList{folderUri.left(7) + QString::fromStdString(files.path()) + "/Ordner%20mit%20Blank/a%20b%FF.txt"});
+    EXPECT_EQ(desk.PendingStarts(), 0u);
+
+    // No file manager answers: the folder goes to the default application for folders.
+    services.SetFileManager(std::make_unique<RecordingFileManager>(log, false));
+    EXPECT_FALSE(services.ShowInFileManager(file)) << "no application for folders yet";
+    RecorderFor("inode/directory;");
+    ASSERT_TRUE(services.ShowInFileManager(file));
+    EXPECT_EQ(desk.NextStart(), (Args{"--open", files / "Ordner mit Blank"}));
+    EXPECT_EQ(log.shown.size(), 3);
+}
+
+TEST_F(Desktop, PropertiesFromTheFileManagerElseOurOwnWindow)
+{
+    const std::string file = files.write("Bericht \xff.txt", std::string(1536, 'x'));
+    ::chmod(file.c_str(), 0640);
+    const std::string link = files / "verweis";
+    fs::create_symlink(file, link);
+
+    services.SetFileManager(std::make_unique<RecordingFileManager>(log, true));
+    ASSERT_TRUE(services.ShowProperties(file, nullptr));
+    EXPECT_EQ(log.properties, QStringList{FileUri(file)});
+    EXPECT_EQ(OpenPropertiesDialog(), nullptr);
+
+    services.SetFileManager(std::make_unique<RecordingFileManager>(log, false));
+    ASSERT_TRUE(services.ShowProperties(file, nullptr));
+    FilePropertiesDialog* dialog = OpenPropertiesDialog();
+    ASSERT_NE(dialog, nullptr);
+    const FileDetails d = ReadFileDetails(file);
+    const struct {
+        const char* label;
+        QString text;
+    } rows[] = {
+        {"valueName", QString::fromUtf8("Bericht \xff.txt")},
+        {"valueFolder", QString::fromStdString(files.path())},
+        {"valueKind", QStringLiteral("Datei")},
+        {"valueType", QStringLiteral("text/plain")},
+        {"valueSize", QStringLiteral("1,5 KiB (1.536 Bytes)")},
+        {"valuePermissions", QStringLiteral("-rw-r-----  (0640)")},
+        {"valueOwner", QString::fromStdString(d.owner) + " (" + QString::number(::getuid()) + ")"},
+        {"valueGroup", QString::fromStdString(d.group) + " (" + QString::number(::getgid()) + ")"},
+        {"valueModified", QDateTime::fromSecsSinceEpoch(d.modified.seconds).toString("dd.MM.yyyy hh:mm:ss")},
+        {"valueAccessed", QDateTime::fromSecsSinceEpoch(d.accessed.seconds).toString("dd.MM.yyyy hh:mm:ss")},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(Value(*dialog, r.label), r.text) << r.label;
+    EXPECT_FALSE(Value(*dialog, "valueCreated").isEmpty());
+    EXPECT_EQ(dialog->findChild<QLabel*>("valueLink"), nullptr);
+    dialog->close();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(services.ShowProperties(link, nullptr));
+    dialog = OpenPropertiesDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Value(*dialog, "valueLink"), QString::fromUtf8(file.c_str()));
+    EXPECT_EQ(Value(*dialog, "valueSize"), QStringLiteral("1,5 KiB (1.536 Bytes)")) << "the target's size";
+    dialog->close();
+
+    EXPECT_FALSE(services.ShowProperties(files / "weg", nullptr));
+    QApplication::processEvents();
+    EXPECT_EQ(OpenPropertiesDialog(), nullptr);
+}
+
+TEST(PropertiesWindow, SizeInBytesGroupedWithARoundedUnit)
+{
+    const struct {
+        int64_t bytes;
+        const char* text;
+    } cases[] = {{0, "0 Bytes"},
+                 {1023, "1.023 Bytes"},
+                 {1024, "1,0 KiB (1.024 Bytes)"},
+                 {1536, "1,5 KiB (1.536 Bytes)"},
+                 {5368709120LL, "5,0 GiB (5.368.709.120 Bytes)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
+TEST_F(Desktop, RemoveFileMovesItIntoTheHomeTrashByteForByte)
+{
+    const std::string trash = home.data() + "/Trash";
+    const std::string first = files.write("eins/Notiz 1.txt", "erste");
+    const std::string second = files.write("zwei/Notiz 1.txt", "zweite");
+    const std::string odd = files.write("ä\xff\nx.txt", "dritte");
+    const std::string target = files.write("ziel.txt", "ziel");
+    const std::string link = files / "verweis";
+    fs::create_symlink(target, link);
+
+    for (const std::string& path : {first, second, odd, link})
+        EXPECT_EQ(services.RemoveFile(path), 0) << path;
+    for (const std::string& path : {first, second, odd, link})
+        EXPECT_FALSE(PathExists(path)) << path;
+    EXPECT_EQ(ReadWholeFile(target), "ziel") << "a link goes, its target stays";
+
+    const struct {
+        std::string name;
+        std::string content;
+        std::string escapedPath;
+    } trashed[] = {
+        {"Notiz 1.txt", "erste", "/eins/Notiz%201.txt"},
+        {"Notiz 1.txt.2", "zweite", "/zwei/Notiz%201.txt"},
+        {"ä\xff\nx.txt", "dritte", "/%C3%A4%FF%0Ax.txt"},
+    };
+    for (const auto& t : trashed) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(ReadWholeFile(trash + "/files/" + t.name), t.content);
+        const std::string info = ReadWholeFile(trash + "/info/" + t.name + ".trashinfo");
+        EXPECT_EQ(InfoPath(info), files.path() + t.escapedPath) << info;
+    }
+    EXPECT_TRUE(fs::is_symlink(trash + "/files/verweis"));
+    struct stat st {};
+    ASSERT_EQ(::stat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Already gone counts as gone.
+    EXPECT_EQ(services.RemoveFile(first), 0);
+}
+
+TEST_F(Desktop, WhatNoTrashTakesIsDeletedForGoodAndWhatCannotGoIsReported)
+{
+    // A file where the trash folder should be: the home trash cannot take anything.
+    DesktopHome::WriteText(home.data() + "/Trash", "kein Ordner");
+    const std::string file = files.write("a.txt", "a");
+    EXPECT_EQ(services.RemoveFile(file), 0);
+    EXPECT_FALSE(PathExists(file));
+    EXPECT_EQ(ReadWholeFile(home.data() + "/Trash"), "kein Ordner");
+
+    // A file of the kernel's: no trash on its file system, and no deleting it either.
+    const std::string kernelFile = "/proc/sys/kernel/hostname";
+    ASSERT_TRUE(PathExists(kernelFile));
+    EXPECT_NE(services.RemoveFile(kernelFile), 0);
+    EXPECT_TRUE(PathExists(kernelFile));
+}
