@@ -16,25 +16,31 @@ using namespace vorlix;
 
 namespace {
 
-// 40 folders of 10 folders of 50 files each (20,000 files), made once.
-const std::string& tree()
-{
-    static const std::string root = [] {
+// 40 folders of 10 folders of 50 files each (20,000 files), made once and removed
+// when the program ends.
+struct Tree {
+    std::string root;
+    Tree()
+    {
         const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vorlix-bench-walk-XXXXXX";
-        if (!::mkdtemp(tmpl.data()))
+        root = std::string(base && *base ? base : "/tmp") + "/vorlix-bench-walk-XXXXXX";
+        if (!::mkdtemp(root.data()))
             std::abort();
         for (int a = 0; a < 40; ++a)
             for (int b = 0; b < 10; ++b) {
-                const fs::path folder = fs::path(tmpl) / ("ordner" + std::to_string(a)) / ("unter" + std::to_string(b));
+                const fs::path folder = fs::path(root) / ("ordner" + std::to_string(a)) / ("unter" + std::to_string(b));
                 fs::create_directories(folder);
                 for (int f = 0; f < 50; ++f)
                     std::ofstream(folder / ("Datei_" + std::to_string(f) + (f % 3 ? ".txt" : ".DOC"))) << "Inhalt " << f;
             }
-        std::atexit([] { fs::remove_all(tree()); });
-        return tmpl;
-    }();
-    return root;
+    }
+    ~Tree() { fs::remove_all(root); }
+};
+
+const std::string& tree()
+{
+    static const Tree t;
+    return t.root;
 }
 
 void walk(benchmark::State& state, const char* names, const char* text)
