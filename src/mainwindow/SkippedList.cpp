@@ -10,7 +10,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "common/Formatting.h"
 #include "dialogs/MessageDialogs.h"
 #include "mainwindow/TextBytes.h"
 #include "platform/FileWriting.h"
@@ -72,9 +71,7 @@ SkippedList::SkippedList(const SkipReport& report, QWidget* parent)
     resize(700, 400);
 
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(report.Count())))
-                                 + QStringLiteral(" Ordner oder Dateien konnten nicht durchsucht werden:"),
-                             this);
+    auto* label = new QLabel(QStringLiteral("Diese Ordner und Dateien konnten nicht durchsucht werden:"), this);
     label->setObjectName(QStringLiteral("lblSkipped"));
     layout->addWidget(label);
 

@@ -18,6 +18,11 @@ SkippedReport::SkippedReport(QStatusBar& bar, std::function<const Tmfs*()> store
     item_ = new QToolButton(&bar);
     item_->setObjectName(QStringLiteral("sbSkipped"));
     item_->setAutoRaise(true);
+    // It reads like a link, so that it is seen to open something.
+    item_->setCursor(Qt::PointingHandCursor);
+    QFont font = item_->font();
+    font.setUnderline(true);
+    item_->setFont(font);
     item_->setAccessibleName(QStringLiteral("Nicht durchsucht"));
     SetHint(item_, QStringLiteral("Ordner und Dateien, die nicht durchsucht werden konnten, mit dem Grund"));
     item_->hide();
