@@ -62,7 +62,7 @@ std::string optionName(char** argv, int index, int opt)
     return argv[index - 1];
 }
 
-enum LongOnly { kMinKb = 256, kMaxKb, kHelp, kVersion };
+enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kHelp, kVersion };
 
 } // namespace
 
@@ -88,11 +88,15 @@ std::string CliUsageText()
            "  -r, --desc              absteigend sortieren\n"
            "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
            "  -0, --null              NUL statt Zeilenende nach jedem Pfad\n"
+           "      --show-skipped      jeden Ordner und jede Datei, die nicht durchsucht\n"
+           "                          werden konnten, mit dem Grund melden\n"
            "      --help              diese Hilfe anzeigen\n"
            "      --version           Version anzeigen\n"
            "\n"
-           "Eine Zusammenfassung steht auf der Standardfehlerausgabe.\n"
-           "Rückgabewert: 0 = Treffer gefunden, 1 = keine Treffer, 2 = Fehler.\n";
+           "Eine Zusammenfassung steht auf der Standardfehlerausgabe, mit der Zahl dessen,\n"
+           "was nicht durchsucht werden konnte.\n"
+           "Rückgabewert: 0 = Treffer gefunden, 1 = keine Treffer, 2 = falscher Aufruf,\n"
+           "ein Fehler, oder keine Treffer, aber etwas konnte nicht durchsucht werden.\n";
 }
 
 bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
@@ -104,7 +108,8 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"max-kb", required_argument, nullptr, kMaxKb}, {"attr", required_argument, nullptr, 'a'},
         {"hidden", no_argument, nullptr, 'H'},       {"sort", required_argument, nullptr, 's'},
         {"desc", no_argument, nullptr, 'r'},         {"long", no_argument, nullptr, 'l'},
-        {"null", no_argument, nullptr, '0'},         {"help", no_argument, nullptr, kHelp},
+        {"null", no_argument, nullptr, '0'},         {"show-skipped", no_argument, nullptr, kShowSkipped},
+        {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
     bool hiddenBox = false;
@@ -151,6 +156,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         case 'r': o.descending = true; break;
         case 'l': o.longFormat = true; break;
         case '0': o.nullSeparated = true; break;
+        case kShowSkipped: o.showSkipped = true; break;
         case kHelp: o.showHelp = true; return true;
         case kVersion: o.showVersion = true; return true;
         case ':':

@@ -12,6 +12,7 @@ struct CliOptions {
     bool descending = false;
     bool longFormat = false;
     bool nullSeparated = false;
+    bool showSkipped = false; // one line per item not searched, on standard error
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -1,10 +1,12 @@
 #include "cli/CliRunner.h"
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <unistd.h>
 
 #include "cli/CliOptions.h"
+#include "cli/TerminalText.h"
 #include "common/THRTimer.h"
 #include "common/VersionText.h"
 #include "platform/FileWriting.h"
@@ -18,32 +20,27 @@ namespace vorlix::cli {
 
 namespace {
 
-// Buffered output that notices a closed pipe instead of dying of SIGPIPE.
+// Buffered output that notices a closed pipe instead of dying of SIGPIPE, and
+// any other failed write, which must not pass for success.
 class Output {
 public:
     explicit Output(int fd) : fd_(fd), escape_(::isatty(fd) == 1) { buf_.reserve(kSize); }
     ~Output() { Flush(); }
 
-    bool Broken() const { return broken_; }
+    // Nothing more can be written: the pipe was closed, or a write failed.
+    bool Broken() const { return error_ != 0; }
+    // errno of the failed write; EPIPE for a reader that went away.
+    int Error() const { return error_; }
     bool Interactive() const { return escape_; }
 
     // Control characters in names could steer a terminal; they are shown escaped
     // there, and written as they are into pipes and files.
     void Text(std::string_view s)
     {
-        if (!escape_) {
+        if (escape_)
+            AppendForTerminal(buf_, s);
+        else
             buf_.append(s);
-        } else {
-            for (unsigned char c : s) {
-                if (c < 0x20 || c == 0x7f) {
-                    static const char hex[] = "0123456789abcdef";
-                    const char esc[4] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
-                    buf_.append(esc, 4);
-                } else {
-                    buf_.push_back(static_cast<char>(c));
-                }
-            }
-        }
         if (buf_.size() >= kSize)
             Flush();
     }
@@ -51,8 +48,8 @@ public:
 
     void Flush()
     {
-        if (!broken_ && !WriteAll(fd_, buf_))
-            broken_ = true;
+        if (!Broken() && !WriteAll(fd_, buf_))
+            error_ = errno != 0 ? errno : EIO;
         buf_.clear();
     }
 
@@ -60,9 +57,35 @@ private:
     static constexpr size_t kSize = 64 * 1024;
     int fd_;
     bool escape_;
-    bool broken_ = false;
+    int error_ = 0;
     std::string buf_;
 };
+
+// The reason of a failed write, in German whatever the locale.
+std::string WriteErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
+    case EDQUOT: return "Speicherkontingent erschöpft";
+    case EFBIG: return "Datei zu groß";
+    case EBADF: return "die Ausgabe ist geschlossen";
+    case EIO: return "Ein-/Ausgabefehler";
+    case EACCES:
+    case EPERM: return "keine Berechtigung";
+    case EROFS: return "Dateisystem nur lesbar";
+    default: return "Systemfehler " + std::to_string(error);
+    }
+}
+
+// A closed pipe ends the run quietly ("vorlix-find / | head"); any other failed
+// write is an error that the caller must hear of.
+bool ReportWriteError(int errFd, int error)
+{
+    if (error == 0 || error == EPIPE)
+        return false;
+    WriteAll(errFd, "vorlix-find: Fehler beim Schreiben der Ausgabe: " + WriteErrorText(error) + "\n");
+    return true;
+}
 
 void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, std::string& scratch)
 {
@@ -81,24 +104,50 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
     out.Raw(o.nullSeparated ? '\0' : '\n');
 }
 
+// "vorlix-find: nicht durchsucht: PATH: REASON", escaped like the hits on a terminal.
+void printSkipped(int errFd, bool terminal, const SkippedItem& item)
+{
+    std::string line = "vorlix-find: nicht durchsucht: ";
+    if (terminal)
+        AppendForTerminal(line, item.path);
+    else
+        line += item.path;
+    line += ": ";
+    line += SkipReasonText(item.reason);
+    line += '\n';
+    WriteAll(errFd, line);
+}
+
+// Exit status: 0 hits, 1 none, 2 none while something could not be searched.
+int Outcome(const Tmfs& store)
+{
+    if (store.Count() > 0)
+        return 0;
+    return store.Skipped().Empty() ? 1 : 2;
+}
+
+int WriteAnswer(int outFd, int errFd, const std::string& text)
+{
+    if (!WriteAll(outFd, text) && ReportWriteError(errFd, errno != 0 ? errno : EIO))
+        return 2;
+    return 0;
+}
+
 } // namespace
 
 int RunCli(int argc, char** argv, int outFd, int errFd)
 {
     CliOptions o;
     std::string error;
+    std::signal(SIGPIPE, SIG_IGN);
     if (!ParseCliOptions(argc, argv, o, error)) {
         WriteAll(errFd, "vorlix-find: " + error + "\n\"vorlix-find --help\" zeigt die Optionen.\n");
         return 2;
     }
-    if (o.showHelp) {
-        WriteAll(outFd, CliUsageText());
-        return 0;
-    }
-    if (o.showVersion) {
-        WriteAll(outFd, "vorlix-find " + GetVersionText(3) + "\n");
-        return 0;
-    }
+    if (o.showHelp)
+        return WriteAnswer(outFd, errFd, CliUsageText());
+    if (o.showVersion)
+        return WriteAnswer(outFd, errFd, "vorlix-find " + GetVersionText(3) + "\n");
     for (const std::string& f : o.criteria.Folders) {
         if (!IsExistingFolder(f)) {
             WriteAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
@@ -106,7 +155,6 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         }
     }
 
-    std::signal(SIGPIPE, SIG_IGN);
     Output out(outFd);
     Tmfs store;
     std::string scratch;
@@ -126,6 +174,10 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
                 store.CancelSearch = true;
         };
     }
+    if (o.showSkipped) {
+        const bool terminal = ::isatty(errFd) == 1;
+        store.OnSkipped = [errFd, terminal](const SkippedItem& item) { printSkipped(errFd, terminal, item); };
+    }
 
     const THRTimer timer;
     store.RunSearch(o.criteria);
@@ -136,11 +188,14 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     while (printed < store.Count() && !out.Broken())
         printHit(out, store, printed++, o, scratch);
     out.Flush();
+    if (ReportWriteError(errFd, out.Error()))
+        return 2;
     if (out.Broken())
         return store.Count() > 0 ? 0 : 1;
 
-    WriteAll(errFd, SearchSummary(store.TotalFolders, store.TotalFiles, elapsed) + "\n");
-    return store.Count() > 0 ? 0 : 1;
+    WriteAll(errFd, SearchSummary(store.TotalFolders, store.TotalFiles, elapsed,
+                                  static_cast<int64_t>(store.Skipped().Count())) + "\n");
+    return Outcome(store);
 }
 
 } // namespace vorlix::cli

@@ -3,15 +3,15 @@
 
 #include <QObject>
 
-class QLocalServer;
-
 namespace vorlix {
 
 // One running instance per user. The first instance holds an flock on a lock file
-// in the user's runtime folder for its whole run and listens on a local socket
+// in a folder of the user's own for its whole run and listens on a local socket
 // beside it; a later start finds the lock taken, asks the first over the socket to
 // come to the front, and ends. The kernel drops the lock of a crashed instance, and
-// its socket file is replaced by the next first instance.
+// its socket file is replaced by the next first instance. The folder is never one
+// that another user could make first: no other user can block the guard, take the
+// socket or talk to it.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +26,9 @@ public:
     bool Listen();
 
     // The per-user folder of lock and socket: $XDG_RUNTIME_DIR when it is a private
-    // folder of this user, else /tmp/<name>-<uid> (0700, created when missing).
+    // folder of this user, else <name> in the user's cache folder ($XDG_CACHE_HOME,
+    // else ~/.cache; made private, created when missing). Empty when neither can
+    // be had: the program then runs unguarded, for reasons of the user's own only.
     std::string RuntimeFolder() const;
     std::string LockPath() const;
     std::string SocketPath() const;
@@ -37,11 +39,13 @@ signals:
 
 private:
     void acceptConnection();
+    int bindSocket() const;
 
     std::string name_;
     std::string folder_;
+    std::string fileStem_; // name of lock and socket without the ending
     int lockFd_ = -1;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
 };
 
 } // namespace vorlix

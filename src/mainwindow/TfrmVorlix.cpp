@@ -27,8 +27,10 @@
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/RollUpPanel.h"
+#include "mainwindow/SkippedReport.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
+#include "mainwindow/WindowPlacement.h"
 #include "mainwindow/WindowSettings.h"
 #include "platform/FolderListing.h"
 #include "platform/SettingsFile.h"
@@ -89,6 +91,7 @@ void TfrmVorlix::buildWindow()
 
     statusBar()->setObjectName(QStringLiteral("sb1"));
     statusBar()->setAccessibleName(QStringLiteral("Statuszeile"));
+    skippedReport_ = new SkippedReport(*statusBar(), [this] { return mfs_.get(); }, *this);
 
     buildMenus();
 
@@ -175,7 +178,10 @@ void TfrmVorlix::FormCreate()
     CreateFolderOf(settingsPath);
     WindowState defaults;
     defaults.ShellTreeWidth = folderSide_->TreeWidth();
-    applyState(LoadWindowState(SettingsFile(settingsPath), defaults));
+    const SettingsFile ini(settingsPath);
+    if (ini.Problem() != SettingsProblem::None)
+        qWarning("vorlix: Einstellungen nicht gelesen, %s: %s", SettingsProblemText(ini.Problem()).data(), settingsPath.c_str());
+    applyState(LoadWindowState(ini, defaults));
     hexPanel_->setRolled(true);
     folderMenuEntryItem_->setChecked(FolderMenuEntry::Exists());
 }
@@ -237,13 +243,10 @@ void TfrmVorlix::applyBounds(const std::string& bounds)
         return;
     }
     // x/y are the frame's place and width/height the inner size: the pair that
-    // move() and resize() take back unchanged.
-    const int left = FieldAsInt(bounds, 0, x());
-    const int top = FieldAsInt(bounds, 1, y());
-    const int width = FieldAsInt(bounds, 2, this->width());
-    const int height = FieldAsInt(bounds, 3, this->height());
-    move(left, top);
-    resize(width, height);
+    // move() and resize() take back unchanged. What the file says is cut to the screens.
+    const QRect placed = PlaceStoredBounds(ParseStoredBounds(bounds), QRect(pos(), size()), AvailableScreens(), minimumSize());
+    move(placed.topLeft());
+    resize(placed.size());
 }
 
 void TfrmVorlix::FormShow()
@@ -269,7 +272,7 @@ void TfrmVorlix::FormClose()
     SaveWindowState(ini, captureState());
     // Nothing else is lost when this fails; say so and let the program end.
     if (!ini.UpdateFile())
-        qWarning("vorlix: Einstellungen konnten nicht gespeichert werden: %s", ini.FileName().c_str());
+        qWarning("vorlix: Einstellungen nicht gespeichert, %s: %s", SettingsProblemText(ini.Problem()).data(), ini.FileName().c_str());
 }
 
 void TfrmVorlix::FormResize()
@@ -365,7 +368,9 @@ void TfrmVorlix::AdoptStore(std::unique_ptr<Tmfs> store)
 void TfrmVorlix::ShowResults(const std::string& searchTime)
 {
     // The time is in seconds, with the locale's decimal separator.
-    searchSide_->setCaption(ShownText(SearchSummary(mfs_->TotalFolders, mfs_->TotalFiles, searchTime)));
+    searchSide_->setCaption(ShownText(
+        SearchSummary(mfs_->TotalFolders, mfs_->TotalFiles, searchTime, static_cast<int64_t>(mfs_->Skipped().Count()))));
+    skippedReport_->Update();
     ResultListModel* model = resultList_->ResultModel();
     model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(mfs_->Count())));
     model->SetItemCount(mfs_->Count());

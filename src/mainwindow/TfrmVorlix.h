@@ -21,6 +21,7 @@ class HexDumpPanel;
 class ListActions;
 class ResultListView;
 class RollUpPanel;
+class SkippedReport;
 class Tmfs;
 struct WindowState;
 
@@ -118,6 +119,7 @@ private:
     ResultListView* resultList_ = nullptr;
     HexDumpPanel* hexPanel_ = nullptr;
     ListActions* listActions_ = nullptr;
+    SkippedReport* skippedReport_ = nullptr;
 
     QAction* folderMenuEntryItem_ = nullptr;
     QAction* expandSelectedItem_ = nullptr;

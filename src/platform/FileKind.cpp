@@ -5,19 +5,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FolderDescriptors.h"
+
 namespace vorlix {
 
 namespace {
 
 // Empty files are refused too: there is nothing to read, and kernel files that
 // claim size 0 may block on read.
-int keepIfRegular(int fd, int64_t& size)
+int keepIfRegular(int fd, int64_t& size, int* error)
 {
     size = 0;
+    if (error)
+        *error = fd < 0 ? errno : 0;
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    if (::fstat(fd, &st) != 0) {
+        if (error)
+            *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
         ::close(fd);
         return -1;
     }
@@ -36,14 +46,54 @@ bool ClearNonBlocking(int fd)
 
 } // namespace
 
-int OpenRegularFile(const std::string& path, int64_t& size)
+int OpenRegularFile(const std::string& path, int64_t& size, int* error)
 {
-    return keepIfRegular(::open(path.c_str(), kOpenFlags), size);
+    return keepIfRegular(OpenLongPath(path, kOpenFlags), size, error);
 }
 
-int OpenRegularFileAt(int dirFd, const char* name, int64_t& size)
+int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error)
 {
-    return keepIfRegular(::openat(dirFd, name, kOpenFlags), size);
+    return keepIfRegular(::openat(dirFd, name, kOpenFlags), size, error);
+}
+
+SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text)
+{
+    text.clear();
+    const int fd = OpenLongPath(path, kOpenFlags);
+    if (fd < 0)
+        return SmallFile::Missing; // also unreadable: nothing to go by
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SmallFile::NotAFile;
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        return SmallFile::TooLarge;
+    }
+    // The size may change while it is read: read one byte more than allowed to notice.
+    text.resize(limit + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ReadAt(fd, text.data() + got, text.size() - got, int64_t(got));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got > limit) {
+        text.clear();
+        return SmallFile::TooLarge;
+    }
+    text.resize(got);
+    text.shrink_to_fit();
+    return SmallFile::Read;
+}
+
+bool FileShrank(int fd, int64_t size)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_size < size;
 }
 
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset)

@@ -8,13 +8,23 @@ namespace vorlix {
 // Opens a file for reading only when it is a regular file holding at least one
 // byte: FIFOs, sockets and devices are never opened for reading (O_NONBLOCK keeps
 // a FIFO open from blocking, and the type is checked on the open descriptor).
-// Returns -1 otherwise; size receives the file size.
+// Returns -1 otherwise; size receives the file size, and error (when given) the
+// errno of an open that failed, or 0 when the file is no regular file or empty:
+// those are not read, but nothing went wrong. Paths may be of any length.
 //
 // The descriptor keeps O_NONBLOCK, which reads of regular files ignore on local
 // file systems; ReadAt clears it when a read still meets EAGAIN. Saving the two
 // fcntl calls per file matters when a walk opens many thousands.
-int OpenRegularFile(const std::string& path, int64_t& size);
-int OpenRegularFileAt(int dirFd, const char* name, int64_t& size);
+int OpenRegularFile(const std::string& path, int64_t& size, int* error = nullptr);
+int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error = nullptr);
+
+// Reads a whole small file into text without ever blocking or holding more than
+// limit + 1 bytes, whatever stands at path.
+enum class SmallFile { Read, Missing, TooLarge, NotAFile };
+SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text);
+
+// True when the open file is now shorter than size bytes.
+bool FileShrank(int fd, int64_t size);
 
 // pread that retries on EINTR and once, after switching to blocking reads, on EAGAIN.
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset);

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +21,20 @@ bool WriteAll(int fd, std::string_view text)
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+void ReserveClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            ::open("/dev/null", O_RDONLY); // takes the lowest free number: fd
 }
 
 bool CreateFolderOf(const std::string& file)
@@ -45,21 +58,103 @@ bool CreateFolderOf(const std::string& file)
 }
 
 
+std::string ResolveLinks(const std::string& file)
+{
+    std::string path = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(n));
+        if (target.empty() || target[0] != '/') {
+            const size_t slash = path.rfind('/');
+            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+        path = target;
+    }
+    return {};
+}
+
+bool IsReadOnlyFile(const std::string& file)
+{
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+namespace {
+
+constexpr char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// A writer holds its temporary file locked; one that is this young may not have
+// taken the lock yet.
+constexpr time_t kStaleAfterSeconds = 1;
+
+// name is base followed by "." and the six letters mkstemp chooses.
+bool IsTemporaryOf(std::string_view name, std::string_view base)
+{
+    if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base || name[base.size()] != '.')
+        return false;
+    return name.substr(base.size() + 1).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+}
+
+void fsyncFolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const std::string& file)
+{
+    const std::string target = ResolveLinks(file);
+    if (target.empty())
+        return;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(dir)) {
+        if (!IsTemporaryOf(e->d_name, base))
+            continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && st.st_mtime + kStaleAfterSeconds < now && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 bool WriteFileAtomically(const std::string& file, const std::string& text)
 {
     if (!CreateFolderOf(file))
         return false;
-    std::error_code ec;
-    fs::path target = file;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    std::string tmp = target.string() + ".XXXXXX";
+    // Through a link to where it leads, even when the target is still missing.
+    const std::string target = ResolveLinks(file);
+    if (target.empty())
+        return false;
+    std::string tmp = target + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return false;
+    // Held while writing: RemoveStaleTemporaries leaves a file alone that is locked.
+    ::flock(fd, LOCK_EX);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
@@ -69,6 +164,7 @@ bool WriteFileAtomically(const std::string& file, const std::string& text)
         ::unlink(tmp.c_str());
         return false;
     }
+    fsyncFolderOf(target);
     return true;
 }
 

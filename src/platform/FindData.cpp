@@ -1,5 +1,6 @@
 #include "platform/FindData.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@ void FindData::SetStat(uint32_t attributes, FileTime lastWrite, uint64_t size, b
     lastWrite_ = lastWrite;
     size_ = size;
     regular_ = regular;
+    statError_ = 0;
     statDone_ = true;
 }
 
@@ -50,6 +52,7 @@ uint32_t attributesOf(const struct statx& st, bool hidden)
 void FindData::doStat() const
 {
     statDone_ = true;
+    statError_ = 0;
     regular_ = false;
     attributes_ = isHidden ? uint32_t{faHidden} : 0u;
     lastWrite_ = 0;
@@ -60,9 +63,13 @@ void FindData::doStat() const
     struct statx st;
     // Links are followed: a link to a file reports the file, a link to a folder the
     // folder. A dangling link keeps its own data.
-    if (::statx(dirFd, cFileName, AT_NO_AUTOMOUNT, mask, &st) != 0
-        && ::statx(dirFd, cFileName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &st) != 0)
-        return;
+    if (::statx(dirFd, cFileName, AT_NO_AUTOMOUNT, mask, &st) != 0) {
+        const int followError = errno;
+        if (::statx(dirFd, cFileName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &st) != 0) {
+            statError_ = followError;
+            return;
+        }
+    }
     attributes_ = attributesOf(st, isHidden);
     if (isDirectory)
         attributes_ |= faDirectory;

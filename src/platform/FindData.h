@@ -20,6 +20,7 @@ struct FindData {
     // Listing facts, always valid.
     bool isDirectory = false; // a folder, or a link to one
     bool isHidden = false;
+    bool nameTooLong = false; // the listing gave a longer name than cFileName holds
     uint8_t dirType = 0; // d_type of the listing (DT_*)
 
     // Folder descriptor the name is relative to; valid only while the listing is open.
@@ -37,6 +38,9 @@ struct FindData {
     // Device and inode of a folder (or the link target), for loop checks.
     uint64_t Device() const { ensureStat(); return dev_; }
     uint64_t Inode() const { ensureStat(); return ino_; }
+    // errno of a stat that failed (the entry vanished, or the folder may be
+    // listed but not searched); 0 when the facts above are the entry's own.
+    int StatError() const { ensureStat(); return statError_; }
 
     // Fills the stat facts now (also before a copy outlives the listing).
     void ensureStat() const
@@ -52,6 +56,7 @@ private:
 
     mutable bool statDone_ = false;
     mutable bool regular_ = false;
+    mutable int statError_ = 0;
     mutable uint32_t attributes_ = 0;
     mutable FileTime lastWrite_ = 0;
     mutable uint64_t size_ = 0;

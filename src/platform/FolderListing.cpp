@@ -4,12 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 
-#include "platform/PseudoFileSystems.h"
+#include "platform/FolderDescriptors.h"
 
 namespace vorlix {
 
@@ -39,27 +40,47 @@ FolderListing::~FolderListing() { Close(); }
 bool FolderListing::Open(const std::string& path)
 {
     Close();
-    fd_ = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0)
+    fd_ = OpenFolderPath(path);
+    if (fd_ < 0) {
+        error_ = errno;
         return false;
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
+        error_ = errno;
         Close();
         return false;
     }
+    owned_ = true;
     dev_ = static_cast<uint64_t>(st.st_dev);
     ino_ = static_cast<uint64_t>(st.st_ino);
+    start();
+    return true;
+}
+
+void FolderListing::Attach(int folderFd)
+{
+    Close();
+    fd_ = folderFd;
+    owned_ = false;
+    dev_ = ino_ = 0;
+    start();
+}
+
+void FolderListing::start()
+{
+    error_ = 0;
     synthesized_ = 0;
     bufLen_ = bufPos_ = 0;
     eof_ = false;
-    return true;
 }
 
 void FolderListing::Close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && owned_)
         ::close(fd_);
     fd_ = -1;
+    owned_ = false;
 }
 
 bool FolderListing::fill()
@@ -68,6 +89,9 @@ bool FolderListing::fill()
         return false;
     const long n = ::syscall(SYS_getdents64, fd_, buf_.get(), kBufferSize);
     if (n <= 0) {
+        // A folder removed while it is listed reads as ENOENT.
+        if (n < 0)
+            error_ = errno;
         eof_ = true;
         return false;
     }
@@ -96,7 +120,11 @@ bool FolderListing::Next(FindData& fd)
         bufPos_ += d->d_reclen;
         if (isDotOrDotDot(d->d_name))
             continue;
-        fd.SetName(d->d_name);
+        const size_t length = std::strlen(d->d_name);
+        fd.SetName(std::string_view(d->d_name, length));
+        fd.nameTooLong = length > FindData::MaxName;
+        if (fd.nameTooLong)
+            longName_.assign(d->d_name, length);
         fd.dirType = d->d_type;
         fd.isDirectory = false;
         if (d->d_type == DT_DIR)
@@ -111,16 +139,16 @@ bool FolderListing::Next(FindData& fd)
 
 bool FolderListing::OnPseudoFileSystem() const
 {
-    struct statfs sf;
-    if (fd_ < 0 || ::fstatfs(fd_, &sf) != 0)
-        return false;
-    return !WalkerEntersFileSystem(static_cast<unsigned long>(sf.f_type));
+    return vorlix::OnPseudoFileSystem(fd_);
 }
 
 bool IsExistingFolder(const std::string& path)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const int fd = OpenLongPath(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace vorlix

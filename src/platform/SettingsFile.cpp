@@ -1,8 +1,9 @@
 #include "platform/SettingsFile.h"
 
 #include <charconv>
-#include <fstream>
+#include <optional>
 
+#include "platform/FileKind.h"
 #include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
@@ -56,61 +57,166 @@ std::string WithSlash(std::string path)
 
 } // namespace
 
+std::string_view SettingsProblemText(SettingsProblem problem)
+{
+    switch (problem) {
+    case SettingsProblem::None: return "";
+    case SettingsProblem::TooLarge: return "die Datei ist zu groß für eine Einstellungsdatei und bleibt unverändert";
+    case SettingsProblem::NotAFile: return "an ihrer Stelle steht keine gewöhnliche Datei";
+    case SettingsProblem::ReadOnly: return "die Datei ist schreibgeschützt und bleibt unverändert";
+    case SettingsProblem::WriteFailed: return "die Datei konnte nicht geschrieben werden";
+    }
+    return "";
+}
+
 SettingsFile::SettingsFile(std::string fileName)
     : fileName_(std::move(fileName))
 {
-    std::ifstream in(fileName_, std::ios::binary);
+    read();
+}
+
+void SettingsFile::read()
+{
     std::string raw;
-    Section* current = nullptr;
-    while (in && std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        const std::string_view t = Trim(raw);
-        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            sections_.push_back({std::string(Trim(t.substr(1, t.size() - 2))), {}});
-            current = &sections_.back();
+    switch (ReadSmallFile(fileName_, kMaxSize, raw)) {
+    case SmallFile::Read: break;
+    case SmallFile::Missing: return;
+    case SmallFile::TooLarge:
+        refused_ = true;
+        problem_ = SettingsProblem::TooLarge;
+        return;
+    case SmallFile::NotAFile:
+        refused_ = true;
+        problem_ = SettingsProblem::NotAFile;
+        return;
+    }
+    // A byte order mark that an editor put first must not hide the first section.
+    std::string_view in(raw);
+    if (in.substr(0, 3) == "\xEF\xBB\xBF")
+        in.remove_prefix(3);
+    // One pass: CR LF becomes LF, and the text ends with a line end.
+    text_.reserve(in.size() + 1);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
             continue;
-        }
-        Line line;
-        const size_t eq = raw.find('=');
-        if (!t.empty() && t.front() != ';' && t.front() != '#' && eq != std::string::npos
-            && !Trim(std::string_view(raw).substr(0, eq)).empty()) {
-            line.key = std::string(Trim(std::string_view(raw).substr(0, eq)));
-            line.text = raw.substr(eq + 1);
-        } else {
-            line.text = raw;
-        }
-        (current ? current->lines : preamble_).push_back(std::move(line));
+        text_.push_back(in[i]);
+    }
+    if (!text_.empty() && text_.back() != '\n')
+        text_.push_back('\n');
+}
+
+namespace {
+
+// One line of the text: where it is and what it is.
+struct LineView {
+    size_t begin = 0, end = 0; // end: its "\n"
+    std::string_view text;
+};
+
+// Calls f(line) for every line until f returns false.
+template <typename F>
+void ForEachLine(const std::string& text, F f)
+{
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        if (!f(LineView{begin, end, std::string_view(text).substr(begin, end - begin)}))
+            return;
+        begin = end + 1;
     }
 }
 
-const SettingsFile::Line* SettingsFile::find(std::string_view section, std::string_view key) const
+// The section name of a "[name]" line.
+std::optional<std::string_view> SectionOf(std::string_view line)
 {
-    // Later duplicates lose, as they do for other INI readers.
-    for (const Section& s : sections_) {
-        if (!SameName(s.name, section))
-            continue;
-        for (const Line& l : s.lines) {
-            if (!l.key.empty() && SameName(l.key, key))
-                return &l;
+    const std::string_view t = Trim(line);
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
+        return Trim(t.substr(1, t.size() - 2));
+    return std::nullopt;
+}
+
+// The key of a "key=value" line: its offsets in the line.
+bool KeyOf(std::string_view line, size_t& keyBegin, size_t& keyEnd)
+{
+    const std::string_view t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#')
+        return false;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty())
+        return false;
+    keyBegin = static_cast<size_t>(key.data() - line.data());
+    keyEnd = keyBegin + key.size();
+    return true;
+}
+
+} // namespace
+
+SettingsFile::Found SettingsFile::find(std::string_view section, std::string_view key) const
+{
+    // The first key of that name in any section of that name: later duplicates
+    // lose, as they do for other INI readers.
+    Found found;
+    bool inSection = false;
+    ForEachLine(text_, [&](const LineView& l) {
+        if (const auto name = SectionOf(l.text)) {
+            inSection = SameName(*name, section);
+            return true;
         }
-    }
-    return nullptr;
+        size_t kb = 0, ke = 0;
+        if (!inSection || !KeyOf(l.text, kb, ke) || !SameName(l.text.substr(kb, ke - kb), key))
+            return true;
+        found.line = l.begin;
+        found.lineEnd = l.end;
+        found.keyBegin = l.begin + kb;
+        found.keyEnd = l.begin + ke;
+        found.valueBegin = l.begin + l.text.find('=') + 1;
+        return false;
+    });
+    return found;
+}
+
+size_t SettingsFile::insertionPoint(std::string_view section) const
+{
+    // After the last line of the first section of that name that is not blank, so
+    // that blank lines closing the section stay below the new key.
+    size_t point = std::string::npos;
+    bool inSection = false, seen = false;
+    ForEachLine(text_, [&](const LineView& l) {
+        if (const auto name = SectionOf(l.text)) {
+            if (seen)
+                return false;
+            inSection = SameName(*name, section);
+            seen = inSection;
+            if (inSection)
+                point = l.end + 1;
+            return true;
+        }
+        if (inSection && !Trim(l.text).empty())
+            point = l.end + 1;
+        return true;
+    });
+    return point;
 }
 
 std::string SettingsFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const Line* l = find(section, key);
-    return l ? l->text : std::string(defaultValue);
+    const Found f = find(section, key);
+    if (f.line == std::string::npos)
+        return std::string(defaultValue);
+    return text_.substr(f.valueBegin, f.lineEnd - f.valueBegin);
 }
 
 int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const
 {
-    const Line* l = find(section, key);
-    if (!l)
+    const Found f = find(section, key);
+    if (f.line == std::string::npos)
         return defaultValue;
-    const std::string_view t = Trim(l->text);
-    std::string_view digits = t;
+    std::string_view digits = Trim(std::string_view(text_).substr(f.valueBegin, f.lineEnd - f.valueBegin));
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
     int32_t value = 0;
@@ -127,32 +233,19 @@ bool SettingsFile::ReadBool(std::string_view section, std::string_view key, bool
 
 void SettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    for (Section& s : sections_) {
-        if (!SameName(s.name, section))
-            continue;
-        for (Line& l : s.lines) {
-            if (!l.key.empty() && SameName(l.key, key)) {
-                l.text = OneLine(value);
-                return;
-            }
-        }
+    const Found f = find(section, key);
+    if (f.line != std::string::npos) {
+        // The key keeps its spelling; the line becomes "key=value".
+        const std::string line = text_.substr(f.keyBegin, f.keyEnd - f.keyBegin) + "=" + OneLine(value);
+        text_.replace(f.line, f.lineEnd - f.line, line);
+        return;
     }
-    Section* target = nullptr;
-    for (Section& s : sections_) {
-        if (SameName(s.name, section)) {
-            target = &s;
-            break;
-        }
-    }
-    if (!target) {
-        sections_.push_back({std::string(section), {}});
-        target = &sections_.back();
-    }
-    // Keep blank lines that close a section below the new key.
-    auto pos = target->lines.end();
-    while (pos != target->lines.begin() && std::prev(pos)->key.empty() && Trim(std::prev(pos)->text).empty())
-        --pos;
-    target->lines.insert(pos, Line{std::string(key), OneLine(value)});
+    const std::string line = std::string(key) + "=" + OneLine(value) + "\n";
+    const size_t at = insertionPoint(section);
+    if (at == std::string::npos)
+        text_ += "[" + std::string(section) + "]\n" + line;
+    else
+        text_.insert(at, line);
 }
 
 void SettingsFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
@@ -165,29 +258,21 @@ void SettingsFile::WriteBool(std::string_view section, std::string_view key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
-std::string SettingsFile::Text() const
+bool SettingsFile::UpdateFile()
 {
-    std::string out;
-    auto put = [&out](const Line& l) {
-        if (!l.key.empty())
-            out += l.key + "=" + l.text;
-        else
-            out += l.text;
-        out += '\n';
-    };
-    for (const Line& l : preamble_)
-        put(l);
-    for (const Section& s : sections_) {
-        out += "[" + s.name + "]\n";
-        for (const Line& l : s.lines)
-            put(l);
+    if (refused_)
+        return false;
+    if (IsReadOnlyFile(fileName_)) {
+        problem_ = SettingsProblem::ReadOnly;
+        return false;
     }
-    return out;
-}
-
-bool SettingsFile::UpdateFile() const
-{
-    return WriteFileAtomically(fileName_, Text());
+    RemoveStaleTemporaries(fileName_);
+    if (!WriteFileAtomically(fileName_, text_)) {
+        problem_ = SettingsProblem::WriteFailed;
+        return false;
+    }
+    problem_ = SettingsProblem::None;
+    return true;
 }
 
 std::string ProgramBaseName(std::string_view programPath)

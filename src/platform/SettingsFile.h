@@ -2,21 +2,38 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/FileWriting.h"
 
 namespace vorlix {
 
+// Why a settings file was not read or not written.
+enum class SettingsProblem {
+    None,
+    TooLarge,    // far larger than any the program writes: neither read nor replaced
+    NotAFile,    // something else stands in its place (a FIFO, a device): left alone
+    ReadOnly,    // the user took the write permission away: not replaced
+    WriteFailed, // the folder or the disk refused; the old file is whole
+};
+// A German text for messages; empty for None.
+std::string_view SettingsProblemText(SettingsProblem problem);
+
 // An INI file held in memory: read whole when opened, written whole by UpdateFile.
 // Sections, keys, comments and their order survive as they were; new keys go to
-// the end of their section, new sections to the end of the file.
+// the end of their section, new sections to the end of the file. The text is kept
+// as it was read, so memory and time stay near the size of the file; a file far
+// larger than any the program writes is not read at all.
 class SettingsFile {
 public:
+    // Files above this size were not written by the program.
+    static constexpr size_t kMaxSize = 1 << 20;
+
     // A missing or unreadable file gives an empty one.
     explicit SettingsFile(std::string fileName);
 
     const std::string& FileName() const { return fileName_; }
+    // What kept the file from being read, or the last UpdateFile from writing it.
+    SettingsProblem Problem() const { return problem_; }
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // Decimal text; a missing key or a text that is no whole number gives the default.
@@ -29,27 +46,29 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
     // Writes the whole content through a temporary file in the same folder that is
-    // renamed over the old one, creating missing folders. False when that failed;
-    // the old file then stays as it was.
-    bool UpdateFile() const;
+    // renamed over the old one, creating missing folders; temporary files that an
+    // earlier save left behind when it was killed are removed. False when the file
+    // was refused (Problem says why) or the write failed; the old file then stays
+    // as it was. A file without the owner's write permission is not replaced.
+    bool UpdateFile();
     // The text UpdateFile writes.
-    std::string Text() const;
+    const std::string& Text() const { return text_; }
 
 private:
-    struct Line {
-        std::string key;  // empty for lines that are not Key=Value
-        std::string text; // the value, or the whole line
+    struct Found {
+        size_t line = std::string::npos; // start of the key's line
+        size_t lineEnd = 0;              // its "\n"
+        size_t keyBegin = 0, keyEnd = 0;
+        size_t valueBegin = 0;
     };
-    struct Section {
-        std::string name;
-        std::vector<Line> lines;
-    };
-
-    const Line* find(std::string_view section, std::string_view key) const;
+    Found find(std::string_view section, std::string_view key) const;
+    size_t insertionPoint(std::string_view section) const;
+    void read();
 
     std::string fileName_;
-    std::vector<Line> preamble_; // lines before the first section
-    std::vector<Section> sections_;
+    std::string text_; // LF line ends, ending in "\n" unless empty
+    bool refused_ = false;
+    SettingsProblem problem_ = SettingsProblem::None;
 };
 
 // Base name of a program file: the name without its extension, or the whole name

@@ -39,6 +39,38 @@ std::string LowerUtf8(std::string_view text)
     return out;
 }
 
+void FoldUtf8Into(std::string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto* end = s + text.size();
+    while (s < end) {
+        const uint8_t b = *s;
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+            ++s;
+            continue;
+        }
+        const casefold::Decoded u = casefold::DecodeUtf8(s, end);
+        if (u.unit >= casefold::kInvalidBase) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            uint8_t buf[4];
+            const int n = casefold::EncodeUtf8(casefold::Fold(u.unit), buf);
+            out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+        }
+        s += u.length;
+    }
+}
+
+std::string FoldUtf8(std::string_view text)
+{
+    std::string out;
+    FoldUtf8Into(text, out);
+    return out;
+}
+
 size_t Utf8CharLength(const char* s, const char* end)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(s);

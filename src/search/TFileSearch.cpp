@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +49,7 @@ struct TFileSearch::Stream {
     int64_t size = 0;    // file size when it was opened; later growth is ignored
     bool atEnd = false;  // nothing more to read
     bool failed = false; // read error or cancelled by OnPoll
+    bool unreadable = false; // failed by a read error
     const uint8_t* map = nullptr;
     bool mapTried = false;
     int64_t sincePoll = 0; // counts across files, so many medium files poll too
@@ -57,6 +59,7 @@ struct TFileSearch::Stream {
         base = length = readAt = 0;
         atEnd = size == 0;
         failed = false;
+        unreadable = false;
     }
 };
 
@@ -90,18 +93,36 @@ void TFileSearch::SetFilename(const std::string& path)
 {
     if (path.empty()) {
         ReleaseFile();
+        openError_ = 0;
+        return;
+    }
+    if (path.size() >= PATH_MAX) { // no path that long goes to openat
+        ReleaseFile();
+        int64_t size = 0;
+        const int fd = OpenRegularFile(path, size, &openError_);
+        if (fd >= 0)
+            adopt(fd, size, path);
         return;
     }
     SetFileAt(AT_FDCWD, path.c_str(), path);
+}
+
+bool TFileSearch::ReadIncomplete() const
+{
+    return fd_ >= 0 && stream_->unreadable;
 }
 
 void TFileSearch::SetFileAt(int dirFd, const char* name, const std::string& fullPath)
 {
     ReleaseFile();
     int64_t size = 0;
-    const int fd = OpenRegularFileAt(dirFd, name, size);
-    if (fd < 0)
-        return;
+    const int fd = OpenRegularFileAt(dirFd, name, size, &openError_);
+    if (fd >= 0)
+        adopt(fd, size, fullPath);
+}
+
+void TFileSearch::adopt(int fd, int64_t size, const std::string& fullPath)
+{
     fd_ = fd;
     Filename_ = fullPath;
     stream_->size = size;
@@ -118,6 +139,7 @@ bool TFileSearch::fill()
         const ssize_t got = ReadAt(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
         if (got < 0) {
             s.failed = true;
+            s.unreadable = true;
             return false;
         }
         if (got == 0) { // the file shrank
@@ -169,7 +191,9 @@ int64_t TFileSearch::findMapped()
         const int64_t to = poll ? std::min(s.size, Position + PollBytes) : s.size;
         MappedScan scan{m, s.map, s.size, Position, to, {}};
         if (!GuardMappingRead(s.map, s.map + s.size, MappedScan::Run, &scan)) {
-            s.failed = true; // the file shrank under the mapping
+            // The file shrank under the mapping, or its pages could not be read.
+            s.failed = true;
+            s.unreadable = !FileShrank(fd_, s.size);
             return -1;
         }
         const ScanHit hit = scan.hit;

@@ -22,6 +22,12 @@ public:
     void SetFileAt(int dirFd, const char* name, const std::string& fullPath);
     const std::string& Filename() const { return Filename_; }
     void ReleaseFile();
+    // errno of the last file that could not be opened; 0 when it was opened, or
+    // when it is no regular file or empty (those are not read, and that is no fault).
+    int OpenError() const { return openError_; }
+    // The last search stopped before the end of the file because it could not be
+    // read further (not because it was cancelled, nor because the file shrank).
+    bool ReadIncomplete() const;
 
     int64_t FindFirst() override;
     int64_t FindNext() override;
@@ -33,11 +39,13 @@ public:
     int64_t PollBytes = 4 << 20;
 
 private:
+    void adopt(int fd, int64_t size, const std::string& fullPath);
     bool fill();
     int64_t findMapped();
 
     std::string Filename_;
     int fd_ = -1;
+    int openError_ = 0;
     struct Stream;
     Stream* stream_ = nullptr;
 };

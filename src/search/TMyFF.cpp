@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+
 #include "platform/FileTime.h"
 #include "platform/Utf8Case.h"
 #include "search/MaskList.h"
@@ -14,6 +16,9 @@ namespace {
 constexpr double kDateMin = 29221; // 1980-01-01 00:00
 constexpr double kDateMax = 73050; // 2099-12-31 00:00
 constexpr uint64_t kBadFileTime = 0x0000FFFF0000FFFFull;
+// Folders on the path that keep their descriptors besides the start folder; the
+// others are opened again from the nearest one that kept it when the walk comes back.
+constexpr size_t kKeptFolders = 32;
 
 std::string ensureSlash(const std::string& folder)
 {
@@ -77,8 +82,8 @@ TMyFF::~TMyFF() = default;
 bool TMyFF::matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive)
 {
     if (!caseSensitive) {
-        LowerUtf8Into(name, lowered_);
-        name = lowered_;
+        FoldUtf8Into(name, folded_);
+        name = folded_;
     }
     for (const std::string& p : list)
         if (WildcardMatch(name, p))
@@ -125,103 +130,260 @@ void TMyFF::FindFiles(const std::string& path)
     std::string start = path;
     if (start.size() > 1 && start.back() == '/')
         start.pop_back();
-    if (start.empty() || !IsExistingFolder(start))
+    if (start.empty())
         return;
-    ancestors_.clear();
-    ScanFolder(start);
+    const int fd = OpenFolderPath(start);
+    if (fd < 0) {
+        const int error = errno;
+        skip(start, error == ENOENT || error == ENOTDIR ? SkipReason::FolderNotFound : SkipReasonOfError(error));
+        return;
+    }
+    FolderIdentity id;
+    IdentifyFolder(fd, id);
+    path_ = ensureSlash(start);
+    // Every descriptor is closed on the way out, also when a handler throws.
+    struct CloseAll {
+        TMyFF& ff;
+        ~CloseAll() { ff.closeAll(); }
+    } closer{*this};
+    // A start folder inside a pseudo file system is walked all the same.
+    pushLevel(fd, id, OnPseudoFileSystem(fd));
+    listTop();
+    walk();
 }
 
-bool TMyFF::enterAllowed(const FolderListing& listing) const
+void TMyFF::walk()
 {
-    for (const FolderId& id : ancestors_)
-        if (id.dev == listing.Device() && id.ino == listing.Inode())
-            return false; // a link back to a folder on the current path
-    // Pseudo file systems are not entered, but a start folder inside one is walked.
-    if (!ancestors_.empty() && listing.Device() != ancestors_.back().dev && listing.OnPseudoFileSystem())
-        return false;
+    while (depth_ > 0) {
+        Level& top = levels_[depth_ - 1];
+        if (FindBreak || top.next >= top.subFolders.size()) {
+            popLevel();
+            continue;
+        }
+        if (top.fd < 0 && !reopen(depth_ - 1)) {
+            // The folder is no longer where it was: none of its sub-folders can be reached.
+            for (; top.next < top.subFolders.size(); ++top.next)
+                skipEntry(path_.substr(0, top.pathLength), top.subFolders[top.next], SkipReason::Vanished);
+            continue;
+        }
+        enterNextSubFolder();
+    }
+}
+
+void TMyFF::enterNextSubFolder()
+{
+    Level& parent = levels_[depth_ - 1];
+    const std::string& name = parent.subFolders[parent.next++];
+    path_.resize(parent.pathLength);
+    path_.append(name);
+    const int fd = OpenFolderAt(parent.fd, name.c_str());
+    if (fd < 0) {
+        skip(path_, SkipReasonOfError(errno));
+        return;
+    }
+    FolderIdentity id;
+    if (!IdentifyFolder(fd, id)) {
+        skip(path_, SkipReasonOfError(errno));
+        CloseFolder(fd);
+        return;
+    }
+    if (onPath(id)) {
+        CloseFolder(fd);
+        skip(path_, SkipReason::LinkToAncestor);
+        return;
+    }
+    // Pseudo file systems are not entered; only a change of device can lead into one.
+    bool pseudo = parent.pseudo;
+    if (id.device != parent.id.device) {
+        if (OnPseudoFileSystem(fd)) {
+            CloseFolder(fd);
+            skip(path_, SkipReason::PseudoFileSystem);
+            return;
+        }
+        pseudo = false;
+    }
+    path_.push_back('/');
+    pushLevel(fd, id, pseudo);
+    listTop();
+}
+
+void TMyFF::pushLevel(int fd, const FolderIdentity& id, bool pseudo)
+{
+    if (depth_ == levels_.size())
+        levels_.emplace_back();
+    Level& level = levels_[depth_++];
+    level.pathLength = path_.size();
+    level.subFolders.clear();
+    level.next = 0;
+    level.fd = fd;
+    level.id = id;
+    level.pseudo = pseudo;
+    // Only the deepest folders keep their descriptors, and the start folder, from
+    // which any other can be opened again.
+    if (depth_ > kKeptFolders + 1) {
+        Level& old = levels_[depth_ - 1 - kKeptFolders];
+        CloseFolder(old.fd);
+        old.fd = -1;
+    }
+}
+
+void TMyFF::popLevel()
+{
+    Level& level = levels_[depth_ - 1];
+    if (depth_ >= 2) {
+        // The way back up to a parent that lost its descriptor and still has
+        // sub-folders to enter: "..", when it leads to the same folder.
+        Level& parent = levels_[depth_ - 2];
+        if (parent.fd < 0 && level.fd >= 0 && !FindBreak && parent.next < parent.subFolders.size()) {
+            const int fd = OpenParentFolder(level.fd);
+            FolderIdentity id;
+            if (fd >= 0 && IdentifyFolder(fd, id) && id == parent.id)
+                parent.fd = fd;
+            else
+                CloseFolder(fd);
+        }
+    }
+    CloseFolder(level.fd);
+    level.fd = -1;
+    --depth_;
+}
+
+bool TMyFF::reopen(size_t depth)
+{
+    // From the nearest ancestor that kept its descriptor, name by name, checking
+    // that each folder is still the one that was walked.
+    size_t from = depth;
+    while (levels_[from].fd < 0)
+        --from; // the start folder keeps its descriptor
+    for (size_t k = from + 1; k <= depth; ++k) {
+        const size_t begin = levels_[k - 1].pathLength;
+        const std::string name = path_.substr(begin, levels_[k].pathLength - 1 - begin);
+        const int fd = OpenFolderAt(levels_[k - 1].fd, name.c_str());
+        FolderIdentity id;
+        const bool same = fd >= 0 && IdentifyFolder(fd, id) && id == levels_[k].id;
+        // Between the kept ancestor and the folder, descriptors serve only this walk down.
+        if (k - 1 > from && k - 1 + kKeptFolders < depth_) {
+            CloseFolder(levels_[k - 1].fd);
+            levels_[k - 1].fd = -1;
+        }
+        if (!same) {
+            CloseFolder(fd);
+            return false;
+        }
+        levels_[k].fd = fd;
+    }
     return true;
 }
 
-bool TMyFF::onPseudoFileSystem(const FolderListing& listing) const
+bool TMyFF::onPath(const FolderIdentity& id) const
 {
-    // Only a change of device can change the file system.
-    if (!ancestors_.empty() && listing.Device() == ancestors_.back().dev)
-        return ancestors_.back().pseudo;
-    return listing.OnPseudoFileSystem();
+    for (size_t i = 0; i < depth_; ++i)
+        if (levels_[i].id == id)
+            return true; // a link back to a folder on the current path
+    return false;
 }
 
-void TMyFF::ScanFolder(const std::string& folderIn)
+void TMyFF::closeAll()
 {
-    std::vector<std::string> subFolders;
-    subFolders.reserve(10);
-    const std::string folder = ensureSlash(folderIn);
+    listing_.Close();
+    for (size_t i = 0; i < depth_; ++i) {
+        CloseFolder(levels_[i].fd);
+        levels_[i].fd = -1;
+    }
+    depth_ = 0;
+}
 
-    bool entered = false;
-    if (listing_.Open(folder)) {
-        ListingCloser closer{listing_};
-        if (enterAllowed(listing_)) {
-            entered = true;
-            const bool pseudo = onPseudoFileSystem(listing_);
-            ancestors_.push_back({listing_.Device(), listing_.Inode(), pseudo});
-            FindData entry;
-            while (listing_.Next(entry)) {
-                if (!DoHidden && entry.isHidden)
-                    continue;
-                if (entry.isDirectory) {
-                    if (OnAddPath)
-                        OnAddPath(this, folder, entry);
-                    // Links in /proc lead back into the whole tree (every process's
-                    // root and working folder): a walk there follows none.
-                    const bool skipLink = pseudo && entry.dirType != DT_DIR;
-                    if (RecurseDirs && !isDotOrDotDot(entry.Name()) && !skipLink)
-                        subFolders.push_back(folder + entry.cFileName);
-                } else {
-                    ++AllFiles;
-                    if (AcceptAll || AcceptFile(folder, entry)) {
-                        if (OnAddFileonly)
-                            OnAddFileonly(this, entry);
-                        else if (OnAddFile) {
-                            entry.ensureStat();
-                            OnAddFile(this, folder, entry);
-                        }
-                    }
+void TMyFF::listTop()
+{
+    Level& level = levels_[depth_ - 1];
+    const std::string& folder = path_;
+    listing_.Attach(level.fd);
+    ListingCloser closer{listing_};
+    FindData entry;
+    while (listing_.Next(entry)) {
+        if (!DoHidden && entry.isHidden)
+            continue;
+        if (entry.nameTooLong) {
+            skipEntry(folder, listing_.LongName(), SkipReason::NameRefused);
+            continue;
+        }
+        if (entry.isDirectory) {
+            if (OnAddPath)
+                OnAddPath(this, folder, entry);
+            if (RecurseDirs && !isDotOrDotDot(entry.Name())) {
+                // Links in /proc lead back into the whole tree (every process's
+                // root and working folder): a walk there follows none.
+                if (level.pseudo && entry.dirType != DT_DIR)
+                    skipEntry(folder, entry.Name(), SkipReason::LinkOnPseudoFileSystem);
+                else
+                    level.subFolders.emplace_back(entry.Name());
+            }
+        } else {
+            ++AllFiles;
+            if (AcceptAll || AcceptFile(folder, entry)) {
+                if (OnAddFileonly)
+                    OnAddFileonly(this, entry);
+                else if (OnAddFile) {
+                    entry.ensureStat();
+                    OnAddFile(this, folder, entry);
                 }
-                if (FindBreak)
-                    break;
             }
         }
+        if (FindBreak)
+            break;
     }
+    if (const int error = listing_.Error(); error != 0 && !FindBreak) {
+        // A folder removed while it is listed reads as ENOENT.
+        skip(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder,
+             error == ENOENT ? SkipReason::Vanished : SkipReason::ReadIncomplete);
+    }
+    AllOrdner += static_cast<int32_t>(level.subFolders.size());
+}
 
-    AllOrdner += static_cast<int32_t>(subFolders.size());
-    try {
-        for (const std::string& sub : subFolders) {
-            if (FindBreak)
-                break;
-            ScanFolder(sub);
-        }
-    } catch (...) {
-        if (entered)
-            ancestors_.pop_back();
-        throw;
-    }
-    if (entered)
-        ancestors_.pop_back();
+void TMyFF::skip(const std::string& path, SkipReason reason)
+{
+    if (OnSkip)
+        OnSkip(this, path, reason);
+}
+
+void TMyFF::skipEntry(const std::string& folder, std::string_view name, SkipReason reason)
+{
+    if (!OnSkip)
+        return;
+    std::string path = folder;
+    path.append(name);
+    OnSkip(this, path, reason);
+}
+
+// The size, date and attributes of an entry that could not be read are no facts
+// to judge it by.
+bool TMyFF::statUsable(const std::string& folder, const FindData& entry)
+{
+    const int error = entry.StatError();
+    if (error == 0)
+        return true;
+    skipEntry(folder, entry.Name(), SkipReasonOfError(error));
+    return false;
 }
 
 bool TMyFF::AcceptFile(const std::string& folder, const FindData& entry)
 {
-    if (AttrActive && (entry.Attributes() & Attributes) != Attributes)
+    if (AttrActive && (!statUsable(folder, entry) || (entry.Attributes() & Attributes) != Attributes))
         return false;
     if (IncludeActive && !MatchesInclude(entry.Name(), CmpCaseSensitive))
         return false;
     if (ExcludeActive && MatchesExclude(entry.Name(), CmpCaseSensitive))
         return false;
     if (SizeActive) {
+        if (!statUsable(folder, entry))
+            return false;
         const int64_t size = static_cast<int64_t>(entry.Size());
         if (size < MinSize || size > MaxSize)
             return false;
     }
     if (DateActive) {
+        if (!statUsable(folder, entry))
+            return false;
         const uint64_t t = entry.LastWriteTime();
         if (t < DateFrom || t > DateTo)
             return false;
@@ -242,10 +404,21 @@ bool TMyFF::ContainsText(const std::string& folder, const FindData& entry)
     }
     // Only regular files are read: a FIFO or device could block for ever.
     const bool regular = entry.dirType == DT_REG || entry.IsRegular();
-    if (!regular)
+    if (!regular) {
+        if (entry.StatError() != 0)
+            skip(pathScratch_, SkipReasonOfError(entry.StatError()));
         return false;
+    }
     Searcher.SetFileAt(entry.dirFd, entry.cFileName, pathScratch_);
-    return Searcher.FindFirst() != -1;
+    if (Searcher.OpenError() != 0) {
+        skip(pathScratch_, SkipReasonOfError(Searcher.OpenError()));
+        return false;
+    }
+    if (Searcher.FindFirst() != -1)
+        return true;
+    if (Searcher.ReadIncomplete())
+        skip(pathScratch_, SkipReason::ReadIncomplete);
+    return false;
 }
 
 } // namespace vorlix

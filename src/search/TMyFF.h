@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FindData.h"
+#include "platform/FolderDescriptors.h"
 #include "platform/FolderListing.h"
 #include "search/TFileSearch.h"
 #include "search/WalkerEvents.h"
@@ -15,7 +16,9 @@ namespace vorlix {
 
 // Walks a folder tree from one start folder, filters the file entries and reports
 // folders and accepted files through events, synchronously and in listing order:
-// all entries of a folder first, then each sub-folder in turn.
+// all entries of a folder first, then each sub-folder in turn. Every folder is
+// opened below its parent's descriptor, so depth and path length have no limit
+// but memory; what cannot be searched is reported through OnSkip.
 class TMyFF {
 public:
     // A walker for these criteria; their start folders are the caller's business
@@ -45,15 +48,34 @@ public:
     tFileEventOnly OnAddFileonly;
     tPathEvent OnAddPath;
     tPathEvent OnScanFile;
+    tSkipEvent OnSkip;
 
     TFileSearch Searcher;
 
 private:
-    void ScanFolder(const std::string& folder);
+    // One folder on the path being walked.
+    struct Level {
+        size_t pathLength = 0; // of its text in path_, the "/" included
+        std::vector<std::string> subFolders; // names, in listing order
+        size_t next = 0;       // the sub-folder to enter next
+        int fd = -1;           // -1 while closed to keep the descriptors bounded
+        FolderIdentity id;
+        bool pseudo = false;   // on a pseudo file system: its links to folders are not entered
+    };
+
+    void walk();
+    void enterNextSubFolder();
+    void pushLevel(int fd, const FolderIdentity& id, bool pseudo);
+    void popLevel();
+    void listTop();
+    bool onPath(const FolderIdentity& id) const;
+    bool reopen(size_t depth);
+    void closeAll();
+    void skip(const std::string& path, SkipReason reason);
+    void skipEntry(const std::string& folder, std::string_view name, SkipReason reason);
+    bool statUsable(const std::string& folder, const FindData& entry);
     bool AcceptFile(const std::string& folder, const FindData& entry);
     bool ContainsText(const std::string& folder, const FindData& entry);
-    bool enterAllowed(const FolderListing& listing) const;
-    bool onPseudoFileSystem(const FolderListing& listing) const;
     bool matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive);
 
     // The criteria, fixed at construction.
@@ -82,13 +104,11 @@ private:
     bool ContentActive = false;
 
     FolderListing listing_;
-    std::string lowered_; // scratch for case-insensitive name tests
+    std::string folded_; // scratch for case-insensitive name tests
     std::string pathScratch_;
-    struct FolderId {
-        uint64_t dev, ino;
-        bool pseudo; // on a pseudo file system: its links to folders are not entered
-    };
-    std::vector<FolderId> ancestors_; // folders on the current path, to refuse loops
+    std::string path_;   // text of the folder being walked, ending in "/"
+    std::vector<Level> levels_; // the folders on the path; entries beyond depth_ are kept for reuse
+    size_t depth_ = 0;
 };
 
 } // namespace vorlix

@@ -48,6 +48,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
     FolderNames.assign(50, std::string());
     FolderCount = 0;
     Clear();
+    skipped_.Clear();
 
     struct CutFolderTable {
         Tmfs& store;
@@ -57,6 +58,11 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
     TMyFF walker(criteria);
     walker.OnAddPath = [this](void* s, const std::string& p, const FindData& b) { WalkerAddPath(s, p, b); };
     walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
+    walker.OnSkip = [this](void*, const std::string& path, SkipReason reason) {
+        skipped_.Add(path, reason);
+        if (OnSkipped)
+            OnSkipped(skipped_.Items().back());
+    };
     if (OnContentPoll) {
         walker.Searcher.PollBytes = ContentPollBytes;
         walker.Searcher.OnPoll = [this] {

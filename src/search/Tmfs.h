@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FindData.h"
+#include "search/SkipReport.h"
 #include "search/TFileObject.h"
 #include "search/WalkerEvents.h"
 #include "search/myFFRecr.h"
@@ -61,6 +62,11 @@ public:
     std::function<void()> OnContentPoll;
     int64_t ContentPollBytes = 4 << 20;
 
+    // What the last run could not search, with the reasons.
+    const SkipReport& Skipped() const { return skipped_; }
+    // Called for every item as it is added to Skipped, during the run.
+    std::function<void(const SkippedItem&)> OnSkipped;
+
 private:
     const char* storeName(std::string_view name);
     const Collation& nameCollation();
@@ -74,6 +80,7 @@ private:
     std::string CurrentFolder;
     bool FolderPending = false;
     std::unique_ptr<Collation> collation_;
+    SkipReport skipped_;
 };
 
 } // namespace vorlix

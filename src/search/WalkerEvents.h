@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/FindData.h"
+#include "search/SkipReport.h"
 
 namespace vorlix {
 
@@ -11,5 +12,8 @@ namespace vorlix {
 using tPathEvent = std::function<void(void* Sender, const std::string& Pfad, const FindData& b)>;
 using tFileEvent = std::function<void(void* Sender, const std::string& Pfad, FindData b)>;
 using tFileEventOnly = std::function<void(void* Sender, const FindData& b)>;
+// A folder or file that could not be searched, with its full path (a folder's
+// without the trailing "/").
+using tSkipEvent = std::function<void(void* Sender, const std::string& path, SkipReason reason)>;
 
 } // namespace vorlix

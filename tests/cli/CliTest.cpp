@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "DeepTree.h"
 #include "TempDir.h"
 
 using vorlix::test::TempDir;
@@ -50,7 +51,10 @@ pid_t spawn(const std::vector<std::string>& args, int outFd, int errFd)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+    if (outFd < 0) // a closed standard output
+        posix_spawn_file_actions_addclose(&fa, 1);
+    else
+        posix_spawn_file_actions_adddup2(&fa, outFd, 1);
     posix_spawn_file_actions_adddup2(&fa, errFd, 2);
     pid_t pid = -1;
     posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ);
@@ -188,6 +192,10 @@ TEST(VorlixFind, EscapesControlCharactersOnATerminal)
 {
     TempDir d;
     d.write("rot\x1b[31m.txt", "x");
+    d.write("csi\xc2\x9b" "31m.txt", "x");      // C1 control U+009B
+    d.write("roh\x9b" "31m.txt", "x");           // the same byte alone, no UTF-8
+    d.write("txt.\xe2\x80\xae" "exe", "x");      // right-to-left override
+    d.write("Grüße.txt", "x");
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     int err[2];
@@ -204,7 +212,12 @@ TEST(VorlixFind, EscapesControlCharactersOnATerminal)
     ::close(master);
     ::close(err[0]);
     EXPECT_NE(screen.find("rot\\x1b[31m.txt"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+    EXPECT_NE(screen.find("csi\\xc2\\x9b31m.txt"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("roh\\x9b31m.txt"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("txt.\\xe2\\x80\\xaeexe"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Grüße.txt"), std::string::npos) << screen;
+    for (const char* raw : {"\x1b", "\x9b", "\xe2\x80\xae"})
+        EXPECT_EQ(screen.find(raw), std::string::npos) << "raw " << raw;
 }
 
 TEST(VorlixFind, EndsQuietlyOnAClosedPipe)
@@ -226,4 +239,76 @@ TEST(VorlixFind, EndsQuietlyOnAClosedPipe)
     ::close(err[0]);
     EXPECT_EQ(waitStatus(pid), 0); // not killed by SIGPIPE
     EXPECT_EQ(errText, "");
+}
+
+TEST(VorlixFind, WhatWasNotSearchedIsCountedShownAndTurnsNothingIntoStatusTwo)
+{
+    TempDir d;
+    d.write("a/treffer.txt", "x");
+    ASSERT_EQ(::symlink("..", (d / "a/zurueck").c_str()), 0);
+    const std::string line = "vorlix-find: nicht durchsucht: " + d / "a/zurueck"
+        + ": Verknüpfung zurück in einen übergeordneten Ordner\n";
+
+    const Result found = run({d.path()});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, d / "a/treffer.txt\n");
+    EXPECT_NE(found.err.find("3 Ordner und 1 Dateien, 1 nicht durchsucht.  Suchzeit: "), std::string::npos) << found.err;
+    EXPECT_EQ(found.err.find("vorlix-find:"), std::string::npos); // the lines only when asked for
+
+    const Result nothing = run({"--show-skipped", "-n", "*.doc", d.path()});
+    EXPECT_EQ(nothing.status, 2); // nothing found, but not everything searched
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_EQ(nothing.err.rfind(line, 0), 0u) << nothing.err;
+
+    // Nothing found and nothing missed: 1, as before.
+    TempDir e;
+    e.write("b.txt", "x");
+    const Result none = run({"-n", "*.doc", e.path()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err.find("nicht durchsucht"), std::string::npos);
+}
+
+TEST(VorlixFind, FailedWritesEndWithAMessageAndStatusTwo)
+{
+    TempDir d;
+    for (int i = 0; i < 50; ++i)
+        d.write("datei" + std::to_string(i) + ".txt", "x");
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full here";
+    const struct {
+        std::vector<std::string> args;
+        int out; // -1: closed
+        const char* reason;
+    } cases[] = {
+        {{d.path()}, full, "kein Platz mehr auf dem Datenträger"},
+        {{"-s", "name", d.path()}, full, "kein Platz mehr auf dem Datenträger"},
+        {{"--help"}, full, "kein Platz mehr auf dem Datenträger"},
+        {{d.path()}, -1, "die Ausgabe ist geschlossen"},
+    };
+    for (const auto& c : cases) {
+        int err[2];
+        ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        const pid_t pid = spawn(c.args, c.out, err[1]);
+        ::close(err[1]);
+        const std::string errText = readAll(err[0]);
+        ::close(err[0]);
+        EXPECT_EQ(waitStatus(pid), 2) << c.args[0] << " " << c.out;
+        EXPECT_NE(errText.find(std::string("vorlix-find: Fehler beim Schreiben der Ausgabe: ") + c.reason),
+                  std::string::npos)
+            << errText;
+    }
+    ::close(full);
+}
+
+TEST(VorlixFind, FindsAFileFiftyThousandBytesBelowTheStart)
+{
+    TempDir d;
+    vorlix::test::TreeRemover remover(d / "t");
+    d.mkdir("t");
+    const std::string deepest = vorlix::test::MakeDeepChain(d / "t", "abcdefghi", 5000, "ziel.txt", "x");
+    ASSERT_GE(deepest.size() - d.path().size(), 50000u);
+    const Result r = run({"-n", "ziel.txt", d / "t"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, deepest + "/ziel.txt\n");
 }

@@ -153,7 +153,7 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
 {
     const std::string folder = home.dir().mkdir("Ordner mit Ä");
     const std::string stored = "[Form1]\n"
-                               "Bounds=40;30;900;600;0;\n"
+                               "Bounds=40;30;700;500;0;\n"
                                "suiEdit1text=*.cpp;*.h\n"
                                "suiEdit2text=Grüße\n"
                                "suiEdit3text=*.o\n"
@@ -174,7 +174,7 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
     WriteIni(stored);
     auto w = Open();
     EXPECT_EQ(w->pos(), QPoint(40, 30));
-    EXPECT_EQ(w->size(), QSize(900, 600));
+    EXPECT_EQ(w->size(), QSize(700, 500));
     EXPECT_EQ(Parts(*w).suiEdit1->text(), QStringLiteral("*.cpp;*.h"));
     EXPECT_EQ(Parts(*w).suiEdit2->text(), QStringLiteral("Grüße"));
     EXPECT_EQ(Parts(*w).JamShellTree1->SelectedFolder(), folder);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <sys/socket.h>
@@ -11,6 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "EnvVar.h"
+#include "Unprivileged.h"
 #include "XdgHome.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
@@ -121,17 +125,103 @@ TEST(SingleInstance, ActivationRestoresAMinimisedWindow)
     window.close();
 }
 
-TEST(SingleInstance, RuntimeFolderOfAnotherUserIsNotUsed)
+TEST(SingleInstance, RuntimeFolderOthersCanEnterIsNotUsed)
 {
     test::XdgHome home;
-    // A runtime folder that others can enter is not private: the fallback is used.
+    test::EnvVar cache("XDG_CACHE_HOME", (home.dir() / "cache").c_str());
+    // A runtime folder that others can enter is not private: the user's cache is used.
     ::chmod(home.runtime().c_str(), 0755);
-    SingleInstance guard("vorlix-test-" + std::to_string(::getpid()));
-    const std::string folder = guard.RuntimeFolder();
-    EXPECT_NE(folder, home.runtime());
-    EXPECT_EQ(folder, "/tmp/vorlix-test-" + std::to_string(::getpid()) + "-" + std::to_string(::getuid()));
+    SingleInstance first;
+    EXPECT_EQ(first.RuntimeFolder(), home.dir() / "cache/vorlix");
     struct stat st {};
-    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    ASSERT_EQ(::stat((home.dir() / "cache/vorlix").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ::rmdir(folder.c_str());
+    ASSERT_FALSE(first.AlreadyRunning());
+    ASSERT_TRUE(first.Listen());
+    SingleInstance second;
+    EXPECT_TRUE(second.AlreadyRunning());
+}
+
+// Without XDG_RUNTIME_DIR the guard once fell back to /tmp/vorlix-<uid>, which
+// another user could make first and so switch it off. Nothing there matters now.
+TEST(SingleInstance, NoOtherUserCanSwitchTheGuardOff)
+{
+    test::XdgHome home;
+    test::EnvVar runtime("XDG_RUNTIME_DIR", nullptr);
+    test::EnvVar cache("XDG_CACHE_HOME", nullptr);
+    const std::string name = "vorlix-test-" + std::to_string(::getpid());
+    const std::string taken = "/tmp/" + name + "-" + std::to_string(::getuid());
+    for (bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink ? "a link" : "a folder");
+        if (asLink)
+            ASSERT_EQ(::symlink("/", taken.c_str()), 0);
+        else
+            ASSERT_EQ(::mkdir(taken.c_str(), 0777), 0);
+        if (::geteuid() == 0)
+            ::lchown(taken.c_str(), test::kUnprivilegedId, test::kUnprivilegedId);
+        SingleInstance first(name);
+        ASSERT_FALSE(first.AlreadyRunning());
+        EXPECT_EQ(first.RuntimeFolder(), home.dir() / ("home/.cache/" + name));
+        ASSERT_TRUE(first.Listen());
+        SingleInstance second(name);
+        EXPECT_TRUE(second.AlreadyRunning()); // guarded: a second start ends
+        ::remove(taken.c_str());
+    }
+    // The folder of lock and socket is closed to everybody else.
+    const std::string socketFolder = home.dir() / ("home/.cache/" + name);
+    test::OpenToOthers(home.dir().path());
+    test::OpenToOthers(home.dir() / "home");
+    test::OpenToOthers(home.dir() / "home/.cache");
+    if (::geteuid() != 0)
+        return;
+    std::string why;
+    const auto reached = test::RunUnprivileged(home.dir() / "home/.cache", [&] {
+        struct stat st {};
+        return std::string(::stat((socketFolder + "/" + name + ".lock").c_str(), &st) == 0 ? "reached" : "refused");
+    }, why);
+    if (reached) {
+        EXPECT_EQ(*reached, "refused");
+    }
+}
+
+TEST(SingleInstance, LongFolderNamesSilenceAndGarbageDoNotStopIt)
+{
+    test::XdgHome home;
+    test::EnvVar runtime("XDG_RUNTIME_DIR", nullptr);
+    // Longer than a socket address holds.
+    const std::string cacheHome = home.dir().mkdir(std::string(120, 'c'));
+    test::EnvVar cache("XDG_CACHE_HOME", cacheHome.c_str());
+    SingleInstance first;
+    ASSERT_FALSE(first.AlreadyRunning());
+    ASSERT_GT(first.SocketPath().size(), 108u);
+    ASSERT_TRUE(first.Listen());
+    int raised = 0;
+    QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { ++raised; });
+
+    // One caller says nothing and stays, another sends garbage.
+    const std::string socketPath = first.SocketPath();
+    auto connectTo = [&] {
+        const int dirFd = ::open(first.RuntimeFolder().c_str(), O_PATH | O_DIRECTORY);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof(addr.sun_path), "/proc/self/fd/%d/%s", dirFd,
+                      socketPath.substr(socketPath.rfind('/') + 1).c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ::close(dirFd);
+        return fd;
+    };
+    const int silent = connectTo();
+    const int noisy = connectTo();
+    const std::string garbage(5000, '\xff');
+    EXPECT_GT(::send(noisy, garbage.data(), garbage.size(), MSG_NOSIGNAL), 0);
+    QTest::qWait(50);
+
+    SingleInstance second;
+    EXPECT_TRUE(second.AlreadyRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000));
+    ::close(silent);
+    ::close(noisy);
+    QTest::qWait(50);
+    EXPECT_EQ(raised, 1);
 }

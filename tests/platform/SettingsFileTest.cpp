@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,4 +172,164 @@ TEST(SettingsFile, PathFollowsXdgConfigHomeAndProgramName)
     // A relative XDG_CONFIG_HOME is invalid and falls back to ~/.config.
     EnvVar relative("XDG_CONFIG_HOME", "relative");
     EXPECT_EQ(vorlix::SettingsFilePath("vorlix"), dir / "home/.config/vorlix/vorlix.ini");
+}
+
+TEST(SettingsFile, ByteOrderMarkDoesNotHideTheFirstSection)
+{
+    TempDir dir;
+    const std::string path = dir.write("v.ini", "\xEF\xBB\xBF[Form1]\r\ncbCase=1\r\nPath=/daten\r\n");
+    SettingsFile ini(path);
+    EXPECT_TRUE(ini.ReadBool("Form1", "cbCase", false));
+    EXPECT_EQ(ini.ReadString("Form1", "Path", ""), "/daten");
+    ini.WriteBool("Form1", "cbCase", false);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), "[Form1]\ncbCase=0\nPath=/daten\n"); // no dead second key
+}
+
+TEST(SettingsFile, FarTooLargeFileIsNeitherReadNorReplaced)
+{
+    TempDir dir;
+    std::string huge = "[Form1]\ncbCase=1\n";
+    while (huge.size() <= 2 * SettingsFile::kMaxSize)
+        huge += "k=v\n\n";
+    const std::string path = dir.write("v.ini", huge);
+    SettingsFile ini(path);
+    EXPECT_EQ(ini.Problem(), vorlix::SettingsProblem::TooLarge);
+    EXPECT_FALSE(ini.ReadBool("Form1", "cbCase", false)); // not read: the defaults
+    ini.WriteBool("Form1", "cbCase", false);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), huge);
+
+    // Just below the limit, blank lines and all, the file is ours and kept whole.
+    std::string big = "[Form1]\n";
+    big += std::string(SettingsFile::kMaxSize - 100, '\n');
+    const std::string bigPath = dir.write("gross.ini", big);
+    SettingsFile kept(bigPath);
+    EXPECT_EQ(kept.Problem(), vorlix::SettingsProblem::None);
+    kept.WriteInteger("Form1", "x", 7);
+    ASSERT_TRUE(kept.UpdateFile());
+    EXPECT_EQ(vorlix::test::ReadWholeFile(bigPath), "[Form1]\nx=7\n" + big.substr(8));
+}
+
+TEST(SettingsFile, WhatIsNoFileIsLeftAlone)
+{
+    TempDir dir;
+    // Reading a FIFO would block for ever, a device would never end.
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    for (const char* name : {"fifo.ini", "zero.ini"}) {
+        SettingsFile ini(dir / name);
+        EXPECT_EQ(ini.Problem(), vorlix::SettingsProblem::NotAFile) << name;
+        ini.WriteInteger("Form1", "x", 1);
+        EXPECT_FALSE(ini.UpdateFile()) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir / "zero.ini"));
+}
+
+TEST(SettingsFile, ReadOnlyFileIsNotReplaced)
+{
+    TempDir dir;
+    const std::string path = dir.write("v.ini", "[Form1]\nx=1\n");
+    ::chmod(path.c_str(), 0444);
+    SettingsFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Form1", "x", 0), 1);
+    ini.WriteInteger("Form1", "x", 2);
+    EXPECT_FALSE(ini.UpdateFile()); // also as root, who could write it
+    EXPECT_EQ(ini.Problem(), vorlix::SettingsProblem::ReadOnly);
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), "[Form1]\nx=1\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(SettingsFile, DanglingLinkIsWrittenThrough)
+{
+    TempDir dir;
+    dir.mkdir("echt");
+    fs::create_symlink("echt/v.ini", dir / "link.ini");
+    SettingsFile ini(dir / "link.ini");
+    ini.WriteInteger("Form1", "x", 3);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(vorlix::test::ReadWholeFile(dir / "echt/v.ini"), "[Form1]\nx=3\n");
+}
+
+namespace {
+
+void makeOld(const std::string& path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+} // namespace
+
+TEST(SettingsFile, TemporariesOfAKilledSaveGoAtTheNextSave)
+{
+    TempDir dir;
+    const std::string path = dir.write("v.ini", "[Form1]\nx=1\n");
+    makeOld(dir.write("v.ini.AbC123", "[Form1]\nx=halb")); // left by a killed save: goes
+    makeOld(dir.write("v.ini.XyZ789", "geschrieben"));     // being written (locked): stays
+    makeOld(dir.write("v.ini.abc12", "fremd"));            // not our name: stays
+    dir.write("v.ini.Neu123", "gerade erst");              // brand new: may not be locked yet, stays
+    const int writer = ::open((dir / "v.ini.XyZ789").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    SettingsFile ini(path);
+    ini.WriteInteger("Form1", "x", 2);
+    ASSERT_TRUE(ini.UpdateFile());
+    ::close(writer);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"v.ini", "v.ini.Neu123", "v.ini.XyZ789", "v.ini.abc12"}));
+}
+
+// kill -9 at any moment of a save leaves the old file or the new one, never a
+// part; the next save clears what the killed ones left.
+TEST(SettingsFile, KilledWhileSavingLeavesTheOldOrTheNewFile)
+{
+    TempDir dir;
+    const std::string path = dir / "v.ini";
+    const std::string a(300000, 'a'), b(300000, 'b');
+    {
+        SettingsFile first(path);
+        first.WriteString("Form1", "wert", a);
+        ASSERT_TRUE(first.UpdateFile());
+    }
+    for (int round = 0; round < 20; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) {
+                SettingsFile ini(path);
+                ini.WriteString("Form1", "wert", i % 2 ? a : b);
+                ini.UpdateFile();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(3000 + round * 1700));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string text = vorlix::test::ReadWholeFile(path);
+        ASSERT_TRUE(text == "[Form1]\nwert=" + a + "\n" || text == "[Form1]\nwert=" + b + "\n")
+            << "round " << round << ": " << text.size() << " bytes";
+    }
+    for (const std::string& name : Names(dir.path()))
+        makeOld(dir / name);
+    SettingsFile last(path);
+    ASSERT_TRUE(last.UpdateFile());
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"v.ini"});
+}
+
+TEST(SettingsFile, GarbageGivesDefaultsAndAFileThatCanBeSaved)
+{
+    TempDir dir;
+    std::mt19937 rng(4711);
+    const std::string alphabet = std::string("[]=;#\r\n \tForm1Bounds0123456789-", 31) + std::string(1, '\0') + "\xff\xc3";
+    std::string garbage;
+    for (int i = 0; i < 500000; ++i)
+        garbage.push_back(alphabet[rng() % alphabet.size()]);
+    const std::string path = dir.write("v.ini", garbage);
+    SettingsFile ini(path);
+    ini.ReadInteger("Form1", "Bounds", 0);
+    ini.WriteString("Form1", "Bounds", "1;2;3;4;0;");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(SettingsFile(path).ReadString("Form1", "Bounds", ""), "1;2;3;4;0;");
 }

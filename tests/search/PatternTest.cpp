@@ -4,6 +4,7 @@
 
 #include "platform/Utf8Case.h"
 #include "search/MaskList.h"
+#include "search/TBaseSearch.h"
 #include "search/TMyFF.h"
 #include "search/WildcardMatch.h"
 
@@ -152,7 +153,35 @@ TEST(WildcardMatch, AgreesWithReferenceOnRandomInput)
         ASSERT_EQ(WildcardMatch(name, pattern), referenceMatch(name, pattern))
             << "name «" << name << "» pattern «" << pattern << "»";
         ASSERT_EQ(matches(pattern, name, true), referenceMatch(name, pattern)) << name << " ~ " << pattern;
-        ASSERT_EQ(matches(pattern, name, false), referenceMatch(LowerUtf8(name), LowerUtf8(pattern)))
+        ASSERT_EQ(matches(pattern, name, false), referenceMatch(FoldUtf8(name), FoldUtf8(pattern)))
             << name << " ~ " << pattern;
+    }
+}
+
+// Names and contents follow one case rule, the folding: what the content search
+// takes as equal, the name test takes as equal, and what it tells apart, both do.
+TEST(NameCase, NamesFoldLikeContents)
+{
+    const struct {
+        const char* typed;
+        const char* name;
+        bool equal;
+    } cases[] = {
+        {"σοφος", "ΣΟΦΟΣ", true}, {"σοφος", "σοφoς", false}, {"ς", "σ", true}, {"ς", "Σ", true},
+        {"ſ", "s", true},         {"ſ", "S", true},          {"straße", "STRAẞE", true},
+        {"k", "\u212A", true},    // Kelvin sign
+        {"İ", "i", false},        {"ı", "I", false},         {"ärger", "ÄRGER", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " / " + c.name);
+        // The typed text as a name pattern, whole name; "." keeps it as typed.
+        EXPECT_EQ(matches(std::string(c.typed) + ".txt", std::string(c.name) + ".txt"), c.equal);
+        // The typed text as a content pattern in a block that holds the name.
+        TBaseSearch content;
+        content.SetPattern(c.typed);
+        content.SetCaseSensitive(false);
+        const std::string block = std::string("<") + c.name + ">";
+        content.SetBuffer(block.data(), static_cast<int64_t>(block.size()));
+        EXPECT_EQ(content.FindFirst() != -1, c.equal);
     }
 }

@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+
+#include <QObject>
+
+class QStatusBar;
+class QToolButton;
+class QWidget;
+
+namespace vorlix {
+
+class Tmfs;
+
+// "N nicht durchsucht" in the status bar after a search that could not search
+// everything; a click opens the list of those folders and files with the reasons.
+class SkippedReport : public QObject {
+    Q_OBJECT
+public:
+    // store: the window's result store at the time of the call.
+    SkippedReport(QStatusBar& bar, std::function<const Tmfs*()> store, QWidget& window);
+
+    // Shows the count of the store's last run; hidden when nothing was skipped.
+    void Update();
+    QToolButton* StatusItem() const { return item_; }
+
+public slots:
+    // Opens the list (modal) for the store's last run.
+    void ShowList();
+
+private:
+    std::function<const Tmfs*()> store_;
+    QWidget& window_;
+    QToolButton* item_ = nullptr;
+};
+
+} // namespace vorlix
