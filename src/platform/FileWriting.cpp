@@ -81,8 +81,10 @@ std::string ResolveLinks(const std::string& file)
 
 bool IsReadOnlyFile(const std::string& file)
 {
-    struct stat st;
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+    struct statx st {};
+    if (::statx(AT_FDCWD, file.c_str(), 0, STATX_MODE, &st) != 0)
+        return false;
+    return !(st.stx_mode & S_IWUSR) || (st.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 
 namespace {

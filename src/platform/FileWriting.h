@@ -26,8 +26,9 @@ bool WriteFileAtomically(const std::string& file, const std::string& text);
 // was killed while writing: ours, not being written by anybody, and not brand new.
 void RemoveStaleTemporaries(const std::string& file);
 
-// True when file exists and its owner may not write it (the user made it
-// read-only); checked explicitly, since root is never refused.
+// True when file exists (links followed) and its owner's write bit is clear or it
+// is immutable: the user made it read-only. Checked explicitly, since root is
+// never refused.
 bool IsReadOnlyFile(const std::string& file);
 
 // The path that file leads to through links, also when the last target does not

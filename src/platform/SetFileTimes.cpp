@@ -25,14 +25,6 @@ timespec ToTimespec(FileTime time)
 
 } // namespace
 
-bool IsReadOnlyFile(const std::string& path)
-{
-    struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MODE, &st) != 0)
-        return false;
-    return !(st.stx_mode & S_IWUSR) || (st.stx_attributes & STATX_ATTR_IMMUTABLE);
-}
-
 int SetFileTimes(const std::string& path, FileTime time)
 {
     struct statx st {};

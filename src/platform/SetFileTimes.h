@@ -5,9 +5,6 @@
 
 namespace vorlix {
 
-// True when the owner's write bit is clear or the file is immutable (links followed).
-bool IsReadOnlyFile(const std::string& path);
-
 // Gives the file (links followed) time as its last-access and last-write time.
 // A read-only file is refused (EROFS), also for root, who could change it
 // otherwise. Returns 0 or the errno of the failure. Linux keeps no settable

@@ -17,6 +17,7 @@
 
 #include "TempDir.h"
 #include "platform/CopyFileAtomically.h"
+#include "platform/FileWriting.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SetFileTimes.h"
 
