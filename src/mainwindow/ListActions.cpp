@@ -12,6 +12,7 @@
 #include "common/Formatting.h"
 #include "desktop/DesktopServices.h"
 #include "dialogs/MessageDialogs.h"
+#include "dialogs/SaveListDialog.h"
 #include "mainwindow/FileRemoval.h"
 #include "mainwindow/HexDumpPanel.h"
 #include "mainwindow/ResultListModel.h"
@@ -196,23 +197,6 @@ void ListActions::iPropClick()
 
 // ---------------------------------------------------------------- save list
 
-std::optional<QString> ListActions::askSaveFileName()
-{
-    QFileDialog dialog(&window_, QStringLiteral("Dateiname angeben"), QDir::homePath(),
-                       QStringLiteral("Text files (*.txt)"));
-    dialog.setObjectName(QStringLiteral("SaveListDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (SaveDialogHook)
-        SaveDialogHook(dialog);
-    else
-        dialog.exec();
-    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
-}
-
 void ListActions::iExpListClick()
 {
     const Tmfs* store = store_();
@@ -222,7 +206,7 @@ void ListActions::iExpListClick()
         iMarkAllClick();
     if (selectedCount() == 0)
         return;
-    const std::optional<QString> fileName = askSaveFileName();
+    const std::optional<QString> fileName = AskSaveListName(&window_, QStringLiteral("Dateiname angeben"));
     if (!fileName)
         return;
     // Every row in display order, the path bytes from the store.

@@ -8,7 +8,6 @@
 #include <QString>
 
 class QAction;
-class QFileDialog;
 class QKeyEvent;
 class QMenu;
 class QWidget;
@@ -33,9 +32,6 @@ public:
     QMenu* Popup() const { return lv1PopUp_; }
     DesktopServices& Desktop() { return *desktop_; }
 
-    // For tests: receives the save dialog fully built instead of its being shown;
-    // what the hook leaves in it (accepted or not, the selected file) is the answer.
-    std::function<void(QFileDialog&)> SaveDialogHook;
     // How long a deletion runs before its progress window shows.
     void SetRemovalProgressDelay(int ms) { removalProgressDelayMs_ = ms; }
 
@@ -67,7 +63,6 @@ private:
     // The path of the one selected row; empty unless exactly one is selected.
     std::string singleSelectedPath() const;
     std::string markwerkPath() const;
-    std::optional<QString> askSaveFileName();
     void showHitCount();
     void showStatusTip(const QString& text);
 

@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,13 +10,12 @@
 #include <QVBoxLayout>
 
 #include "dialogs/MessageDialogs.h"
+#include "dialogs/SaveListDialog.h"
 #include "mainwindow/TextBytes.h"
 #include "platform/FileWriting.h"
 #include "search/SkipReport.h"
 
 namespace vorlix {
-
-SaveNameHookFn SkippedSaveNameHook;
 
 namespace {
 
@@ -51,14 +49,6 @@ public:
 private:
     const SkipReport& report_;
 };
-
-QString AskSaveName(QWidget& parent)
-{
-    if (SkippedSaveNameHook)
-        return SkippedSaveNameHook(parent);
-    return QFileDialog::getSaveFileName(&parent, QStringLiteral("Liste speichern"), QString(),
-                                        QStringLiteral("Textdateien (*.txt);;Alle Dateien (*)"));
-}
 
 } // namespace
 
@@ -99,11 +89,11 @@ SkippedList::SkippedList(const SkipReport& report, QWidget* parent)
 
 void SkippedList::SaveList()
 {
-    const QString name = AskSaveName(*this);
-    if (name.isEmpty())
+    const std::optional<QString> name = AskSaveListName(this, QStringLiteral("Liste speichern"));
+    if (!name)
         return;
     // The chosen name as the file system spells it, also when it is no UTF-8.
-    if (!WriteFileAtomically(QFile::encodeName(name).toStdString(), report_.Text()))
+    if (!WriteFileAtomically(QFile::encodeName(*name).toStdString(), report_.Text()))
         MsgInfo(QStringLiteral("Die Liste konnte nicht gespeichert werden."));
 }
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 
 #include <QDialog>
 #include <QString>
@@ -9,11 +8,6 @@ class QTableView;
 namespace vorlix {
 
 class SkipReport;
-
-// Asks where to save a list; an empty text cancels. Tests answer through this
-// hook instead of the file dialog.
-using SaveNameHookFn = std::function<QString(QWidget& parent)>;
-extern SaveNameHookFn SkippedSaveNameHook;
 
 // The list of what a search could not search: path and reason, one row each,
 // saved like the hit list (one "path TAB reason" line each).

@@ -16,6 +16,7 @@
 #include "SearchWindow.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/FilePropertiesDialog.h"
+#include "dialogs/SaveListDialog.h"
 #include "mainwindow/ListActions.h"
 #include "platform/FileDetails.h"
 #include "common/Formatting.h"
@@ -44,6 +45,11 @@ protected:
             messages.push_back(box.text());
             return box.ButtonFor(mbYes) ? answer : uint16_t{mrOk};
         };
+    }
+    void TearDown() override
+    {
+        SaveListDialogHook = nullptr;
+        SearchWindow::TearDown();
     }
 
     std::unique_ptr<TfrmVorlix> OpenWithActions(bool fileManagerAnswers = true)
@@ -259,7 +265,7 @@ TEST_F(ListActionsTest, SaveListWritesEveryRowInDisplayOrder)
     const std::string homeFolder = home.dir() / "home";
     int dialogs = 0;
     QString typed = QStringLiteral("liste");
-    actions->SaveDialogHook = [&](QFileDialog& d) {
+    SaveListDialogHook = [&](QFileDialog& d) {
         ++dialogs;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Dateiname angeben"));
         EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Text files (*.txt)")});
@@ -315,7 +321,7 @@ TEST_F(ListActionsTest, SaveListFailureKeepsTheOldFileAndLeavesNoPartOne)
     auto w = OpenWithActions();
     SearchSorted(*w);
     QString chosen;
-    actions->SaveDialogHook = [&](QFileDialog& d) {
+    SaveListDialogHook = [&](QFileDialog& d) {
         d.setOption(QFileDialog::DontConfirmOverwrite); // the system's question is not under test here
         d.selectFile(chosen);
         static_cast<QDialog&>(d).accept(); // the dialog's own accept: default suffix and all
@@ -501,7 +507,7 @@ TEST_F(ListActionsTest, NamesThatAreNotUtf8OrHoldNewlinesKeepTheirBytes)
     ASSERT_EQ(w->Store()->Count(), 4);
 
     const std::string listFile = home.dir() / "home/liste.txt";
-    actions->SaveDialogHook = [&](QFileDialog& d) {
+    SaveListDialogHook = [&](QFileDialog& d) {
         d.selectFile(QString::fromStdString(listFile));
         static_cast<QDialog&>(d).accept(); // the dialog's own accept: default suffix and all
     };

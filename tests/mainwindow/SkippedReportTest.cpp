@@ -13,6 +13,9 @@
 #include "hexdump/THexDump.h"
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/SkippedList.h"
+#include "dialogs/SaveListDialog.h"
+
+#include <QFileDialog>
 
 namespace vorlix::test {
 
@@ -22,7 +25,7 @@ class SkippedInWindow : public SearchWindow {
 protected:
     void TearDown() override
     {
-        SkippedSaveNameHook = nullptr;
+        SaveListDialogHook = nullptr;
         SearchWindow::TearDown();
     }
     static QToolButton* StatusItem(const TfrmVorlix& w) { return w.findChild<QToolButton*>(QStringLiteral("sbSkipped")); }
@@ -66,7 +69,10 @@ TEST_F(SkippedInWindow, StatusBarCountsWhatWasNotSearchedAndTheListSavesIt)
         << Parts(*w).suiPanel1->caption().toStdString();
 
     const std::string saved = home.dir() / "nicht-durchsucht.txt";
-    SkippedSaveNameHook = [&](QWidget&) { return QString::fromStdString(saved); };
+    SaveListDialogHook = [&](QFileDialog& d) {
+        d.selectFile(QString::fromStdString(saved));
+        static_cast<QDialog&>(d).accept();
+    };
     OpenList(*w, [&](SkippedList& list) {
         const QAbstractItemModel* model = list.Table()->model();
         ASSERT_EQ(model->rowCount(), 1);
