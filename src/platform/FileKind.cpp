@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FindData.h"
 #include "platform/FolderDescriptors.h"
 
 namespace vorlix {
@@ -12,26 +13,29 @@ namespace vorlix {
 namespace {
 
 // Empty files are refused too: there is nothing to read, and kernel files that
-// claim size 0 may block on read.
-int keepIfRegular(int fd, int64_t& size, int* error)
+// claim size 0 may block on read. One statx of the open file gives its type and
+// size, and the facts of a hit besides.
+int keepIfRegular(int fd, int64_t& size, int* error, struct statx* facts)
 {
     size = 0;
     if (error)
         *error = fd < 0 ? errno : 0;
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, FindData::kStatMask, &st) != 0) {
         if (error)
             *error = errno;
         ::close(fd);
         return -1;
     }
-    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+    if (!S_ISREG(st.stx_mode) || st.stx_size == 0 || st.stx_size > uint64_t(INT64_MAX)) {
         ::close(fd);
         return -1;
     }
-    size = st.st_size;
+    size = int64_t(st.stx_size);
+    if (facts)
+        *facts = st;
     return fd;
 }
 
@@ -48,12 +52,12 @@ bool ClearNonBlocking(int fd)
 
 int OpenRegularFile(const std::string& path, int64_t& size, int* error)
 {
-    return keepIfRegular(OpenLongPath(path, kOpenFlags), size, error);
+    return keepIfRegular(OpenLongPath(path, kOpenFlags), size, error, nullptr);
 }
 
-int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error)
+int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error, struct statx* facts)
 {
-    return keepIfRegular(::openat(dirFd, name, kOpenFlags), size, error);
+    return keepIfRegular(::openat(dirFd, name, kOpenFlags), size, error, facts);
 }
 
 SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text)
@@ -94,6 +98,16 @@ bool FileShrank(int fd, int64_t size)
 {
     struct stat st;
     return ::fstat(fd, &st) == 0 && st.st_size < size;
+}
+
+void AdviseSequential(int fd)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void AdviseWillNeed(int fd, int64_t offset, int64_t length)
+{
+    ::posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
 }
 
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset)

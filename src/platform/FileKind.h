@@ -3,6 +3,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct statx;
+
 namespace vorlix {
 
 // Opens a file for reading only when it is a regular file holding at least one
@@ -16,7 +18,9 @@ namespace vorlix {
 // file systems; ReadAt clears it when a read still meets EAGAIN. Saving the two
 // fcntl calls per file matters when a walk opens many thousands.
 int OpenRegularFile(const std::string& path, int64_t& size, int* error = nullptr);
-int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error = nullptr);
+// facts, when given, receives the statx of the open file (FindData::kStatMask).
+int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error = nullptr,
+                      struct statx* facts = nullptr);
 
 // Reads a whole small file into text without ever blocking or holding more than
 // limit + 1 bytes, whatever stands at path.
@@ -25,6 +29,11 @@ SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text
 
 // True when the open file is now shorter than size bytes.
 bool FileShrank(int fd, int64_t size);
+
+// Hints for the kernel's read-ahead: the file will be read from start to end;
+// these bytes will be read soon (the reads are started now, without waiting).
+void AdviseSequential(int fd);
+void AdviseWillNeed(int fd, int64_t offset, int64_t length);
 
 // pread that retries on EINTR and once, after switching to blocking reads, on EAGAIN.
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset);

@@ -59,17 +59,28 @@ void FindData::doStat() const
     size_ = 0;
     if (dirFd < 0)
         return;
-    constexpr unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO;
     struct statx st;
     // Links are followed: a link to a file reports the file, a link to a folder the
     // folder. A dangling link keeps its own data.
-    if (::statx(dirFd, cFileName, AT_NO_AUTOMOUNT, mask, &st) != 0) {
+    if (::statx(dirFd, cFileName, AT_NO_AUTOMOUNT, kStatMask, &st) != 0) {
         const int followError = errno;
-        if (::statx(dirFd, cFileName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &st) != 0) {
+        if (::statx(dirFd, cFileName, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &st) != 0) {
             statError_ = followError;
             return;
         }
     }
+    takeFacts(st);
+}
+
+void FindData::SetStatFrom(const struct statx& st)
+{
+    statDone_ = true;
+    statError_ = 0;
+    takeFacts(st);
+}
+
+void FindData::takeFacts(const struct statx& st) const
+{
     attributes_ = attributesOf(st, isHidden);
     if (isDirectory)
         attributes_ |= faDirectory;

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -50,9 +52,16 @@ struct FindData {
     }
     // Sets the facts directly (tests, and entries without a listing).
     void SetStat(uint32_t attributes, FileTime lastWrite, uint64_t size, bool regular);
+    // Sets the facts from a statx of the entry (links followed), as a stat of its
+    // own would have found them; saves that stat where the file was opened anyway.
+    void SetStatFrom(const struct statx& st);
+
+    // What a statx for these facts asks for.
+    static constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO;
 
 private:
     void doStat() const;
+    void takeFacts(const struct statx& st) const;
 
     mutable bool statDone_ = false;
     mutable bool regular_ = false;

@@ -121,6 +121,13 @@ void TFileSearch::SetFileAt(int dirFd, const char* name, const std::string& full
         adopt(fd, size, fullPath);
 }
 
+void TFileSearch::AdoptFile(int fd, int64_t size, const std::string& fullPath)
+{
+    ReleaseFile();
+    openError_ = 0;
+    adopt(fd, size, fullPath);
+}
+
 void TFileSearch::adopt(int fd, int64_t size, const std::string& fullPath)
 {
     fd_ = fd;

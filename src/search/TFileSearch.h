@@ -20,6 +20,9 @@ public:
     // Same, opening name relative to an open folder (cheaper during a walk);
     // fullPath is what Filename reports.
     void SetFileAt(int dirFd, const char* name, const std::string& fullPath);
+    // Same, for a regular file of size bytes that the caller opened for reading
+    // (OpenRegularFileAt); the descriptor becomes the searcher's.
+    void AdoptFile(int fd, int64_t size, const std::string& fullPath);
     const std::string& Filename() const { return Filename_; }
     void ReleaseFile();
     // errno of the last file that could not be opened; 0 when it was opened, or

@@ -7,6 +7,7 @@
 #include "platform/FileTime.h"
 #include "platform/Utf8Case.h"
 #include "search/MaskList.h"
+#include "search/SubFolder.h"
 #include "search/WildcardMatch.h"
 
 namespace vorlix {
@@ -112,20 +113,7 @@ void TMyFF::FindFiles(const std::string& path)
     AllFiles = 0;
     FilesFound = 0;
     FindBreak = false;
-    ContentActive = !FindString.empty();
-    Searcher.SetCaseSensitive(CmpPatternCase);
-
-    const double from = GetDateFrom(), to = GetDateTo();
-    if (from > to) {
-        SetDateFrom(to);
-        SetDateTo(from);
-    }
-    if (MinSize > MaxSize)
-        std::swap(MinSize, MaxSize);
-    SizeActive = MinSize > 0 || MaxSize < INT64_MAX;
-    DateActive = GetDateFrom() > kDateMin || GetDateTo() < kDateMax;
-    AttrActive = (FilesInclude || FilesExclude) && Attributes != 0;
-    AcceptAll = !(AttrActive || IncludeActive || ExcludeActive || SizeActive || DateActive || ContentActive);
+    prepare();
 
     std::string start = path;
     if (start.size() > 1 && start.back() == '/')
@@ -152,6 +140,52 @@ void TMyFF::FindFiles(const std::string& path)
     walk();
 }
 
+void TMyFF::prepare()
+{
+    ContentActive = !FindString.empty();
+    Searcher.SetCaseSensitive(CmpPatternCase);
+
+    const double from = GetDateFrom(), to = GetDateTo();
+    if (from > to) {
+        SetDateFrom(to);
+        SetDateTo(from);
+    }
+    if (MinSize > MaxSize)
+        std::swap(MinSize, MaxSize);
+    SizeActive = MinSize > 0 || MaxSize < INT64_MAX;
+    DateActive = GetDateFrom() > kDateMin || GetDateTo() < kDateMax;
+    AttrActive = (FilesInclude || FilesExclude) && Attributes != 0;
+    AcceptAll = !(AttrActive || IncludeActive || ExcludeActive || SizeActive || DateActive || ContentActive);
+}
+
+void TMyFF::BeginListing()
+{
+    AllOrdner = 0;
+    AllFiles = 0;
+    FilesFound = 0;
+    prepare();
+}
+
+const std::vector<std::string>& TMyFF::ListFolder(int folderFd, bool pseudo)
+{
+    AllOrdner = 0;
+    AllFiles = 0;
+    FindBreak = false;
+    path_.clear();
+    depth_ = 0;
+    pushLevel(folderFd, FolderIdentity{}, pseudo);
+    struct Forget {
+        TMyFF& ff;
+        ~Forget()
+        {
+            ff.levels_[0].fd = -1; // the caller's
+            ff.depth_ = 0;
+        }
+    } forget{*this};
+    listTop();
+    return levels_[0].subFolders;
+}
+
 void TMyFF::walk()
 {
     while (depth_ > 0) {
@@ -176,34 +210,14 @@ void TMyFF::enterNextSubFolder()
     const std::string& name = parent.subFolders[parent.next++];
     path_.resize(parent.pathLength);
     path_.append(name);
-    const int fd = OpenFolderAt(parent.fd, name.c_str());
-    if (fd < 0) {
-        skip(path_, SkipReasonOfError(errno));
+    const SubFolder sub = EnterSubFolder(parent.fd, name.c_str(), parent.id, parent.pseudo,
+                                         [this](const FolderIdentity& id) { return onPath(id); });
+    if (sub.fd < 0) {
+        skip(path_, sub.refused);
         return;
-    }
-    FolderIdentity id;
-    if (!IdentifyFolder(fd, id)) {
-        skip(path_, SkipReasonOfError(errno));
-        CloseFolder(fd);
-        return;
-    }
-    if (onPath(id)) {
-        CloseFolder(fd);
-        skip(path_, SkipReason::LinkToAncestor);
-        return;
-    }
-    // Pseudo file systems are not entered; only a change of device can lead into one.
-    bool pseudo = parent.pseudo;
-    if (id.device != parent.id.device) {
-        if (OnPseudoFileSystem(fd)) {
-            CloseFolder(fd);
-            skip(path_, SkipReason::PseudoFileSystem);
-            return;
-        }
-        pseudo = false;
     }
     path_.push_back('/');
-    pushLevel(fd, id, pseudo);
+    pushLevel(sub.fd, sub.id, sub.pseudo);
     listTop();
 }
 
@@ -329,6 +343,8 @@ void TMyFF::listTop()
                 }
             }
         }
+        if (StopRequest && StopRequest->load(std::memory_order_relaxed))
+            FindBreak = true;
         if (FindBreak)
             break;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,14 @@ public:
 
     void FindFiles(const std::string& path);
 
+    // For a walk that enters sub-folders elsewhere: BeginListing once, then
+    // ListFolder lists one open folder (the descriptor stays the caller's) with
+    // the events FindFiles gives, but with Pfad empty and the paths of skipped
+    // entries relative to the folder (the folder's own: empty). Gives the names
+    // of the sub-folders that FindFiles would enter, in listing order.
+    void BeginListing();
+    const std::vector<std::string>& ListFolder(int folderFd, bool pseudo);
+
     bool MatchesInclude(std::string_view name, bool caseSensitive);
     bool MatchesExclude(std::string_view name, bool caseSensitive);
 
@@ -43,6 +52,8 @@ public:
     int32_t AllFiles = 0;
     int32_t FilesFound = 0;
     bool FindBreak = false;
+    // Read after each entry besides FindBreak: a cancel that another thread asks for.
+    const std::atomic<bool>* StopRequest = nullptr;
 
     tFileEvent OnAddFile;
     tFileEventOnly OnAddFileonly;
@@ -63,6 +74,7 @@ private:
         bool pseudo = false;   // on a pseudo file system: its links to folders are not entered
     };
 
+    void prepare();
     void walk();
     void enterNextSubFolder();
     void pushLevel(int fd, const FolderIdentity& id, bool pseudo);

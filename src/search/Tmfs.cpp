@@ -4,6 +4,8 @@
 
 #include "common/PathHelpers.h"
 #include "platform/Collation.h"
+#include "platform/CoreCount.h"
+#include "search/ParallelWalk.h"
 #include "search/TMyFF.h"
 
 namespace vorlix {
@@ -55,7 +57,29 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         ~CutFolderTable() { store.FolderNames.resize(static_cast<size_t>(store.FolderCount)); }
     } cut{*this};
 
-    TMyFF walker(criteria);
+    const int threads = Threads > 0 ? Threads : CoreCount();
+    if (threads > 1) {
+        ParallelWalk walker(criteria, threads);
+        walker.Cancel = &CancelSearch;
+        walker.PollBytes = ContentPollBytes;
+        walker.OnContentPoll = OnContentPoll;
+        walkAll(walker, criteria);
+    } else {
+        TMyFF walker(criteria);
+        walker.StopRequest = &CancelSearch;
+        walker.Searcher.PollBytes = ContentPollBytes;
+        walker.Searcher.OnPoll = [this] {
+            if (OnContentPoll)
+                OnContentPoll();
+            return !CancelSearch;
+        };
+        walkAll(walker, criteria);
+    }
+}
+
+template <class Walker>
+void Tmfs::walkAll(Walker& walker, const myFFRecr& criteria)
+{
     walker.OnAddPath = [this](void* s, const std::string& p, const FindData& b) { WalkerAddPath(s, p, b); };
     walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
     walker.OnSkip = [this](void*, const std::string& path, SkipReason reason) {
@@ -63,14 +87,11 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         if (OnSkipped)
             OnSkipped(skipped_.Items().back());
     };
-    if (OnContentPoll) {
-        walker.Searcher.PollBytes = ContentPollBytes;
-        walker.Searcher.OnPoll = [this] {
-            OnContentPoll();
-            return !CancelSearch;
-        };
-    }
-
+    findBreak_ = &walker.FindBreak;
+    struct Forget {
+        bool*& flag;
+        ~Forget() { flag = nullptr; }
+    } forget{findBreak_};
     for (const std::string& start : criteria.Folders) {
         CurrentFolder = AddBackslash(start);
         FolderPending = true;
@@ -82,7 +103,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
     }
 }
 
-void Tmfs::WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& b)
+void Tmfs::WalkerAddPath(void* /*Sender*/, const std::string& Pfad, const FindData& b)
 {
     if (Pfad != CurrentFolder) {
         CurrentFolder = Pfad;
@@ -90,11 +111,11 @@ void Tmfs::WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& 
     }
     if (OnProgress)
         OnProgress(this, Pfad, b);
-    if (CancelSearch)
-        static_cast<TMyFF*>(Sender)->FindBreak = true;
+    if (CancelSearch && findBreak_)
+        *findBreak_ = true;
 }
 
-void Tmfs::WalkerAddFile(void* Sender, const FindData& b)
+void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b)
 {
     if (FolderPending && !CurrentFolder.empty()) {
         // The table grows 50 entries at a time and is cut to size after the run.
@@ -120,8 +141,8 @@ void Tmfs::WalkerAddFile(void* Sender, const FindData& b)
     hit.NameLength = b.nameLength;
     Items.push_back(hit);
 
-    if (CancelSearch)
-        static_cast<TMyFF*>(Sender)->FindBreak = true;
+    if (CancelSearch && findBreak_)
+        *findBreak_ = true;
 }
 
 std::string Tmfs::GetFullPath(int index) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +25,11 @@ public:
     Tmfs& operator=(const Tmfs&) = delete;
 
     // Walks every start folder of the criteria and collects the accepted files.
+    // The events and OnProgress come on the calling thread, in the serial walk's
+    // order whatever the number of threads.
     void RunSearch(const myFFRecr& criteria);
+    // Threads that walk: 0 = one per core, 1 = the serial walk on the calling thread.
+    int Threads = 0;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TFileObject& Item(int index) { return Items[static_cast<size_t>(index)]; }
@@ -51,14 +56,15 @@ public:
     std::vector<std::string> FolderNames;
     int32_t TotalFiles = 0;
     int32_t TotalFolders = 0;
-    bool CancelSearch = false;
+    // Cancel request; any thread may set it, and the walk stops at its next check.
+    std::atomic<bool> CancelSearch{false};
     // Called at every folder entry the walker reports, with the store as Sender.
     tPathEvent OnProgress;
     int32_t FolderCount = 0;
 
-    // Called every few MiB while one file's content is searched; a GUI processes
-    // pending events here so that it stays responsive. Its return value is ignored:
-    // cancel through CancelSearch.
+    // Called every ContentPollBytes while one file's content is searched, on the
+    // thread that searches it (with several threads, not the calling one). A
+    // cancel inside a file needs no poll: CancelSearch is read there anyway.
     std::function<void()> OnContentPoll;
     int64_t ContentPollBytes = 4 << 20;
 
@@ -68,6 +74,8 @@ public:
     std::function<void(const SkippedItem&)> OnSkipped;
 
 private:
+    template <class Walker>
+    void walkAll(Walker& walker, const myFFRecr& criteria);
     const char* storeName(std::string_view name);
     const Collation& nameCollation();
 
@@ -79,6 +87,7 @@ private:
     // into the folder table.
     std::string CurrentFolder;
     bool FolderPending = false;
+    bool* findBreak_ = nullptr; // of the running walker
     std::unique_ptr<Collation> collation_;
     SkipReport skipped_;
 };

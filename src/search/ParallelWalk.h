@@ -1,0 +1,118 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "search/WalkerEvents.h"
+#include "search/myFFRecr.h"
+
+namespace vorlix {
+
+// Walks a folder tree with several threads and raises exactly the events of the
+// serial walker (TMyFF), in the same order and from the thread that calls
+// FindFiles: worker threads open and list folders, test entries and search
+// contents ahead of it, and the caller sends the events of each folder once it is
+// its turn in the serial, depth-first order.
+//
+// Every piece of work carries its place in that order (a folder's place in the
+// tree, and a part number inside the folder), and idle workers always take the
+// piece that comes first: the work ahead stays close behind the events, and the
+// folder the events wait for is never stuck behind others. Work done ahead is held
+// up to kAheadBytes; beyond it workers only do what the events wait for. The
+// files of one folder are searched in parts of a few files, and a large file in
+// pieces, by whichever workers are free. Folders are opened below their parent's
+// descriptor; at most kKeptFolders descriptors of folders are kept across all
+// threads, the others opened again when needed as the serial walker does.
+class ParallelWalk {
+public:
+    // threads: how many threads work, the caller's included; at least 2 (with
+    // one, take TMyFF).
+    ParallelWalk(const myFFRecr& criteria, int threads);
+    ~ParallelWalk();
+    ParallelWalk(const ParallelWalk&) = delete;
+    ParallelWalk& operator=(const ParallelWalk&) = delete;
+
+    void FindFiles(const std::string& path);
+
+    int32_t AllOrdner = 0;
+    int32_t AllFiles = 0;
+    // Set by event handlers: no further event; the workers stop too.
+    bool FindBreak = false;
+
+    tPathEvent OnAddPath;
+    tFileEventOnly OnAddFileonly;
+    tSkipEvent OnSkip;
+
+    // A cancel asked for by another thread; every worker reads it at each entry
+    // and inside large files, and the walk then ends at the next event.
+    const std::atomic<bool>* Cancel = nullptr;
+    // Called on a worker thread about every PollBytes of content read there.
+    std::function<void()> OnContentPoll;
+    int64_t PollBytes = 4 << 20;
+
+    static constexpr size_t kAheadBytes = 16 << 20;
+    static constexpr int kKeptFolders = 64;
+
+private:
+    struct Node;
+    struct Task;
+    struct BigFile;
+    class Worker;
+    friend class Worker;
+
+    // Scheduling, under mutex_.
+    bool before(const Task& a, const Task& b) const;
+    void push(const Task& task);
+    bool pick(Task& task);
+    bool stopping() const;
+    void requestStop();
+    void startThreads();
+    void workerLoop(Worker& worker);
+    void runTask(Worker& worker, const Task& task, std::unique_lock<std::mutex>& lock);
+
+    // Descriptors of folders, under mutex_ unless said otherwise.
+    int useFolder(Node* node, std::unique_lock<std::mutex>& lock);
+    void doneWithFolder(Node* node);
+    void keep(Node* node, int fd);
+    void closeIfDone(Node* node);
+    void evict();
+    int reopen(Node* node, std::unique_lock<std::mutex>& lock, bool upward = true);
+
+    // Called by workers when a piece of work is finished, under mutex_.
+    void listed(Node* node, std::vector<std::string> subFolders, std::vector<uint32_t> pending, bool cut);
+    void partDone(Node* node);
+
+    // The caller's side.
+    void walkTree(Node* top, std::string folder);
+    bool waitFor(Node* node);
+    bool replay(Node* node, const std::string& folder);
+    void giveBack(Node* node);
+    void finishRun();
+
+    myFFRecr criteria_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::thread> threads_;
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // workers wait for work
+    std::condition_variable ready_; // the caller waits for a folder
+    std::vector<Task> listings_;    // heaps, first in the serial order on top
+    std::vector<Task> contents_;
+    Node* needed_ = nullptr;        // the folder the events wait for
+    size_t ahead_ = 0;              // bytes of records not yet replayed
+    int running_ = 0;               // tasks being worked on
+    bool quit_ = false;
+    std::exception_ptr failure_;    // of a worker: reaches the caller
+    std::atomic<bool> stop_{false};
+    std::vector<Node*> holders_;    // folders that keep a descriptor, besides the start folder
+    std::unique_ptr<Node> root_;
+};
+
+} // namespace vorlix

@@ -1,0 +1,319 @@
+// The walk with several threads gives exactly what the serial walk gives: the same
+// hits in the same order, the same folder table, totals and report of what was not
+// searched, on real trees with everything a walk meets.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+#include "DeepTree.h"
+#include "TempDir.h"
+#include "Unprivileged.h"
+#include "search/ResultText.h"
+#include "search/Tmfs.h"
+
+using namespace vorlix;
+using namespace vorlix::test;
+
+namespace {
+
+// Everything a run leaves in the store, one line per fact, in store order.
+std::string Outcome(const Tmfs& s, bool withFacts = true)
+{
+    std::ostringstream out;
+    out << "folders " << s.TotalFolders << " files " << s.TotalFiles << " count " << s.Count() << "\n";
+    for (const std::string& f : s.FolderNames)
+        out << "D " << f << "\n";
+    for (int i = 0; i < s.Count(); ++i) {
+        const TFileObject& hit = s.Item(i);
+        out << "H " << hit.FolderIndex << " " << s.GetFullPath(i);
+        if (withFacts)
+            out << " " << hit.FileSize << " " << hit.FileAttributes << " " << hit.DateText.View();
+        out << "\n";
+    }
+    for (const SkippedItem& item : s.Skipped().Items())
+        out << "S " << item.path << ": " << SkipReasonText(item.reason) << "\n";
+    return out.str();
+}
+
+std::string Walk(const myFFRecr& criteria, int threads, bool withFacts = true)
+{
+    Tmfs store;
+    store.Threads = threads;
+    store.RunSearch(criteria);
+    return Outcome(store, withFacts);
+}
+
+void Sparse(const std::string& path, off_t size, off_t at, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    if (!text.empty()) {
+        ASSERT_EQ(::pwrite(fd, text.data(), text.size(), at), ssize_t(text.size()));
+    }
+    ::close(fd);
+}
+
+// A tree with what walks meet: nested and hidden folders, one folder of many
+// files, links (to a folder, to a file, back to an ancestor, dangling, a cycle),
+// a FIFO, texts in both cases, and files large enough to be searched in pieces,
+// one of them with the text across the border of two pieces.
+struct MixedTree {
+    TempDir d;
+    std::string other; // a second start folder, outside the first
+
+    MixedTree()
+    {
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < 4; ++b)
+                for (int f = 0; f < 5; ++f) {
+                    const std::string folder = "ebene" + std::to_string(a) + "/unter" + std::to_string(b) + "/";
+                    std::string text = "Inhalt " + std::to_string(f);
+                    if ((a + b + f) % 7 == 0)
+                        text += " und ein Ärger dazu";
+                    if ((a + b + f) % 11 == 0)
+                        text += " UND EIN ÄRGER";
+                    d.write(folder + "datei" + std::to_string(f) + (f % 2 ? ".txt" : ".dat"), text);
+                }
+        for (int f = 0; f < 300; ++f) // more files than one part of the work
+            d.write("viele/f" + std::to_string(f) + ".txt", f % 37 == 0 ? "ärger" : "nichts");
+        d.write(".versteckt/geheim.txt", "ärger");
+        d.write("sichtbar/.punktdatei", "ärger");
+        d.mkdir("leer/noch leerer");
+        d.write("tief/a/b/c/d/e/f/g/h/ende.txt", "ärger am Ende");
+        ::symlink("../..", (d / "tief/a/b/zurueck").c_str());
+        ::symlink((d / "viele").c_str(), (d / "ebene1/verweis").c_str());
+        ::symlink("../viele/f0.txt", (d / "sichtbar/dateiverweis.txt").c_str());
+        ::symlink("gibtsnicht", (d / "sichtbar/kaputt.txt").c_str());
+        ::symlink("schleife_b", (d / "sichtbar/schleife_a").c_str());
+        ::symlink("schleife_a", (d / "sichtbar/schleife_b").c_str());
+        ::mkfifo((d / "sichtbar/fifo.txt").c_str(), 0644);
+        // 16 MiB and more: searched in pieces of 8 MiB by several workers.
+        d.mkdir("gross");
+        Sparse(d / "gross/am_ende.bin", 40 << 20, (40 << 20) - 5, "ärger");
+        Sparse(d / "gross/ueber_grenze.bin", 24 << 20, (8 << 20) - 3, "ÄRGER");
+        Sparse(d / "gross/ohne.bin", 20 << 20, 0, "");
+        other = d.mkdir("zweiter");
+        d.write("zweiter/z.txt", "ärger");
+    }
+};
+
+myFFRecr Criteria(const char* names, const char* text, bool textCase, bool hidden)
+{
+    myFFRecr c;
+    c.IncludeMasks = names;
+    c.FindString = text;
+    c.CmpPatternCase = textCase;
+    c.DoHidden = hidden;
+    return c;
+}
+
+} // namespace
+
+TEST(ParallelWalk, SameOutcomeAsTheSerialWalkEveryTime)
+{
+    MixedTree t;
+    struct Case {
+        const char* name;
+        myFFRecr criteria;
+    };
+    std::vector<Case> cases = {
+        {"every file, hidden ones too", Criteria("*", "", false, true)},
+        {"name pattern", Criteria("*.txt", "", false, false)},
+        {"text, case folded", Criteria("*", "ärger", false, true)},
+        {"text, exact case", Criteria("*", "ÄRGER", true, false)},
+    };
+    Case sized{"size bounds, a stat each", Criteria("*", "", false, true)};
+    sized.criteria.MinSize = 8;
+    sized.criteria.MaxSize = 30 << 20;
+    cases.push_back(sized);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Several start folders, one of them inside another, one twice.
+        c.criteria.Folders = {t.d.path(), t.other, t.d / "ebene2", t.other};
+        const std::string serial = Walk(c.criteria, 1);
+        ASSERT_NE(serial.find("\nH "), std::string::npos) << "no hit: nothing to compare";
+        for (int threads : {2, 8})
+            for (int round = 0; round < 15; ++round)
+                ASSERT_EQ(Walk(c.criteria, threads), serial) << threads << " threads, round " << round;
+    }
+    // The text across the border of two pieces of a large file is found.
+    EXPECT_NE(Walk(cases[2].criteria, 2).find("gross/ueber_grenze.bin"), std::string::npos);
+}
+
+// A cancel at the same event ends both walks at the same point: what the store
+// holds is the same beginning of the full outcome.
+TEST(ParallelWalk, CancelAtAnEventLeavesTheSameBeginning)
+{
+    MixedTree t;
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path(), t.other};
+    for (int at : {1, 2, 40, 97, 140}) {
+        SCOPED_TRACE(at);
+        std::string outcomes[3];
+        const int threads[] = {1, 2, 8};
+        for (int k = 0; k < 3; ++k) {
+            Tmfs store;
+            store.Threads = threads[k];
+            int calls = 0;
+            store.OnProgress = [&](void*, const std::string&, const FindData&) {
+                if (++calls == at)
+                    store.CancelSearch = true;
+            };
+            store.RunSearch(c);
+            EXPECT_EQ(calls, at);
+            outcomes[k] = Outcome(store);
+        }
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+        EXPECT_EQ(outcomes[2], outcomes[0]);
+    }
+}
+
+// Files written while the walk reads them: a file replaced again and again and one
+// that grows and shrinks. Each holds the text at its start all the time, so every
+// walk must find both, whatever it reads when.
+TEST(ParallelWalk, FilesChangingDuringTheWalk)
+{
+    MixedTree t;
+    TempDir scratch; // where the replacements are written: outside the tree, same file system
+    const std::string replaced = t.d / "ebene3/ersetzt.txt";
+    const std::string breathing = t.d / "ebene4/atmend.txt";
+    t.d.write("ebene3/ersetzt.txt", "ärger");
+    t.d.write("ebene4/atmend.txt", "ärger");
+    std::atomic<bool> stop{false};
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread thread;
+        ~Joiner()
+        {
+            stop = true;
+            thread.join();
+        }
+    } writer{stop, std::thread([&] {
+        for (int i = 0; !stop; ++i) {
+            const std::string tmp = scratch / ("neu" + std::to_string(i % 2));
+            const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const std::string text = "ärger " + std::string(size_t(i % 5000), 'x');
+            if (fd >= 0) {
+                [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
+                ::close(fd);
+                ::rename(tmp.c_str(), replaced.c_str());
+            }
+            ::truncate(breathing.c_str(), 6 + (i % 3) * 100000); // "ärger" is 6 bytes
+        }
+    })};
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path()};
+    const std::string serial = Walk(c, 1, false);
+    ASSERT_NE(serial.find("ersetzt.txt"), std::string::npos);
+    ASSERT_NE(serial.find("atmend.txt"), std::string::npos);
+    for (int threads : {1, 2, 8})
+        for (int round = 0; round < 10; ++round)
+            EXPECT_EQ(Walk(c, threads, false), serial) << threads << " threads, round " << round;
+}
+
+// Permissions do not stop root, so the walks run as an unprivileged user.
+TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
+{
+    MixedTree t;
+    t.d.write("zu/innen.txt", "ärger");
+    t.d.write("nurliste/innen.txt", "ärger");
+    t.d.mkdir("nurliste/tiefer");
+    t.d.write("ebene0/geheim.txt", "ärger");
+    for (int f = 0; f < 40; ++f) // between readable files in one part of the work
+        t.d.write("viele/zu" + std::to_string(f) + ".txt", "ärger");
+    OpenToOthers(t.d.path());
+    ::chmod((t.d / "zu").c_str(), 0700);
+    ::chmod((t.d / "nurliste").c_str(), 0744);
+    ::chmod((t.d / "ebene0/geheim.txt").c_str(), 0600);
+    for (int f = 0; f < 40; f += 3)
+        ::chmod((t.d / ("viele/zu" + std::to_string(f) + ".txt")).c_str(), 0600);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the tree must belong to another user than the walker: run as root";
+
+    std::string why;
+    const auto compared = RunUnprivileged(t.d.path(), [&] {
+        std::string out;
+        for (myFFRecr c : {Criteria("*", "ärger", false, true), Criteria("*", "", false, true)}) {
+            c.Folders = {t.d.path()};
+            const std::string serial = Walk(c, 1);
+            if (serial.find("keine Berechtigung") == std::string::npos)
+                out += "nothing refused in the serial walk\n";
+            for (int threads : {2, 8})
+                for (int round = 0; round < 10; ++round)
+                    if (Walk(c, threads) != serial)
+                        out += std::to_string(threads) + " threads, round " + std::to_string(round) + " differs\n";
+        }
+        return out;
+    }, why);
+    if (!compared)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(*compared, "");
+}
+
+namespace {
+
+int openDescriptors()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir))
+            ++n;
+        ::closedir(dir);
+    }
+    return n;
+}
+
+} // namespace
+
+// Every level has folders beside the deep one, so the walk comes back to folders
+// whose descriptors it gave up. All threads together keep few open.
+TEST(ParallelWalk, DeepTreeKeepsDescriptorsBoundedAcrossThreads)
+{
+    if (::access("/proc/self/fd", R_OK) != 0)
+        GTEST_SKIP() << "/proc is not mounted here";
+    TempDir d;
+    TreeRemover remover(d / "t");
+    constexpr int kLevels = 1500;
+    int fd = ::open(d.mkdir("t").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < kLevels; ++i) {
+        for (const char* leaf : {"v", "x"}) {
+            ASSERT_EQ(::mkdirat(fd, leaf, 0755), 0);
+            const int l = ::openat(fd, leaf, O_RDONLY | O_DIRECTORY);
+            ::close(::openat(l, "f.txt", O_WRONLY | O_CREAT, 0644));
+            ::close(l);
+        }
+        ASSERT_EQ(::mkdirat(fd, "w", 0755), 0);
+        const int next = ::openat(fd, "w", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+
+    myFFRecr c;
+    c.Folders = {d / "t"};
+    const std::string serial = Walk(c, 1);
+    const int before = openDescriptors();
+    int most = 0, events = 0;
+    Tmfs store;
+    store.Threads = 8;
+    store.OnProgress = [&](void*, const std::string&, const FindData&) {
+        if (++events % 97 == 0)
+            most = std::max(most, openDescriptors());
+    };
+    store.RunSearch(c);
+    EXPECT_EQ(Outcome(store), serial);
+    EXPECT_EQ(store.Count(), 2 * kLevels);
+    EXPECT_EQ(store.TotalFolders, 1 + 3 * kLevels);
+    // The folders kept (64), and a few each thread has open for a moment.
+    EXPECT_LT(most - before, 64 + 8 * 3) << "descriptors grow with the depth";
+    EXPECT_EQ(openDescriptors(), before);
+}
