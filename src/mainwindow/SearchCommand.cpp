@@ -1,7 +1,12 @@
 #include "mainwindow/SearchCommand.h"
 
+#include <exception>
+#include <thread>
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 
 #include "common/THRTimer.h"
@@ -13,12 +18,11 @@ namespace vorlix {
 
 namespace {
 
-// Painting the labels costs far more than the walk between two calls; 25 times a
-// second is all the eye can follow.
-constexpr int kLabelEveryTicks = 10;
-constexpr int kLabelMinMs = 40;
-// One big file can take minutes on a slow disk: let the dialog through while it is
-// read, every MiB, which is 100 ms even at 10 MB/s.
+// Painting the labels costs far more than the walk between two progress calls;
+// 25 times a second is all the eye can follow.
+constexpr int kLabelMs = 40;
+// Content polls come on the threads that read; only tests listen to them, so
+// every MiB is often enough.
 constexpr int64_t kContentPollBytes = 1 << 20;
 
 } // namespace
@@ -60,8 +64,16 @@ std::optional<std::string> SearchCommand::Run()
     // The dialog is a window of its own; disabling its owner must not reach it.
     progressDlg_->setEnabled(true);
     progressDlg_->show();
+    connect(progressDlg_, &TFormProgress::CancelRequested, this, &SearchCommand::Cancel);
     progressTicks_ = 0;
-    labelsWritten_.invalidate();
+    hits_ = 0;
+    hitsShown_ = -1;
+    {
+        std::lock_guard lock(folderMutex_);
+        folder_.clear();
+        folderChanged_ = false;
+    }
+    lastFolder_.clear();
 
     host_.ClearList();
     return runOn(host_.NewStore());
@@ -71,15 +83,11 @@ std::string SearchCommand::runOn(Tmfs& store)
 {
     store_ = &store;
     store.CancelSearch = false;
-    store.OnProgress = [this](void* sender, const std::string& pfad, const FindData& b) {
-        SearchProgress(sender, pfad, b);
-    };
-    store.ContentPollBytes = kContentPollBytes;
-    store.OnContentPoll = [this, &store] {
-        QCoreApplication::processEvents();
-        if (progressDlg_ && progressDlg_->Cancelled)
-            store.CancelSearch = true;
-    };
+    store.OnProgress = [this](void* sender, const std::string& pfad, const FindData& b) { SearchProgress(sender, pfad, b); };
+    if (OnSearchStep) {
+        store.ContentPollBytes = kContentPollBytes;
+        store.OnContentPoll = [this] { OnSearchStep({SearchStep::ContentPoll, progressTicks_.load()}); };
+    }
     struct Unhook {
         Tmfs& store;
         ~Unhook()
@@ -91,8 +99,34 @@ std::string SearchCommand::runOn(Tmfs& store)
 
     const myFFRecr criteria = host_.Criteria();
     const THRTimer timer;
-    store.RunSearch(criteria);
-    return timer.ElapsedText();
+    QEventLoop loop;
+    std::atomic<bool> finished{false};
+    std::exception_ptr failure;
+    std::thread walk([&] {
+        try {
+            store.RunSearch(criteria);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer labels;
+    labels.setInterval(kLabelMs);
+    connect(&labels, &QTimer::timeout, this, &SearchCommand::showProgress);
+    labels.start();
+    loop.exec();
+    if (!finished) { // the application is going down: stop the walk before the store goes
+        store.CancelSearch = true;
+        if (progressDlg_)
+            progressDlg_->Cancelled = true;
+    }
+    walk.join();
+    labels.stop();
+    const std::string elapsed = timer.ElapsedText();
+    if (failure)
+        std::rethrow_exception(failure);
+    return elapsed;
 }
 
 void SearchCommand::Cancel()
@@ -105,17 +139,37 @@ void SearchCommand::Cancel()
 
 void SearchCommand::SearchProgress(void* Sender, const std::string& Pfad, const FindData&)
 {
-    ++progressTicks_;
+    const int ticks = progressTicks_.fetch_add(1) + 1;
+    hits_.store(static_cast<Tmfs*>(Sender)->Count(), std::memory_order_relaxed);
+    if (Pfad != lastFolder_) {
+        lastFolder_ = Pfad;
+        std::lock_guard lock(folderMutex_);
+        folder_ = Pfad;
+        folderChanged_ = true;
+    }
+    if (OnSearchStep)
+        OnSearchStep({SearchStep::Progress, ticks});
+}
+
+void SearchCommand::showProgress()
+{
     if (!progressDlg_)
         return;
-    if (progressTicks_ % kLabelEveryTicks == 0 && (!labelsWritten_.isValid() || labelsWritten_.elapsed() >= kLabelMinMs)) {
-        labelsWritten_.start();
-        progressDlg_->Label1->setText(ShownText(Pfad));
-        progressDlg_->Label4->setText(QString::number(static_cast<Tmfs*>(Sender)->Count()));
+    std::optional<std::string> folder;
+    {
+        std::lock_guard lock(folderMutex_);
+        if (folderChanged_) {
+            folderChanged_ = false;
+            folder = folder_;
+        }
     }
-    QCoreApplication::processEvents();
-    if (progressDlg_->Cancelled)
-        static_cast<Tmfs*>(Sender)->CancelSearch = true;
+    if (folder)
+        progressDlg_->Label1->setText(ShownText(*folder));
+    const int hits = hits_.load(std::memory_order_relaxed);
+    if (hits != hitsShown_) {
+        hitsShown_ = hits;
+        progressDlg_->Label4->setText(QString::number(hits));
+    }
 }
 
 } // namespace vorlix

@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include "search/myFFRecr.h"
@@ -29,16 +31,28 @@ public:
     virtual myFFRecr Criteria() const = 0;
 };
 
+// A point the walk passes, as the search command sees it on the walk's threads.
+struct SearchStep {
+    enum Kind { Progress, ContentPoll };
+    Kind kind;
+    int ticks; // progress calls so far
+};
+
 // One search at a time: the progress dialog, the disabled window, the run on a
 // fresh store, cancelling. Showing the outcome is the window's part.
+//
+// The walk runs on threads of its own; the window's thread only waits for it in
+// an event loop and shows a snapshot of the progress (the folder being walked,
+// the hits so far) at a steady rate, so it never waits on the disk. A cancel
+// reaches the walk at once through the store's cancel flag.
 class SearchCommand : public QObject {
     Q_OBJECT
 public:
     explicit SearchCommand(SearchHost& host, QObject* parent = nullptr);
 
     // Runs one search; the search time text, or nothing when a search is running
-    // already (the progress handling lets events through, so a second start could
-    // come in from there).
+    // already (events are processed during the run, so a second start could come
+    // in from there).
     std::optional<std::string> Run();
     // Asks the running search to stop at its next check.
     void Cancel();
@@ -47,21 +61,33 @@ public:
     // The dialog of the running search, only while it runs.
     TFormProgress* ProgressDlg() const { return progressDlg_; }
     // Progress calls since the running search started.
-    int ProgressTicks() const { return progressTicks_; }
+    int ProgressTicks() const { return progressTicks_.load(); }
 
-    // The store's progress call during a run.
+    // The store's progress call, on the thread that sends the walk's events.
     void SearchProgress(void* Sender, const std::string& Pfad, const FindData& b);
+
+    // Called on the walk's threads at every progress call and every content poll;
+    // tests hold the walk there. Set only while no search runs.
+    std::function<void(const SearchStep&)> OnSearchStep;
 
 private:
     // The search time text.
     std::string runOn(Tmfs& store);
+    // Puts the snapshot into the dialog's labels (the window's thread).
+    void showProgress();
 
     SearchHost& host_;
     bool busy_ = false;
     TFormProgress* progressDlg_ = nullptr;
     Tmfs* store_ = nullptr;
-    int progressTicks_ = 0;
-    QElapsedTimer labelsWritten_; // when the progress labels were last written
+    std::atomic<int> progressTicks_{0};
+    std::atomic<int> hits_{0};
+    int hitsShown_ = -1;
+    // The folder being walked, as the walk last reported it.
+    std::mutex folderMutex_;
+    std::string folder_;
+    bool folderChanged_ = false;
+    std::string lastFolder_; // the walk's own copy, to notice a change cheaply
 };
 
 } // namespace vorlix

@@ -128,17 +128,20 @@ void TFormProgress::Button1Click()
 {
     Cancelled = true;
     Button1->setEnabled(false);
+    emit CancelRequested();
 }
 
 void TFormProgress::reject()
 {
     Cancelled = true;
+    emit CancelRequested();
 }
 
 void TFormProgress::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     Cancelled = true;
+    emit CancelRequested();
 }
 
 } // namespace vorlix

@@ -31,6 +31,10 @@ public:
     QLabel* Label5 = nullptr;
     QPushButton* Button1 = nullptr;
 
+signals:
+    // The user asked for the cancel (button, Escape, close box).
+    void CancelRequested();
+
 public slots:
     void FormCreate();
     void Button1Click();

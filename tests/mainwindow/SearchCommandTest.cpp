@@ -309,9 +309,7 @@ TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
     QPointer<TFormProgress> dialog;
     Tmfs* store = nullptr;
     bool checked = false;
-    SearchWhile(*w, [&] {
-        if (w->Search().ProgressTicks() < 35)
-            return false;
+    SearchHeldAt(*w, [](const SearchStep& s) { return s.kind == SearchStep::Progress && s.ticks >= 35; }, [&] {
         dialog = w->Search().ProgressDlg();
         store = w->Store();
         EXPECT_TRUE(dialog->isVisible());
@@ -325,8 +323,10 @@ TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
         EXPECT_EQ(dialog->Label3->text(), QStringLiteral("Ordner werden durchsucht"));
         EXPECT_EQ(dialog->Label5->text(), QStringLiteral("Treffer"));
         EXPECT_TRUE(dialog->Label1->isEnabled());
-        // Written on every tenth call: a folder of the walk and the hits as they stood.
-        EXPECT_TRUE(dialog->Label1->text().startsWith(QString::fromStdString(tree.path())));
+        // Written at a steady rate from what the walk last reported: a folder of the
+        // walk and the hits as they stood.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->Label1->text().startsWith(QString::fromStdString(tree.path())); }))
+            << dialog->Label1->text().toStdString();
         EXPECT_TRUE(dialog->Label1->text().endsWith(QLatin1Char('/')));
         bool number = false;
         const int shown = dialog->Label4->text().toInt(&number);
@@ -338,7 +338,6 @@ TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
         EXPECT_EQ(w->Search().ProgressDlg(), dialog.data());
         EXPECT_EQ(w->Store(), store);
         checked = true;
-        return true;
     });
     EXPECT_TRUE(checked);
     EXPECT_TRUE(dialog.isNull()) << "the dialog is freed after the run";
@@ -362,10 +361,8 @@ TEST_F(SearchCommand, CancellingKeepsTheHitsFoundSoFar)
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         int ticksAtCancel = 0;
-        SearchWhile(*w, [&] {
-            // The start folder's 62 entries come first; then two per sub-folder.
-            if (w->Search().ProgressTicks() < 62 + 2 * 10)
-                return false;
+        // The start folder's 62 entries come first; then two per sub-folder.
+        SearchHeldAt(*w, [](const SearchStep& s) { return s.kind == SearchStep::Progress && s.ticks == 62 + 2 * 10; }, [&] {
             TFormProgress& d = *w->Search().ProgressDlg();
             way.cancel(d);
             EXPECT_TRUE(d.Cancelled);
@@ -374,7 +371,6 @@ TEST_F(SearchCommand, CancellingKeepsTheHitsFoundSoFar)
                 EXPECT_FALSE(d.Button1->isEnabled());
             }
             ticksAtCancel = w->Search().ProgressTicks();
-            return true;
         });
         ASSERT_GT(ticksAtCancel, 0);
         // The cancel is seen at the next check: the run ends at once.
@@ -401,13 +397,10 @@ TEST_F(SearchCommand, CancelTakesEffectInsideOneBigFile)
     Search(*w);
     ASSERT_EQ(Hits(*w), (Strings{"gross.bin"}));
 
-    // "." and ".." are the only progress calls; later calls come from the content scan.
+    // "." and ".." are the only progress calls; the content polls come from the scan.
     int polls = 0;
-    SearchWhile(*w, [&] {
-        if (w->Search().ProgressTicks() < 2 || ++polls < 2)
-            return false;
+    SearchHeldAt(*w, [&](const SearchStep& s) { return s.kind == SearchStep::ContentPoll && ++polls == 2; }, [&] {
         QTest::mouseClick(w->Search().ProgressDlg()->Button1, Qt::LeftButton);
-        return true;
     });
     EXPECT_EQ(polls, 2);
     EXPECT_EQ(w->Store()->Count(), 0) << "the scan stopped before the end of the file";
@@ -418,10 +411,9 @@ TEST_F(SearchCommand, ClosingTheWindowDuringTheRunClosesItAfterwards)
 {
     ManyFolders(30);
     auto w = Open();
-    SearchWhile(*w, [&] {
+    SearchHeldAt(*w, [](const SearchStep& s) { return s.kind == SearchStep::Progress; }, [&] {
         w->close();
         EXPECT_TRUE(w->isVisible());
-        return true;
     });
     EXPECT_TRUE(w->Store()->CancelSearch);
     EXPECT_LT(w->Store()->Count(), 30);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "mainwindow/CriteriaPanel.h"
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
+#include "mainwindow/SearchCommand.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/TfrmVorlix.h"
 #include "search/Tmfs.h"
@@ -54,19 +57,49 @@ protected:
         Parts(w).ToolButton2->click();
     }
 
-    // Runs the search while `during` is called from the progress handling's event
-    // processing, until it returns true or the run ends.
-    void SearchWhile(TfrmVorlix& w, const std::function<bool()>& during, const std::string& rel = {})
+    // Runs the search and holds its walk at the first step where holdAt says so
+    // (asked on the walk's threads); `during` runs on the window's thread while
+    // the walk is held there, and the walk goes on when it returns.
+    void SearchHeldAt(TfrmVorlix& w, const std::function<bool(const SearchStep&)>& holdAt,
+                      const std::function<void()>& during, const std::string& rel = {})
     {
+        auto* command = w.findChild<vorlix::SearchCommand*>();
+        ASSERT_NE(command, nullptr);
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool held = false, released = false;
+        command->OnSearchStep = [&](const SearchStep& step) {
+            std::unique_lock lock(mutex);
+            if (held || released || !holdAt(step))
+                return;
+            held = true;
+            cv.wait(lock, [&] { return released; });
+        };
+        auto release = [&] {
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            cv.notify_all();
+        };
         QTimer timer;
-        timer.setInterval(0);
+        timer.setInterval(1);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (w.Search().ProgressDlg() && during())
-                timer.stop();
+            {
+                std::lock_guard lock(mutex);
+                if (!held || released)
+                    return;
+            }
+            timer.stop();
+            during();
+            release();
         });
         timer.start();
         Search(w, rel);
         timer.stop();
+        release(); // also when the walk never got there
+        command->OnSearchStep = nullptr;
+        EXPECT_TRUE(held) << "the walk never came to the step to hold at";
     }
 
     // Full paths of the hits relative to the tree, sorted.
