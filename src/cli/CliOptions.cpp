@@ -4,6 +4,7 @@
 #include <charconv>
 #include <getopt.h>
 
+#include "platform/CoreCount.h"
 #include "search/AttributeTable.h"
 #include "search/ResultColumns.h"
 
@@ -20,6 +21,16 @@ bool parseKiB(const char* text, int64_t& bytes)
         return false;
     bytes = kib * 1024;
     return true;
+}
+
+// More threads than this gain nothing and only cost memory.
+constexpr int kMaxThreads = 256;
+
+bool parseThreads(const char* text, int& threads)
+{
+    const std::string_view s(text);
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), threads);
+    return ec == std::errc() && ptr == s.data() + s.size() && threads >= 1 && threads <= kMaxThreads;
 }
 
 bool parseAttributes(std::string_view letters, uint32_t& mask)
@@ -90,6 +101,9 @@ std::string CliUsageText()
            "  -0, --null              NUL statt Zeilenende nach jedem Pfad\n"
            "      --show-skipped      jeden Ordner und jede Datei, die nicht durchsucht\n"
            "                          werden konnten, mit dem Grund melden\n"
+           "  -j, --threads N         mit N Threads suchen (Vorgabe: einer je Prozessorkern,\n"
+           "                          hier " + std::to_string(CoreCount()) + "); die Treffer kommen immer in derselben\n"
+           "                          Reihenfolge, 1 = ein Thread\n"
            "      --help              diese Hilfe anzeigen\n"
            "      --version           Version anzeigen\n"
            "\n"
@@ -109,6 +123,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"hidden", no_argument, nullptr, 'H'},       {"sort", required_argument, nullptr, 's'},
         {"desc", no_argument, nullptr, 'r'},         {"long", no_argument, nullptr, 'l'},
         {"null", no_argument, nullptr, '0'},         {"show-skipped", no_argument, nullptr, kShowSkipped},
+        {"threads", required_argument, nullptr, 'j'},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
@@ -117,7 +132,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
     optind = 0; // full reset, so the parser can run more than once
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":n:x:t:cCa:Hs:rl0", kLong, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":n:x:t:cCa:Hs:rl0j:", kLong, nullptr)) != -1) {
         switch (c) {
         case 'n': r.IncludeMasks = optarg; break;
         case 'x': r.ExcludeMasks = optarg; break;
@@ -157,6 +172,12 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         case 'l': o.longFormat = true; break;
         case '0': o.nullSeparated = true; break;
         case kShowSkipped: o.showSkipped = true; break;
+        case 'j':
+            if (!parseThreads(optarg, o.threads)) {
+                error = "Ungültige Zahl der Threads: " + std::string(optarg) + " (1 bis " + std::to_string(kMaxThreads) + ")";
+                return false;
+            }
+            break;
         case kHelp: o.showHelp = true; return true;
         case kVersion: o.showVersion = true; return true;
         case ':':

@@ -13,6 +13,7 @@ struct CliOptions {
     bool longFormat = false;
     bool nullSeparated = false;
     bool showSkipped = false; // one line per item not searched, on standard error
+    int threads = 0; // 0 = one per core; 1 = the serial walk
     bool showHelp = false;
     bool showVersion = false;
 };

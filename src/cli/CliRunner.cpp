@@ -157,6 +157,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
 
     Output out(outFd);
     Tmfs store;
+    store.Threads = o.threads;
     std::string scratch;
     int printed = 0;
     const bool streaming = o.sortColumn < 0;
