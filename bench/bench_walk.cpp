@@ -1,5 +1,6 @@
 // Whole walks of a generated tree through the store, as a search runs them: the
-// cost of the walk itself, with and without name patterns and with a content test.
+// cost of the walk itself, with and without name patterns and with a content test,
+// with one thread (the serial walk) and with more (the argument).
 // Nothing in the tree is skipped, so the report of what was not searched must not
 // show in these figures.
 #include <benchmark/benchmark.h>
@@ -51,6 +52,7 @@ void walk(benchmark::State& state, const char* names, const char* text)
     int64_t hits = 0;
     for (auto _ : state) {
         Tmfs store;
+        store.Threads = static_cast<int>(state.range(0));
         criteria.Folders = {tree()};
         store.RunSearch(criteria);
         hits = store.Count();
@@ -62,9 +64,9 @@ void walk(benchmark::State& state, const char* names, const char* text)
 void BM_WalkAll(benchmark::State& state) { walk(state, "*", ""); }
 void BM_WalkNamesCaseFolded(benchmark::State& state) { walk(state, "*.doc;*inhalt*", ""); }
 void BM_WalkContent(benchmark::State& state) { walk(state, "*", "inhalt 4"); }
-BENCHMARK(BM_WalkAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkNamesCaseFolded)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkAll)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkNamesCaseFolded)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkContent)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
