@@ -1,7 +1,6 @@
 #include "search/ParallelWalk.h"
 
 #include <dirent.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +10,6 @@
 #include "platform/FileKind.h"
 #include "platform/FindData.h"
 #include "platform/FolderDescriptors.h"
-#include "platform/MappingGuard.h"
 #include "search/ContentScan.h"
 #include "search/FolderRecord.h"
 #include "search/SubFolder.h"
@@ -33,6 +31,21 @@ constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 
 bool isDotOrDotDot(std::string_view n) { return n == "." || n == ".."; }
 
+// The walk's lock is held for a few hundred instructions at a time: another thread
+// that finds it taken waits a moment before it goes to sleep in the kernel.
+void relock(std::unique_lock<std::mutex>& lock)
+{
+#ifndef VORLIX_SPINS
+#define VORLIX_SPINS 200
+#endif
+    for (int i = 0; i < VORLIX_SPINS; ++i) {
+        if (lock.try_lock())
+            return;
+        __builtin_ia32_pause();
+    }
+    lock.lock();
+}
+
 using Kind = FolderItem::Kind;
 using Verdict = FolderItem::Verdict;
 
@@ -44,33 +57,17 @@ void takeFacts(FolderItem& item, const FindData& e)
     item.regular = e.IsRegular();
 }
 
-// One piece of a large file, scanned under the guard against a file that shrinks.
-struct PieceScan {
-    const ContentScanner& scanner;
-    const uint8_t* map;
-    int64_t size, from, to;
-    ScanHit hit;
-
-    static void Run(void* self)
-    {
-        auto& s = *static_cast<PieceScan*>(self);
-        s.hit = s.scanner.Find(s.map, s.from, s.to, s.size);
-    }
-};
-
 } // namespace
 
 // A large file searched in pieces; its verdict is the first decisive piece's.
 struct ParallelWalk::BigFile {
     struct Piece {
         bool found = false;
-        bool failed = false;     // the mapping could not be read: unreadable, or the file shrank
-        bool unreadable = false;
+        bool unreadable = false; // a read error: decides, as in a search of the whole file
         bool cut = false;        // stopped by a cancel
     };
-    const uint8_t* map = nullptr;
+    int fd = -1; // opened once: every piece reads the same file
     int64_t size = 0;
-    int fd = -1;
     uint32_t item = 0;
     struct statx facts {};
     std::vector<Piece> pieces;
@@ -80,9 +77,6 @@ struct ParallelWalk::BigFile {
     ~BigFile() { release(); }
     void release()
     {
-        if (map)
-            ::munmap(const_cast<uint8_t*>(map), size_t(size));
-        map = nullptr;
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -109,7 +103,7 @@ struct ParallelWalk::Node {
     int unopened = 0;   // sub-folders not opened yet: they need fd
     int parts = 0;      // content parts and pieces not finished: they need fd (parts) and the record waits
     bool listed = false;
-    bool complete = false; // listed, and every part finished
+    std::atomic<bool> complete{false}; // listed, and every part finished: the record is final
     size_t bytes = 0;      // counted in ahead_
 
     ~Node() { CloseFolder(fd); }
@@ -146,7 +140,7 @@ public:
             if (scanAsked_) {
                 scanAsked_ = false;
                 item.verdict = Verdict::Pending;
-                pending_.push_back(uint32_t(record_->items.size() - 1));
+                pending_->push_back(uint32_t(record_->items.size() - 1));
             } else {
                 takeFacts(item, e);
             }
@@ -171,27 +165,29 @@ public:
         lister_.Searcher.OnPoll = [this] {
             if (walk_.OnContentPoll)
                 walk_.OnContentPoll();
-            return !walk_.stopping();
+            // A piece of a large file after one that found the text is not needed.
+            return !walk_.stopping() && !(decided_ && decided_->load(std::memory_order_relaxed) < piece_);
         };
         lister_.BeginListing();
     }
 
-    void Run(const Task& task)
+    // Called and left with the walk's lock held; it is let go for the work itself.
+    void Run(const Task& task, std::unique_lock<std::mutex>& lock)
     {
         if (task.part == 0)
-            list(task.node);
+            list(task.node, lock);
         else if (task.piece == 0)
-            searchPart(task.node, task.part);
+            searchPart(task.node, task.part, lock);
         else
-            searchPiece(task);
+            searchPiece(task, lock);
     }
 
 private:
-    void list(Node* node);
-    void searchPart(Node* node, uint32_t part);
+    void list(Node* node, std::unique_lock<std::mutex>& lock);
+    void searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock);
     void searchFile(Node* node, int dirFd, uint32_t index, uint32_t part);
     void split(Node* node, uint32_t index, uint32_t part, int fd, int64_t size, const struct statx& facts);
-    void searchPiece(const Task& task);
+    void searchPiece(const Task& task, std::unique_lock<std::mutex>& lock);
     static void settle(FolderRecord& record, BigFile& big);
 
     ParallelWalk& walk_;
@@ -199,35 +195,70 @@ private:
     bool recurse_;
     ContentScanner scanner_;
     FolderRecord* record_ = nullptr;
-    std::vector<uint32_t> pending_;
+    std::vector<uint32_t>* pending_ = nullptr;
     bool scanAsked_ = false;
+    const std::atomic<int64_t>* decided_ = nullptr; // of the large file whose piece is searched
+    int64_t piece_ = 0;
 };
 
-void ParallelWalk::Worker::list(Node* node)
+void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
 {
     FolderRecord& record = node->record;
-    std::unique_lock lock(walk_.mutex_);
-    int fd = -1;
-    if (!node->parent) {
-        fd = node->fd; // the start folder, opened by FindFiles
-        ++node->fdUsers;
-    } else {
-        Node* parent = node->parent;
-        const int parentFd = walk_.useFolder(parent, lock);
-        lock.unlock();
-        SubFolder sub;
-        if (parentFd >= 0) {
-            sub = EnterSubFolder(parentFd, node->name.c_str(), parent->id, parent->pseudo, [parent](const FolderIdentity& id) {
-                for (const Node* a = parent; a; a = a->parent)
-                    if (a->id == id)
-                        return true; // a link back to a folder on the path
-                return false;
-            });
+    Node* parent = node->parent;
+    // The start folder was opened by FindFiles; any other is opened below its
+    // parent, whose descriptor stays in use until the listing is done.
+    const int parentFd = parent ? walk_.useFolder(parent, lock) : -1;
+    SubFolder sub;
+    if (!parent) {
+        sub.fd = node->fd;
+        sub.id = node->id;
+        sub.pseudo = node->pseudo;
+    }
+    lock.unlock();
+    if (parent && parentFd >= 0) {
+        sub = EnterSubFolder(parentFd, node->name.c_str(), parent->id, parent->pseudo, [parent](const FolderIdentity& id) {
+            for (const Node* a = parent; a; a = a->parent)
+                if (a->id == id)
+                    return true; // a link back to a folder on the path
+            return false;
+        });
+    } else if (parent) {
+        // The parent is no longer where it was: none of its sub-folders can be reached.
+        sub.refused = SkipReason::Vanished;
+    }
+    bool cut = false;
+    if (sub.fd >= 0) {
+        record_ = &record;
+        node->pending.clear();
+        pending_ = &node->pending;
+        scanAsked_ = false;
+        record.items.reserve(16);
+        record.names.reserve(256);
+        std::vector<std::string>& subFolders = lister_.ListFolder(sub.fd, sub.pseudo);
+        record.files = uint32_t(lister_.AllFiles);
+        for (FolderItem& item : record.items)
+            if (item.kind == Kind::Folder)
+                item.enter = recurse_ && !item.linkSkip && !isDotOrDotDot(record.Name(item));
+        cut = lister_.FindBreak;
+        if (cut) {
+            for (uint32_t index : node->pending)
+                record.items[index].verdict = Verdict::Unresolved;
         } else {
-            // The parent is no longer where it was: none of its sub-folders can be reached.
-            sub.refused = SkipReason::Vanished;
+            // Made here, not under the lock; nobody sees them before listed().
+            node->children.reserve(subFolders.size());
+            for (size_t i = 0; i < subFolders.size(); ++i) {
+                auto child = std::make_unique<Node>();
+                child->parent = node;
+                child->depth = node->depth + 1;
+                child->index = uint32_t(i);
+                child->name = std::move(subFolders[i]);
+                node->children.push_back(std::move(child));
+            }
         }
-        lock.lock();
+    }
+
+    relock(lock);
+    if (parent) {
         --parent->unopened;
         if (parentFd >= 0)
             walk_.doneWithFolder(parent);
@@ -236,36 +267,18 @@ void ParallelWalk::Worker::list(Node* node)
         if (sub.fd < 0) {
             record.refused = true;
             record.refusedReason = sub.refused;
-            walk_.listed(node, {}, {}, false);
+            walk_.listed(node, false);
             return;
         }
         node->id = sub.id;
         node->pseudo = sub.pseudo;
-        node->fdUsers = 1;
         walk_.keep(node, sub.fd);
-        fd = sub.fd;
     }
-    lock.unlock();
-
-    record_ = &record;
-    pending_.clear();
-    scanAsked_ = false;
-    std::vector<std::string> subFolders = lister_.ListFolder(fd, node->pseudo);
-    record.files = uint32_t(lister_.AllFiles);
-    for (FolderItem& item : record.items)
-        if (item.kind == Kind::Folder)
-            item.enter = recurse_ && !item.linkSkip && !isDotOrDotDot(record.Name(item));
-    const bool cut = lister_.FindBreak;
-
-    lock.lock();
-    --node->fdUsers;
-    walk_.listed(node, std::move(subFolders), std::move(pending_), cut);
-    pending_ = {};
+    walk_.listed(node, cut);
 }
 
-void ParallelWalk::Worker::searchPart(Node* node, uint32_t part)
+void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock lock(walk_.mutex_);
     const int dirFd = walk_.useFolder(node, lock);
     lock.unlock();
     lister_.Searcher.PollBytes = walk_.PollBytes;
@@ -284,7 +297,7 @@ void ParallelWalk::Worker::searchPart(Node* node, uint32_t part)
         }
     }
     lister_.Searcher.ReleaseFile();
-    lock.lock();
+    relock(lock);
     if (dirFd >= 0)
         walk_.doneWithFolder(node);
     walk_.partDone(node);
@@ -338,30 +351,9 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
 void ParallelWalk::Worker::split(Node* node, uint32_t index, uint32_t part, int fd, int64_t size,
                                  const struct statx& facts)
 {
-    void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) { // searched whole, as any other file
-        FolderItem& item = node->record.items[index];
-        TFileSearch& searcher = lister_.Searcher;
-        searcher.AdoptFile(fd, size, std::string(node->record.Name(item)));
-        const bool found = searcher.FindFirst() != -1;
-        item.verdict = found ? Verdict::Accepted
-                       : walk_.stopping() ? Verdict::Unresolved
-                       : searcher.ReadIncomplete() ? Verdict::Skipped
-                                                   : Verdict::Rejected;
-        item.reason = SkipReason::ReadIncomplete;
-        if (found) {
-            FindData e;
-            e.SetName(node->record.Name(item));
-            e.SetStatFrom(facts);
-            takeFacts(item, e);
-        }
-        return;
-    }
-    ::madvise(map, size_t(size), MADV_SEQUENTIAL);
     auto big = std::make_unique<BigFile>();
-    big->map = static_cast<const uint8_t*>(map);
-    big->size = size;
     big->fd = fd;
+    big->size = size;
     big->item = index;
     big->facts = facts;
     const size_t pieces = size_t((size + kPieceBytes - 1) / kPieceBytes);
@@ -375,40 +367,40 @@ void ParallelWalk::Worker::split(Node* node, uint32_t index, uint32_t part, int 
     walk_.work_.notify_all();
 }
 
-void ParallelWalk::Worker::searchPiece(const Task& task)
+void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::mutex>& lock)
 {
+    lock.unlock();
     BigFile& big = *task.big;
     const int64_t p = task.piece - 1;
     BigFile::Piece& piece = big.pieces[size_t(p)];
     const int64_t from = p * kPieceBytes;
     const int64_t to = std::min(big.size, from + kPieceBytes);
-    const int64_t step = walk_.PollBytes > 0 ? walk_.PollBytes : to - from;
-    // Read ahead of the scan: the pages of this piece are requested at once.
-    ::madvise(const_cast<uint8_t*>(big.map) + from, size_t(to - from), MADV_WILLNEED);
-    for (int64_t at = from; at < to && big.decided.load(std::memory_order_relaxed) > p;) {
-        if (walk_.stopping()) {
-            piece.cut = true;
-            break;
-        }
-        const int64_t stepTo = std::min(to, at + step);
-        PieceScan scan{scanner_, big.map, big.size, at, stepTo, {}};
-        if (!GuardMappingRead(big.map, big.map + big.size, PieceScan::Run, &scan)) {
-            piece.failed = true;
-            piece.unreadable = !FileShrank(big.fd, big.size);
-        } else if (scan.hit.start >= 0) {
+    const int fd = big.decided.load() > p ? ::dup(big.fd) : -1;
+    if (fd >= 0) {
+        // The pieces are read at once by several threads: the kernel cannot see a
+        // file read from start to end, so each asks for its own bytes ahead.
+        AdviseWillNeed(fd, from, to - from);
+        TFileSearch& searcher = lister_.Searcher;
+        searcher.PollBytes = walk_.PollBytes;
+        searcher.AdoptFile(fd, big.size, std::string());
+        decided_ = &big.decided;
+        piece_ = p;
+        if (searcher.FindFirstIn(from, to) >= 0) {
             piece.found = true;
+        } else if (walk_.stopping()) {
+            piece.cut = true;
+        } else if (searcher.ReadIncomplete()) {
+            piece.unreadable = true;
         }
-        if (piece.failed || piece.found) {
+        decided_ = nullptr;
+        searcher.ReleaseFile();
+        if (piece.found || piece.unreadable) {
             int64_t seen = big.decided.load();
             while (p < seen && !big.decided.compare_exchange_weak(seen, p)) {
             }
-            break;
         }
-        at = stepTo;
-        if (walk_.OnContentPoll && walk_.PollBytes > 0)
-            walk_.OnContentPoll();
     }
-    std::unique_lock lock(walk_.mutex_);
+    relock(lock);
     if (--big.remaining == 0) {
         settle(task.node->record, big);
         big.release();
@@ -433,11 +425,9 @@ void ParallelWalk::Worker::settle(FolderRecord& record, BigFile& big)
             item.verdict = Verdict::Accepted;
             return;
         }
-        if (piece.failed) {
-            if (piece.unreadable) {
-                item.verdict = Verdict::Skipped;
-                item.reason = SkipReason::ReadIncomplete;
-            }
+        if (piece.unreadable) {
+            item.verdict = Verdict::Skipped;
+            item.reason = SkipReason::ReadIncomplete;
             return;
         }
     }
@@ -520,7 +510,7 @@ bool ParallelWalk::pick(Task& task)
     if ((listings_.empty() && contents_.empty()) || stopping())
         return false;
     const bool listing = !listings_.empty()
-                         && (ahead_ < kAheadBytes || listings_.front().node == needed_);
+                         && (ahead_.load(std::memory_order_relaxed) < kAheadBytes || listings_.front().node == needed_);
     const bool content = !contents_.empty();
     if (!listing && !content)
         return false;
@@ -547,17 +537,14 @@ void ParallelWalk::workerLoop(Worker& worker)
 void ParallelWalk::runTask(Worker& worker, const Task& task, std::unique_lock<std::mutex>& lock)
 {
     ++running_;
-    lock.unlock();
-    std::exception_ptr failure;
     try {
-        worker.Run(task);
+        worker.Run(task, lock);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    lock.lock();
-    if (failure) { // the walk ends, and the error reaches the caller of FindFiles
+        // The walk ends, and the error reaches the caller of FindFiles.
+        if (!lock.owns_lock())
+            relock(lock);
         if (!failure_)
-            failure_ = failure;
+            failure_ = std::current_exception();
         requestStop();
     }
     if (--running_ == 0 && stopping())
@@ -689,7 +676,7 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
     }
     if (below)
         CloseFolder(fromFd);
-    lock.lock();
+    relock(lock);
     if (!below)
         doneWithFolder(above);
     if (fd < 0) {
@@ -709,42 +696,30 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
 
 // ---------------------------------------------------------------- progress of the work
 
-void ParallelWalk::listed(Node* node, std::vector<std::string> subFolders, std::vector<uint32_t> pending, bool cut)
+void ParallelWalk::listed(Node* node, bool cut)
 {
     node->listed = true;
     node->record.cut = cut;
-    size_t bytes = node->record.Bytes();
+    size_t bytes = node->record.Bytes() + node->pending.capacity() * sizeof(uint32_t);
     if (!cut) {
-        node->children.reserve(subFolders.size());
-        for (size_t i = 0; i < subFolders.size(); ++i) {
-            auto child = std::make_unique<Node>();
-            child->parent = node;
-            child->depth = node->depth + 1;
-            child->index = uint32_t(i);
-            child->name = std::move(subFolders[i]);
+        for (const auto& child : node->children) {
             bytes += sizeof(Node) + child->name.capacity();
             push({child.get(), 0, 0, nullptr});
-            node->children.push_back(std::move(child));
         }
-        node->unopened = int(subFolders.size());
-        node->pending = std::move(pending);
-        bytes += node->pending.capacity() * sizeof(uint32_t);
+        node->unopened = int(node->children.size());
         const size_t parts = (node->pending.size() + kPartFiles - 1) / kPartFiles;
         for (size_t k = 0; k < parts; ++k)
             push({node, uint32_t(k + 1), 0, nullptr});
         node->parts = int(parts);
-        if (subFolders.size() + parts > 1)
+        if (node->children.size() + parts > 1)
             work_.notify_all();
-        else if (subFolders.size() + parts == 1)
+        else if (node->children.size() + parts == 1)
             work_.notify_one();
-    } else {
-        for (uint32_t index : pending)
-            node->record.items[index].verdict = Verdict::Unresolved;
     }
     node->bytes = bytes;
-    ahead_ += bytes;
+    ahead_.fetch_add(bytes, std::memory_order_relaxed);
     if (node->parts == 0) {
-        node->complete = true;
+        node->complete.store(true, std::memory_order_release);
         ready_.notify_all();
     }
     closeIfDone(node);
@@ -753,7 +728,7 @@ void ParallelWalk::listed(Node* node, std::vector<std::string> subFolders, std::
 void ParallelWalk::partDone(Node* node)
 {
     if (--node->parts == 0) {
-        node->complete = true;
+        node->complete.store(true, std::memory_order_release);
         ready_.notify_all();
     }
     closeIfDone(node);
@@ -763,8 +738,10 @@ void ParallelWalk::partDone(Node* node)
 
 bool ParallelWalk::waitFor(Node* node)
 {
+    if (node->complete.load(std::memory_order_acquire))
+        return true;
     std::unique_lock lock(mutex_);
-    while (!node->complete) {
+    while (!node->complete.load(std::memory_order_acquire)) {
         if (stopping())
             return false;
         needed_ = node;
@@ -775,7 +752,7 @@ bool ParallelWalk::waitFor(Node* node)
             runTask(*workers_.front(), task, lock);
             continue;
         }
-        if (ahead_ >= kAheadBytes)
+        if (ahead_.load(std::memory_order_relaxed) >= kAheadBytes)
             work_.notify_all(); // the folder waited for may go beyond the limit
         ready_.wait_for(lock, kCancelPoll);
     }
@@ -841,12 +818,12 @@ bool ParallelWalk::replay(Node* node, const std::string& folder)
 
 void ParallelWalk::giveBack(Node* node)
 {
-    std::lock_guard lock(mutex_);
-    const bool wasFull = ahead_ >= kAheadBytes;
-    ahead_ -= node->bytes;
+    const size_t was = ahead_.fetch_sub(node->bytes, std::memory_order_relaxed);
+    if (was >= kAheadBytes && was - node->bytes < kAheadBytes) {
+        std::lock_guard lock(mutex_); // no worker between its test and its wait
+        work_.notify_all();           // room for work ahead again
+    }
     node->bytes = 0;
-    if (wasFull && ahead_ < kAheadBytes)
-        work_.notify_all(); // room for work ahead again
 }
 
 void ParallelWalk::FindFiles(const std::string& path)
@@ -959,7 +936,7 @@ void ParallelWalk::finishRun()
         contents_.clear();
         holders_.clear();
         needed_ = nullptr;
-        ahead_ = 0;
+        ahead_.store(0);
         tree = std::move(root_);
     }
     // Freed level by level: a tree of any depth, without deep recursion.

@@ -86,7 +86,7 @@ private:
     int reopen(Node* node, std::unique_lock<std::mutex>& lock, bool upward = true);
 
     // Called by workers when a piece of work is finished, under mutex_.
-    void listed(Node* node, std::vector<std::string> subFolders, std::vector<uint32_t> pending, bool cut);
+    void listed(Node* node, bool cut);
     void partDone(Node* node);
 
     // The caller's side.
@@ -106,7 +106,7 @@ private:
     std::vector<Task> listings_;    // heaps, first in the serial order on top
     std::vector<Task> contents_;
     Node* needed_ = nullptr;        // the folder the events wait for
-    size_t ahead_ = 0;              // bytes of records not yet replayed
+    std::atomic<size_t> ahead_{0};  // bytes of records not yet replayed
     int running_ = 0;               // tasks being worked on
     bool quit_ = false;
     std::exception_ptr failure_;    // of a worker: reaches the caller

@@ -1,7 +1,6 @@
 #include "search/TFileSearch.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <memory>
 
 #include "platform/FileKind.h"
-#include "platform/MappingGuard.h"
 #include "search/ContentScan.h"
 
 namespace vorlix {
@@ -18,25 +16,14 @@ namespace vorlix {
 namespace {
 
 // Files up to this size take one read(); larger ones are read in chunks of it,
-// small enough that a chunk is still in the CPU cache when it is scanned.
+// small enough that a chunk is still in the CPU cache when it is scanned. Files
+// of any size are read, never mapped: with page faults and the unmapping, a
+// mapped file of a few MiB was scanned at a fifth of the speed of one read in
+// chunks (1.6 against 7.6 GB/s on the benchmark corpus's large files).
 constexpr int64_t kChunk = 256 * 1024;
-// From this size on files are mapped: copying them through read() would cost more
-// than the scan. Below it a mapping per file costs more than the copy.
-constexpr int64_t kMapFrom = 4 * 1024 * 1024;
-
-// One scan of a mapped file, run under the guard against a file that shrinks.
-struct MappedScan {
-    const ContentScanner& scanner;
-    const uint8_t* map;
-    int64_t length, from, to;
-    ScanHit hit;
-
-    static void Run(void* self)
-    {
-        auto& s = *static_cast<MappedScan*>(self);
-        s.hit = s.scanner.Find(s.map, s.from, s.to, s.length);
-    }
-};
+// From this size on the kernel is told that the file is read from start to end,
+// so that its read-ahead goes further (a cold cache).
+constexpr int64_t kSequentialFrom = 1 << 20;
 
 } // namespace
 
@@ -47,17 +34,20 @@ struct TFileSearch::Stream {
     int64_t length = 0;  // valid bytes in buffer
     int64_t readAt = 0;  // file offset of the next read
     int64_t size = 0;    // file size when it was opened; later growth is ignored
+    int64_t readEnd = 0; // the search reads no byte from here on
+    int64_t startEnd = 0; // and reports no match that starts from here on
     bool atEnd = false;  // nothing more to read
     bool failed = false; // read error or cancelled by OnPoll
     bool unreadable = false; // failed by a read error
-    const uint8_t* map = nullptr;
-    bool mapTried = false;
     int64_t sincePoll = 0; // counts across files, so many medium files poll too
 
-    void restart()
+    void restart(int64_t from, int64_t to, int64_t reach)
     {
-        base = length = readAt = 0;
-        atEnd = size == 0;
+        base = readAt = std::min(from, size);
+        length = 0;
+        startEnd = std::min(to, size);
+        readEnd = to >= size ? size : std::min(size, to + reach - 1);
+        atEnd = readAt >= readEnd;
         failed = false;
         unreadable = false;
     }
@@ -79,13 +69,9 @@ void TFileSearch::ReleaseFile()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (stream_->map)
-        ::munmap(const_cast<uint8_t*>(stream_->map), size_t(stream_->size));
-    stream_->map = nullptr;
-    stream_->mapTried = false;
     Filename_.clear();
     stream_->size = 0;
-    stream_->restart();
+    stream_->restart(0, 0, 1);
     ClearBuffer();
 }
 
@@ -133,15 +119,17 @@ void TFileSearch::adopt(int fd, int64_t size, const std::string& fullPath)
     fd_ = fd;
     Filename_ = fullPath;
     stream_->size = size;
-    stream_->restart();
+    stream_->restart(0, 0, 1);
+    if (size >= kSequentialFrom)
+        AdviseSequential(fd);
 }
 
-// Appends file content to the buffer up to its capacity or the end of the file.
-// False on a read error or when OnPoll cancels.
+// Appends file content to the buffer up to its capacity or the end of what is
+// read. False on a read error or when OnPoll cancels.
 bool TFileSearch::fill()
 {
     Stream& s = *stream_;
-    int64_t want = std::min(s.capacity - s.length, s.size - s.readAt);
+    int64_t want = std::min(s.capacity - s.length, s.readEnd - s.readAt);
     while (want > 0) {
         const ssize_t got = ReadAt(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
         if (got < 0) {
@@ -165,7 +153,7 @@ bool TFileSearch::fill()
             }
         }
     }
-    if (s.readAt >= s.size)
+    if (s.readAt >= s.readEnd)
         s.atEnd = true;
     return true;
 }
@@ -174,47 +162,20 @@ int64_t TFileSearch::FindFirst()
 {
     if (fd_ < 0)
         return TBaseSearch::FindFirst();
-    Stream& s = *stream_;
-    if (s.size >= kMapFrom && !s.mapTried) {
-        s.mapTried = true;
-        void* map = ::mmap(nullptr, size_t(s.size), PROT_READ, MAP_SHARED, fd_, 0);
-        if (map != MAP_FAILED)
-            s.map = static_cast<const uint8_t*>(map);
-        // else the file is read in chunks
-    }
-    // A file that was read whole is searched again from the buffer.
-    if (!(s.base == 0 && s.atEnd && !s.failed))
-        s.restart();
-    Position = 0;
-    return FindNext();
+    return FindFirstIn(0, INT64_MAX);
 }
 
-int64_t TFileSearch::findMapped()
+int64_t TFileSearch::FindFirstIn(int64_t from, int64_t to)
 {
-    const Matcher& m = matcher();
+    if (fd_ < 0)
+        return -1;
     Stream& s = *stream_;
-    while (Position < s.size) {
-        const bool poll = OnPoll && PollBytes > 0;
-        const int64_t to = poll ? std::min(s.size, Position + PollBytes) : s.size;
-        MappedScan scan{m, s.map, s.size, Position, to, {}};
-        if (!GuardMappingRead(s.map, s.map + s.size, MappedScan::Run, &scan)) {
-            // The file shrank under the mapping, or its pages could not be read.
-            s.failed = true;
-            s.unreadable = !FileShrank(fd_, s.size);
-            return -1;
-        }
-        const ScanHit hit = scan.hit;
-        if (hit.start >= 0) {
-            Position = hit.start + hit.length;
-            return hit.start;
-        }
-        Position = to;
-        if (poll && !OnPoll()) {
-            s.failed = true;
-            return -1;
-        }
-    }
-    return -1;
+    const int64_t reach = matcher().Reach();
+    // A file that was read whole is searched again from the buffer.
+    if (!(from == 0 && to >= s.size && s.base == 0 && s.atEnd && !s.failed && s.readEnd == s.size))
+        s.restart(from, to, std::max<int64_t>(reach, 1));
+    Position = s.base;
+    return FindNext();
 }
 
 int64_t TFileSearch::FindNext()
@@ -225,25 +186,24 @@ int64_t TFileSearch::FindNext()
     Stream& s = *stream_;
     if (m.Empty() || s.failed)
         return -1;
-    if (s.map)
-        return findMapped();
     const int64_t reach = m.Reach();
     const int64_t capacity = std::max(kChunk, 4 * reach) + reach;
     if (s.capacity < capacity) {
         s.buffer.reset(new uint8_t[size_t(capacity)]);
         s.capacity = capacity;
         // Whatever was buffered is gone: read again from where the search goes on.
-        s.base = s.readAt = std::min(Position, s.size);
+        s.base = s.readAt = std::min(Position, s.readEnd);
         s.length = 0;
-        s.atEnd = s.readAt >= s.size;
+        s.atEnd = s.readAt >= s.readEnd;
     }
     for (;;) {
         if (!s.atEnd && s.length < s.capacity && !fill())
             return -1;
         const int64_t from = Position - s.base;
-        // Before the end of the file, a start is decided only when all the bytes
-        // it may need are in the buffer; later starts wait for the next chunk.
-        const int64_t to = s.atEnd ? s.length : s.length - reach + 1;
+        // Before the end of what is read, a start is decided only when all the
+        // bytes it may need are in the buffer; later starts wait for the next chunk.
+        int64_t to = s.atEnd ? s.length : s.length - reach + 1;
+        to = std::min(to, s.startEnd - s.base);
         if (from < to) {
             const ScanHit hit = m.Find(s.buffer.get(), from, to, s.length);
             if (hit.start >= 0) {
@@ -251,8 +211,8 @@ int64_t TFileSearch::FindNext()
                 return s.base + hit.start;
             }
         }
-        if (s.atEnd) {
-            Position = s.base + s.length;
+        if (s.atEnd || s.base + to >= s.startEnd) {
+            Position = std::max(Position, s.base + std::max<int64_t>(to, 0));
             return -1;
         }
         // Starts before drop are decided; keep the rest for the next chunk.

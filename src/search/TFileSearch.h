@@ -7,8 +7,8 @@
 namespace vorlix {
 
 // Searches a whole file. Setting Filename opens it (regular files only: FIFOs,
-// sockets and devices are never opened); FindFirst and FindNext then stream
-// through the file content of any size and give file offsets. A file that cannot
+// sockets and devices are never opened); FindFirst and FindNext then read the
+// file content of any size in chunks and give file offsets. A file that cannot
 // be opened or read, is empty, or shrinks or vanishes while it is read simply has
 // fewer (or no) matches: nothing is thrown, nothing crashes.
 class TFileSearch : public TBaseSearch {
@@ -34,6 +34,9 @@ public:
 
     int64_t FindFirst() override;
     int64_t FindNext() override;
+    // The first match that starts in [from, to) of the file, reading no more of
+    // it than such a match needs; FindNext then goes on up to to.
+    int64_t FindFirstIn(int64_t from, int64_t to);
 
     // Called about every PollBytes of content read; returning false stops the scan
     // (the file then counts as not containing the text). Lets a GUI stay responsive
@@ -44,7 +47,6 @@ public:
 private:
     void adopt(int fd, int64_t size, const std::string& fullPath);
     bool fill();
-    int64_t findMapped();
 
     std::string Filename_;
     int fd_ = -1;

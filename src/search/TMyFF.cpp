@@ -166,7 +166,7 @@ void TMyFF::BeginListing()
     prepare();
 }
 
-const std::vector<std::string>& TMyFF::ListFolder(int folderFd, bool pseudo)
+std::vector<std::string>& TMyFF::ListFolder(int folderFd, bool pseudo)
 {
     AllOrdner = 0;
     AllFiles = 0;

@@ -35,9 +35,10 @@ public:
     // ListFolder lists one open folder (the descriptor stays the caller's) with
     // the events FindFiles gives, but with Pfad empty and the paths of skipped
     // entries relative to the folder (the folder's own: empty). Gives the names
-    // of the sub-folders that FindFiles would enter, in listing order.
+    // of the sub-folders that FindFiles would enter, in listing order; the caller
+    // may take them (they are dropped at the next call).
     void BeginListing();
-    const std::vector<std::string>& ListFolder(int folderFd, bool pseudo);
+    std::vector<std::string>& ListFolder(int folderFd, bool pseudo);
 
     bool MatchesInclude(std::string_view name, bool caseSensitive);
     bool MatchesExclude(std::string_view name, bool caseSensitive);

@@ -24,8 +24,7 @@ std::vector<int64_t> findAll(TFileSearch& s)
     return found;
 }
 
-// Large files: one larger than a read chunk, so that matches straddle chunk
-// borders, and one large enough to be mapped instead of read.
+// Large files, larger than a read chunk, so that matches straddle chunk borders.
 class LargeFile : public ::testing::TestWithParam<size_t> {};
 INSTANTIATE_TEST_SUITE_P(TFileSearch, LargeFile, ::testing::Values(3u << 20, 6u << 20));
 
@@ -91,6 +90,43 @@ TEST(TFileSearch, NothingButRegularFilesIsOpened)
         EXPECT_EQ(s.FindFirst(), -1) << name;
         EXPECT_EQ(s.Filename(), "") << name;
     }
+}
+
+// Pieces of one file searched apart: each gives the matches that start in it,
+// also one that reaches beyond its end, and no other.
+TEST(TFileSearch, SearchesPiecesOfAFile)
+{
+    std::string content(700 * 1024, 'x');
+    const std::string needle = "Zwetschgenröster", upper = "ZWETSCHGENRÖSTER";
+    const int64_t at[] = {10, 1000 - 5, 300000, int64_t(content.size() - needle.size())};
+    for (int64_t a : at)
+        content.replace(size_t(a), needle.size(), a == 300000 ? upper : needle);
+    TempDir dir;
+    TFileSearch s;
+    s.SetPattern(needle);
+    s.SetCaseSensitive(false);
+    s.SetFilename(dir.write("stuecke.txt", content));
+    const int64_t end = int64_t(content.size());
+    const struct {
+        int64_t from, to, first, next;
+    } cases[] = {
+        {0, 500, 10, -1},
+        {11, 995, -1, -1},
+        {995, 996, 995, -1}, // starts at the last byte of the piece
+        {0, 1000, 10, 995},
+        {996, 300000, -1, -1},
+        {996, end, 300000, end - int64_t(needle.size())},
+        {300001, end, end - int64_t(needle.size()), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        EXPECT_EQ(s.FindFirstIn(c.from, c.to), c.first);
+        EXPECT_EQ(s.FindNext(), c.next);
+    }
+    EXPECT_EQ(s.FindFirst(), 10) << "the whole file again";
+    s.SetCaseSensitive(true);
+    EXPECT_EQ(s.FindFirstIn(11, end), 995);
+    EXPECT_EQ(s.FindNext(), end - int64_t(needle.size())) << "the upper-case one is no match now";
 }
 
 TEST_P(LargeFile, MatchesAcrossChunkBordersUpToTheLastByte)
