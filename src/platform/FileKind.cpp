@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform/FindData.h"
@@ -108,6 +109,16 @@ void AdviseSequential(int fd)
 void AdviseWillNeed(int fd, int64_t offset, int64_t length)
 {
     ::posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_WILLNEED);
+}
+
+ssize_t ReadCachedAt(int fd, void* buffer, size_t count, int64_t offset)
+{
+    iovec v{buffer, count};
+    for (;;) {
+        const ssize_t got = ::preadv2(fd, &v, 1, off_t(offset), RWF_NOWAIT);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
 }
 
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset)

@@ -37,5 +37,9 @@ void AdviseWillNeed(int fd, int64_t offset, int64_t length);
 
 // pread that retries on EINTR and once, after switching to blocking reads, on EAGAIN.
 ssize_t ReadAt(int fd, void* buffer, size_t count, int64_t offset);
+// A read that takes only what the page cache holds: -1 with errno EAGAIN when the
+// bytes at offset would have to come from the disk first (or when the file system
+// cannot tell); it never waits for the disk.
+ssize_t ReadCachedAt(int fd, void* buffer, size_t count, int64_t offset);
 
 } // namespace vorlix

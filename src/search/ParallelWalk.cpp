@@ -26,6 +26,8 @@ constexpr size_t kPartFiles = 16;
 // workers at once, so that one large file does not hold the walk up.
 constexpr int64_t kSplitFrom = 16 << 20;
 constexpr int64_t kPieceBytes = 8 << 20;
+// How much of a file opened ahead is asked for at once.
+constexpr int64_t kReadAhead = 1 << 20;
 // How often the caller looks for a cancel while it waits for a folder.
 constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 
@@ -183,9 +185,27 @@ public:
     }
 
 private:
+    // A file opened ahead of its search, with the outcome of that opening.
+    struct Opened {
+        bool taken = false;
+        int fd = -1;
+        int64_t size = 0;
+        int error = 0;
+        struct statx facts {};
+        // Back to not opened; gives the descriptor if one is left.
+        int Forget()
+        {
+            const int left = fd;
+            *this = Opened{};
+            return left;
+        }
+    };
+
     void list(Node* node, std::unique_lock<std::mutex>& lock);
     void searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock);
-    void searchFile(Node* node, int dirFd, uint32_t index, uint32_t part);
+    void searchFile(Node* node, int dirFd, uint32_t index, uint32_t part, Opened& opened);
+    void prefetch(Node* node, int dirFd, size_t begin, size_t from, size_t end);
+    void returnBudget(int fd);
     void split(Node* node, uint32_t index, uint32_t part, int fd, int64_t size, const struct statx& facts);
     void searchPiece(const Task& task, std::unique_lock<std::mutex>& lock);
     static void settle(FolderRecord& record, BigFile& big);
@@ -199,6 +219,7 @@ private:
     bool scanAsked_ = false;
     const std::atomic<int64_t>* decided_ = nullptr; // of the large file whose piece is searched
     int64_t piece_ = 0;
+    Opened ahead_[kPartFiles]; // the files of the part being searched, opened ahead
 };
 
 void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
@@ -281,11 +302,16 @@ void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_loc
 {
     const int dirFd = walk_.useFolder(node, lock);
     lock.unlock();
-    lister_.Searcher.PollBytes = walk_.PollBytes;
+    TFileSearch& searcher = lister_.Searcher;
+    searcher.PollBytes = walk_.PollBytes;
     const size_t begin = size_t(part - 1) * kPartFiles;
     const size_t end = std::min(begin + kPartFiles, node->pending.size());
-    for (size_t i = begin; i < end; ++i) {
-        const uint32_t index = node->pending[i];
+    size_t at = begin;
+    // A file that is not in the page cache: the others of this part are asked for
+    // now, so that their reads wait in the disk's queue together, not one by one.
+    searcher.OnNotCached = [&] { prefetch(node, dirFd, begin, at + 1, end); };
+    for (; at < end; ++at) {
+        const uint32_t index = node->pending[at];
         FolderItem& item = node->record.items[index];
         if (walk_.stopping()) {
             item.verdict = Verdict::Unresolved;
@@ -293,19 +319,52 @@ void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_loc
             item.verdict = Verdict::Skipped;
             item.reason = SkipReason::Vanished;
         } else {
-            searchFile(node, dirFd, index, part);
+            searchFile(node, dirFd, index, part, ahead_[at - begin]);
         }
+        returnBudget(ahead_[at - begin].Forget());
     }
-    lister_.Searcher.ReleaseFile();
+    searcher.OnNotCached = nullptr;
+    searcher.ReleaseFile();
+    for (Opened& o : ahead_)
+        returnBudget(o.Forget());
     relock(lock);
     if (dirFd >= 0)
         walk_.doneWithFolder(node);
     walk_.partDone(node);
 }
 
+void ParallelWalk::Worker::prefetch(Node* node, int dirFd, size_t begin, size_t from, size_t end)
+{
+    for (size_t i = from; i < end; ++i) {
+        Opened& o = ahead_[i - begin];
+        const FolderItem& item = node->record.items[node->pending[i]];
+        if (o.taken || item.dirType != DT_REG)
+            continue;
+        if (walk_.prefetchBudget_.fetch_sub(1) <= 0) { // enough descriptors open ahead
+            walk_.prefetchBudget_.fetch_add(1);
+            return;
+        }
+        const std::string name(node->record.Name(item));
+        o.taken = true;
+        o.fd = OpenRegularFileAt(dirFd, name.c_str(), o.size, &o.error, &o.facts);
+        if (o.fd >= 0 && o.size < kSplitFrom)
+            AdviseWillNeed(o.fd, 0, std::min<int64_t>(o.size, kReadAhead));
+        if (o.fd < 0)
+            walk_.prefetchBudget_.fetch_add(1);
+    }
+}
+
+void ParallelWalk::Worker::returnBudget(int fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        walk_.prefetchBudget_.fetch_add(1);
+    }
+}
+
 // The serial walker's content test (TMyFF::ContainsText), on a file of a folder
-// listed before.
-void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uint32_t part)
+// listed before; opened already when it was asked for ahead.
+void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uint32_t part, Opened& opened)
 {
     FolderRecord& record = node->record;
     FolderItem& item = record.items[index];
@@ -314,15 +373,22 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
     e.dirType = item.dirType;
     e.dirFd = dirFd;
     // Only regular files are read: a FIFO or device could block for ever.
-    if (!(e.dirType == DT_REG || e.IsRegular())) {
+    if (!opened.taken && !(e.dirType == DT_REG || e.IsRegular())) {
         item.verdict = e.StatError() != 0 ? Verdict::Skipped : Verdict::Rejected;
         item.reason = SkipReasonOfError(e.StatError());
         return;
     }
-    int64_t size = 0;
-    int error = 0;
-    struct statx facts {};
-    const int fd = OpenRegularFileAt(dirFd, e.cFileName, size, &error, &facts);
+    int64_t size = opened.size;
+    int error = opened.error;
+    struct statx facts = opened.facts;
+    int fd = opened.fd;
+    if (opened.taken) {
+        opened.fd = -1;
+        if (fd >= 0)
+            walk_.prefetchBudget_.fetch_add(1); // the searcher owns it now
+    } else {
+        fd = OpenRegularFileAt(dirFd, e.cFileName, size, &error, &facts);
+    }
     if (fd < 0) {
         item.verdict = error != 0 ? Verdict::Skipped : Verdict::Rejected;
         item.reason = SkipReasonOfError(error);

@@ -111,6 +111,7 @@ private:
     bool quit_ = false;
     std::exception_ptr failure_;    // of a worker: reaches the caller
     std::atomic<bool> stop_{false};
+    std::atomic<int> prefetchBudget_{256}; // descriptors of files opened ahead, across threads
     std::vector<Node*> holders_;    // folders that keep a descriptor, besides the start folder
     std::unique_ptr<Node> root_;
 };

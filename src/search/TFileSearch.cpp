@@ -130,6 +130,16 @@ bool TFileSearch::fill()
 {
     Stream& s = *stream_;
     int64_t want = std::min(s.capacity - s.length, s.readEnd - s.readAt);
+    if (OnNotCached && s.readAt == 0 && want > 0) {
+        const ssize_t got = ReadCachedAt(fd_, s.buffer.get(), size_t(want), 0);
+        if (got > 0) {
+            s.length += got;
+            s.readAt += got;
+            want -= got;
+        } else {
+            OnNotCached(); // and then wait for the disk below
+        }
+    }
     while (want > 0) {
         const ssize_t got = ReadAt(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
         if (got < 0) {

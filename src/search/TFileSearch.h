@@ -43,6 +43,10 @@ public:
     // and cancel while one large file is searched.
     std::function<bool()> OnPoll;
     int64_t PollBytes = 4 << 20;
+    // When set, the first read of each file takes only what the page cache holds;
+    // when that is nothing, this is called before the search waits for the disk
+    // (a caller can ask for the next files' bytes meanwhile). Costs no extra read.
+    std::function<void()> OnNotCached;
 
 private:
     void adopt(int fd, int64_t size, const std::string& fullPath);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <sstream>
 #include <thread>
@@ -218,6 +219,43 @@ TEST(ParallelWalk, FilesChangingDuringTheWalk)
     for (int threads : {1, 2, 8})
         for (int round = 0; round < 10; ++round)
             EXPECT_EQ(Walk(c, threads, false), serial) << threads << " threads, round " << round;
+}
+
+namespace {
+
+// Drops the tree's file contents from the page cache (written back first), so
+// that reading them waits for the disk again: a cold cache for these files.
+void Evict(const std::string& root)
+{
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        std::error_code ec;
+        if (e.is_symlink(ec) || !e.is_regular_file(ec))
+            continue;
+        const int fd = ::open(e.path().c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+// With the contents not in the page cache the workers ask for the next files of a
+// folder while they wait for one: the outcome stays the serial one.
+TEST(ParallelWalk, ColdCacheGivesTheSameOutcome)
+{
+    MixedTree t;
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path()};
+    Evict(t.d.path());
+    const std::string serial = Walk(c, 1);
+    for (int threads : {2, 8})
+        for (int round = 0; round < 5; ++round) {
+            Evict(t.d.path());
+            EXPECT_EQ(Walk(c, threads), serial) << threads << " threads, round " << round;
+        }
 }
 
 // Permissions do not stop root, so the walks run as an unprivileged user.
