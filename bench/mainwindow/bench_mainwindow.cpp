@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -168,6 +169,18 @@ WindowRun WindowSearch(TfrmVorlix& w, const std::string& folder, const QString& 
     return run;
 }
 
+// Drops the contents of the files in folder from the page cache (as a user may).
+void EvictFiles(const std::string& folder)
+{
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const int fd = ::open(e.path().c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
 double EngineSearchMs(const std::string& folder, int* hits, const std::string& text = {})
 {
     Tmfs store;
@@ -282,7 +295,7 @@ int main(int argc, char** argv)
             }
             const double gap = WindowSearch(w, tree, {}, [](double) {}).maxGapMs;
             std::printf("  %-52s %9.1f ms\n", "vorlix-find -H (process, output to /dev/null)", Median(consoleMs));
-            std::printf("  %-52s %9.1f ms  (%d hits)\n", "window search (dialog, events every call)", Median(window),
+            std::printf("  %-52s %9.1f ms  (%d hits)\n", "window search (dialog, progress 25 times a second)", Median(window),
                         windowHits);
             std::printf("  %-52s %9.1f ms  (%d hits)\n", "store alone, no progress call", Median(engine), engineHits);
             std::printf("  %-52s %9.2f\n", "window / vorlix-find", Median(window) / Median(consoleMs));
@@ -298,23 +311,29 @@ int main(int argc, char** argv)
             int hits = 0;
             for (int i = 0; i < 5; ++i) {
                 engine.push_back(EngineSearchMs(big, &hits, needle.toStdString()));
-                const WindowRun whole = WindowSearch(w, big, needle, [](double) {});
-                window.push_back(whole.wallMs);
-                gaps.push_back(whole.maxGapMs);
+                window.push_back(WindowSearch(w, big, needle).wallMs);
+                // The probe keeps the window's thread busy: timed apart.
+                gaps.push_back(WindowSearch(w, big, needle, [](double) {}).maxGapMs);
             }
-            std::printf("  %-52s %9.1f ms\n", "store alone, no polling", Median(engine));
-            std::printf("  %-52s %9.1f ms\n", "through the window, events every MiB", Median(window));
+            std::printf("  %-52s %9.1f ms\n", "store alone", Median(engine));
+            std::printf("  %-52s %9.1f ms\n", "through the window", Median(window));
             std::printf("  %-52s %9.1f ms\n", "longest stretch without event processing", Median(gaps));
-            double cancelledAt = -1;
-            const WindowRun cut = WindowSearch(w, big, needle, [&](double elapsed) {
-                if (elapsed >= 30.0 && cancelledAt < 0 && w.Search().ProgressDlg()) {
-                    cancelledAt = elapsed;
-                    w.Search().ProgressDlg()->Button1->click();
-                }
-            });
-            if (cancelledAt >= 0)
-                std::printf("  %-52s %9.1f ms  (clicked at %.1f ms, window back at %.1f ms)\n",
-                            "cancel click to the window being back", cut.wallMs - cancelledAt, cancelledAt, cut.wallMs);
+            const auto cancelAfter30 = [&](const char* what) {
+                double cancelledAt = -1;
+                const WindowRun cut = WindowSearch(w, big, needle, [&](double elapsed) {
+                    if (elapsed >= 30.0 && cancelledAt < 0 && w.Search().ProgressDlg()) {
+                        cancelledAt = elapsed;
+                        w.Search().ProgressDlg()->Button1->click();
+                    }
+                });
+                if (cancelledAt >= 0)
+                    std::printf("  %-52s %9.1f ms  (clicked at %.1f ms, window back at %.1f ms)\n", what,
+                                cut.wallMs - cancelledAt, cancelledAt, cut.wallMs);
+            };
+            cancelAfter30("cancel click to the window being back");
+            // The file's pages dropped from the cache: the scan waits for the disk.
+            EvictFiles(big);
+            cancelAfter30("  the same with the file not in the cache");
         }
         w.close();
     }
