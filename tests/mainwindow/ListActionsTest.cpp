@@ -268,7 +268,7 @@ TEST_F(ListActionsTest, SaveListWritesEveryRowInDisplayOrder)
     SaveListDialogHook = [&](QFileDialog& d) {
         ++dialogs;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Dateiname angeben"));
-        EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Textdateien (*.txt)")});
+        EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Text files (*.txt)")});
         EXPECT_EQ(d.defaultSuffix(), QStringLiteral("txt"));
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(d.directory().absolutePath(), QString::fromStdString(homeFolder));
