@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing;
 # arguments name further packages (scripts/package.sh adds its tools).
 set -euo pipefail
-PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev xvfb xauth libicu-dev
+PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-translations-l10n xvfb xauth libicu-dev
           libgtest-dev libbenchmark-dev
           librsvg2-bin groff-base desktop-file-utils appstream "$@")
 missing=()

@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 
 namespace vorlix {
 
@@ -38,6 +40,10 @@ const std::array<ButtonInfo, 11> kButtons = {{
     {mbYesToAll, QMessageBox::YesToAll, "Ja, alle", QMessageBox::YesRole, mrYesToAll},
     {mbHelp, QMessageBox::Help, "Hilfe", QMessageBox::HelpRole, mrHelp},
 }};
+
+// Room a title bar takes beside its text: close, maximise and minimise buttons
+// and the margins, as window managers commonly draw them.
+constexpr int kTitleBarControls = 3 * 32 + 2 * 16;
 
 const char* const kResultProperty = "vorlixModalResult";
 const char* const kBitProperty = "vorlixButtonBit";
@@ -115,6 +121,34 @@ void TMsgBox::keyPressEvent(QKeyEvent* event)
 void TMsgBox::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+}
+
+int TMsgBox::TitleWidth() const
+{
+    // Window managers draw titles bold and often larger than the dialog's text.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    return QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarControls;
+}
+
+void TMsgBox::showEvent(QShowEvent* event)
+{
+    // QMessageBox sizes itself to its text and allows the title only 50 pixels
+    // beside it, so a short text cuts the title ("Last…ation"). A spacer across
+    // the whole layout widens it; the box rebuilds its layout at times, so the
+    // spacer is put into the one it has now.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && !grid->property("vorlixTitleRoom").toBool()) {
+        int width = TitleWidth();
+        if (const QScreen* s = screen())
+            width = std::min(width, s->availableGeometry().width() / 2);
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(width - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        grid->setProperty("vorlixTitleRoom", true);
+    }
+    QMessageBox::showEvent(event);
 }
 
 void TMsgBox::reject()

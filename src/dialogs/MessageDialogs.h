@@ -52,9 +52,14 @@ public:
     // The button that stands for bit n of the button set, or nullptr.
     QAbstractButton* ButtonFor(TMsgButton button) const;
 
+    // Width the window needs so that the title bar shows the whole title beside
+    // its buttons.
+    int TitleWidth() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 public slots:
     void reject() override;

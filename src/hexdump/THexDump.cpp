@@ -1,5 +1,6 @@
 #include "hexdump/THexDump.h"
 
+#include "hexdump/THexDumpAccessible.h"
 #include "platform/FileKind.h"
 
 #include <QIODevice>
@@ -35,8 +36,10 @@ THexDump::THexDump(QWidget* owner)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Not a tab stop: a click gives it the keyboard.
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches it as well as a click: without the keyboard its keys are lost to
+    // everyone who cannot use a mouse. Disabled, while empty, it is passed over.
+    setFocusPolicy(Qt::StrongFocus);
+    InstallHexDumpAccessibility();
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     resize(300, 200);
@@ -62,6 +65,7 @@ void THexDump::DumpFile(const std::string& name)
     if (fd < 0)
         return;
     FileHandle = fd;
+    FileName_ = name;
     HasData_ = true;
     SetDataLength(size);
 }
@@ -95,7 +99,9 @@ void THexDump::ClearDump()
         FileHandle = -1;
     }
     FileCopy = QByteArray();
+    FileName_.clear();
     WheelRest = 0;
+    ShownTextChanged();
 }
 
 void THexDump::AttachBytes(const char* data)
@@ -115,9 +121,10 @@ void THexDump::SetDataLength(int64_t length)
     RecomputeLayout();
     viewport()->update();
     UpdateScrollRange();
+    ShownTextChanged();
 }
 
-int64_t THexDump::ReadBytes(int64_t offset, char* target, int64_t count)
+int64_t THexDump::ReadBytes(int64_t offset, char* target, int64_t count) const
 {
     if (count <= 0 || offset < 0)
         return 0;

@@ -28,6 +28,9 @@ namespace vorlix {
 // at once with little memory. The file stays open while it is shown; a file that
 // shrinks meanwhile shrinks the dump, one that can no longer be read empties it.
 // Only regular files are opened. No call here shows a message.
+//
+// Screen readers see the visible lines as text, the caret line as the cursor and
+// the file's name (THexDumpAccessible).
 class THexDump : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(int Border READ Border WRITE SetBorder)
@@ -100,6 +103,13 @@ public:
     int BarValueOfLine(int64_t line) const;
     int64_t LineOfBarValue(int value) const;
 
+    // The shown file as given to DumpFile; empty for streams, bytes and no data.
+    const std::string& FileName() const { return FileName_; }
+    // Line as text: offset, hex pairs and characters, the columns apart by two blanks.
+    QString LineText(int64_t line) const;
+    // The lines painted now, the partly visible last one included; -1 when none.
+    int64_t LastShownLine() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -117,7 +127,10 @@ private:
     void KeepCaretInView();
     int64_t ClampLine(int64_t line) const;
     // Copies up to count bytes from offset; returns how many were there.
-    int64_t ReadBytes(int64_t offset, char* target, int64_t count);
+    int64_t ReadBytes(int64_t offset, char* target, int64_t count) const;
+    // Tells screen readers that the caret or the visible text changed.
+    void CaretMoved();
+    void ShownTextChanged();
     void CheckFileSize();
     void BarActionTriggered(int action);
     void BarValueChanged(int value);
@@ -143,6 +156,7 @@ private:
     QString CharsBuffer;
     std::vector<char> PageBuffer; // the bytes of the lines in view
 
+    std::string FileName_;
     QByteArray FileCopy; // owned copy of a stream
     int FileHandle = -1; // the shown file, read on demand
     bool SizeCheckPending = false;

@@ -1,6 +1,7 @@
 // The hex dump control's scrolling, keys, mouse and painting.
 #include "hexdump/THexDump.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -109,6 +110,7 @@ void THexDump::MoveTopLine(int64_t line)
         viewport()->scroll(0, int(delta) * RowHeight_);
     else
         viewport()->update();
+    ShownTextChanged();
 }
 
 void THexDump::ScrollToLine(int64_t line)
@@ -149,8 +151,67 @@ void THexDump::MoveCaret(int64_t line)
 {
     if (line == CaretLine_)
         return;
+    const int64_t old = CaretLine_;
     CaretLine_ = ClampLine(line);
     KeepCaretInView();
+    if (CaretLine_ != old)
+        CaretMoved();
+}
+
+// ---- text for screen readers ----------------------------------------------
+
+int64_t THexDump::LastShownLine() const
+{
+    if (!HasData_ || TotalLines_ == 0)
+        return -1;
+    return std::min<int64_t>(FirstShownLine_ + std::max(1, LinesOnPage_) - 1, TotalLines_ - 1);
+}
+
+QString THexDump::LineText(int64_t line) const
+{
+    if (!HasData_ || line < 0 || line >= TotalLines_ || LineBytes_ < 1)
+        return {};
+    std::vector<char> buffer(static_cast<size_t>(LineBytes_));
+    const int n = int(ReadBytes(line * LineBytes_, buffer.data(), std::min<int64_t>(LineBytes_, DataLength_ - line * LineBytes_)));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    QString text;
+    if (ShowAddress_) {
+        const int digits = AddressDigits();
+        text = QString::number(uint64_t(line) * uint64_t(LineBytes_), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+        text += QStringLiteral(":  ");
+    }
+    for (int k = 0; k < n; ++k) {
+        if (k > 0)
+            text += QLatin1Char(' ');
+        text += QLatin1Char(kHexDigits[bytes[k] >> 4]);
+        text += QLatin1Char(kHexDigits[bytes[k] & 15]);
+    }
+    if (ShowCharacters_) {
+        text += QStringLiteral("  ");
+        for (int k = 0; k < n; ++k)
+            text += AnsiChar(bytes[k]);
+    }
+    return text;
+}
+
+void THexDump::CaretMoved()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    if (!text)
+        return;
+    QAccessibleTextCursorEvent event(this, text->cursorPosition());
+    QAccessible::updateAccessibility(&event);
+}
+
+void THexDump::ShownTextChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 // ---- events ---------------------------------------------------------------

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QToolButton>
 
+#include "mainwindow/CheckList.h"
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
@@ -142,6 +144,7 @@ void CriteriaPanel::buildSizePanel()
     sizes->addWidget(maxSizeEdit_);
     sizes->addStretch(1);
     connect(sizePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
+    connect(sizePanel_, &RollUpPanel::OnRolled, this, [this] { arrangePanels(); });
 }
 
 void CriteriaPanel::buildAttributePanel()
@@ -149,21 +152,18 @@ void CriteriaPanel::buildAttributePanel()
     attributePanel_ = new RollUpPanel(QStringLiteral("Attribute"), true, this);
     attributePanel_->setObjectName(QStringLiteral("suiPanel4"));
     attributePanel_->setCaptionBold(true);
-    attributeList_ = new QListWidget(attributePanel_->body());
+    attributeList_ = new CheckList(attributePanel_->body());
     attributeList_->setObjectName(QStringLiteral("suiCheckGroup1"));
     attributeList_->setAccessibleName(QStringLiteral("Attribute"));
     attributeList_->setFrameShape(QFrame::NoFrame);
     attributeList_->setUniformItemSizes(true);
-    for (const AttributeEntry& a : kAttributeTable) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(a.caption.data(), static_cast<qsizetype>(a.caption.size())),
-                                         attributeList_);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const AttributeEntry& a : kAttributeTable)
+        attributeList_->AddCheckItem(QString::fromUtf8(a.caption.data(), static_cast<qsizetype>(a.caption.size())));
     auto* attrs = new QVBoxLayout(attributePanel_->body());
     attrs->setContentsMargins(0, 0, 0, 0);
     attrs->addWidget(attributeList_);
     connect(attributePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
+    connect(attributePanel_, &RollUpPanel::OnRolled, this, [this] { arrangePanels(); });
 }
 
 void CriteriaPanel::layOut()
@@ -185,11 +185,11 @@ void CriteriaPanel::layOut()
     grid->addWidget(contentCaseBox_, 2, 4);
     grid->addWidget(hiddenBox_, 3, 0, 1, 5);
     grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
-    auto* panels = new QHBoxLayout;
-    panels->setSpacing(4);
-    panels->addWidget(sizePanel_, 0, Qt::AlignTop);
-    panels->addWidget(attributePanel_, 0, Qt::AlignTop);
-    grid->addLayout(panels, 0, 6, 4, 1, Qt::AlignTop | Qt::AlignRight);
+    panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    panels_->setSpacing(4);
+    panels_->addWidget(sizePanel_, 0, Qt::AlignTop | Qt::AlignRight);
+    panels_->addWidget(attributePanel_, 0, Qt::AlignTop | Qt::AlignRight);
+    grid->addLayout(panels_, 0, 6, 4, 1, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(3, 1);
 
@@ -205,6 +205,26 @@ void CriteriaPanel::layOut()
     attributePanel_->setFixedWidth(attributeWidth);
     sizePanel_->setOpenHeight(kOpenSidePanelHeight);
     attributePanel_->setOpenHeight(kOpenSidePanelHeight);
+    arrangePanels();
+}
+
+void CriteriaPanel::arrangePanels()
+{
+    if (!panels_)
+        return;
+    // Rolled up, the two panels are one header high each and fit above each other,
+    // which leaves the edits wide enough for their prompts; an open one needs the
+    // panel's height, and they stand side by side.
+    const bool bothRolled = sizePanel_->isRolled() && attributePanel_->isRolled();
+    panels_->setDirection(bothRolled ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+QList<QWidget*> CriteriaPanel::TabOrder() const
+{
+    // Row by row, each edit with its case box, then the panels on the right.
+    return {namePatternsEdit_, nameCaseBox_,     excludePatternsEdit_,         contentTextEdit_, contentCaseBox_,
+            hiddenBox_,        sizePanel_->rollButton(), minSizeEdit_, maxSizeEdit_, attributePanel_->rollButton(),
+            attributeList_};
 }
 
 CriteriaInputs CriteriaPanel::Inputs() const

@@ -8,6 +8,7 @@
 
 #include "search/myFFRecr.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -16,6 +17,7 @@ class QSpinBox;
 
 namespace vorlix {
 
+class CheckList;
 class RollUpPanel;
 
 // The prompts that empty criteria edits show, by the edit's Tag. An edit that
@@ -51,6 +53,8 @@ public:
     explicit CriteriaPanel(QWidget* parent);
 
     CriteriaInputs Inputs() const;
+    // The controls in the order Tab visits them.
+    QList<QWidget*> TabOrder() const;
     // Every control but the attribute ticks, which are not kept between runs.
     void SetInputs(const CriteriaInputs& inputs);
 
@@ -82,6 +86,7 @@ private:
     void buildSizePanel();
     void buildAttributePanel();
     void layOut();
+    void arrangePanels();
     bool isCriteriaEdit(const QObject* object) const;
 
     QLabel* namePatternsLabel_ = nullptr;
@@ -99,7 +104,8 @@ private:
     QLabel* maxSizeLabel_ = nullptr;
     QSpinBox* maxSizeEdit_ = nullptr;
     RollUpPanel* attributePanel_ = nullptr;
-    QListWidget* attributeList_ = nullptr;
+    CheckList* attributeList_ = nullptr;
+    QBoxLayout* panels_ = nullptr;
 };
 
 } // namespace vorlix

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "mainwindow/CheckList.h"
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/WidgetHelpers.h"
@@ -34,7 +36,7 @@ FolderSide::FolderSide(QWidget* parent)
 
     drivePanel_ = new RollUpPanel(QStringLiteral("Mehrere Laufwerke"), true, this);
     drivePanel_->setObjectName(QStringLiteral("suiPanel5"));
-    driveList_ = new QListWidget(drivePanel_->body());
+    driveList_ = new CheckList(drivePanel_->body());
     driveList_->setObjectName(QStringLiteral("suiCheckGroup2"));
     driveList_->setAccessibleName(QStringLiteral("Mehrere Laufwerke"));
     driveList_->setFrameShape(QFrame::NoFrame);
@@ -88,14 +90,15 @@ QString FolderSide::folderCaption() const
 void FolderSide::FillDriveList()
 {
     driveList_->clear();
-    for (const std::string& mount : MountPoints()) {
-        auto* item = new QListWidgetItem(QLatin1Char(' ') + FolderText(mount), driveList_);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(mount));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const std::string& mount : MountPoints())
+        driveList_->AddCheckItem(QLatin1Char(' ') + FolderText(mount), QByteArray::fromStdString(mount));
     drivePanel_->setOpenHeight(kDriveRowHeight * driveList_->count() + 40);
     drivePanel_->setRolled(true);
+}
+
+QList<QWidget*> FolderSide::TabOrder() const
+{
+    return {drivePanel_->rollButton(), driveList_, folderTree_};
 }
 
 std::string FolderSide::SelectedFolder() const

@@ -4,10 +4,9 @@
 
 #include <QWidget>
 
-class QListWidget;
-
 namespace vorlix {
 
+class CheckList;
 class RollUpPanel;
 class ShellFolderTree;
 
@@ -30,6 +29,8 @@ public:
     bool ExpandOnSelected() const;
     void SetExpandOnSelected(bool on);
     bool ShowFiles() const;
+    // The controls in the order Tab visits them.
+    QList<QWidget*> TabOrder() const;
     void SetShowFiles(bool on);
 
 signals:
@@ -46,7 +47,7 @@ private:
     QString folderCaption() const;
 
     RollUpPanel* drivePanel_ = nullptr;
-    QListWidget* driveList_ = nullptr;
+    CheckList* driveList_ = nullptr;
     RollUpPanel* treePanel_ = nullptr;
     ShellFolderTree* folderTree_ = nullptr;
 };

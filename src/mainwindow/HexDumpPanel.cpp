@@ -1,6 +1,7 @@
 #include "mainwindow/HexDumpPanel.h"
 
 #include <QFrame>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "hexdump/THexDump.h"
@@ -25,6 +26,11 @@ HexDumpPanel::HexDumpPanel(QWidget* parent)
     hexDumpView_->SetAnsiCharColor(QColor(0x00, 0x00, 0x80));
     clear();
     connect(this, &RollUpPanel::OnRolled, this, &HexDumpPanel::DumpOff);
+}
+
+QList<QWidget*> HexDumpPanel::TabOrder() const
+{
+    return {rollButton(), hexDumpView_};
 }
 
 void HexDumpPanel::clear()

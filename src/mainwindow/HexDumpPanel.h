@@ -19,6 +19,8 @@ public:
     // Shows the file, opening the panel; an empty path only empties the dump.
     void ShowFile(const std::string& path);
     THexDump* View() const { return hexDumpView_; }
+    // The controls in the order Tab visits them.
+    QList<QWidget*> TabOrder() const;
 
 public slots:
     void DumpOff(vorlix::RollUpPanel* panel);

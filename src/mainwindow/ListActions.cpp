@@ -53,6 +53,9 @@ ListActions::ListActions(ResultListView& list, HexDumpPanel& hexPanel, std::func
     buildPopup(window);
     connect(&list_, &QAbstractItemView::doubleClicked, this, &ListActions::iOPenStdClick);
     connect(list_.selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListActions::ListView1SelectItem);
+    // A new search, "Keine Treffer", "Liste löschen" and a sort reset the rows and
+    // drop the selection without a selection signal; the dump follows them too.
+    connect(list_.model(), &QAbstractItemModel::modelReset, this, &ListActions::ListView1SelectItem);
     list_.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&list_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { lv1PopUp_->popup(list_.viewport()->mapToGlobal(pos)); });

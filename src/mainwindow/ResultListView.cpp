@@ -43,6 +43,8 @@ ResultListView::ResultListView(QWidget* parent)
     setShowGrid(true);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control, not from cell to cell.
+    setTabKeyNavigation(false);
     setFrameShape(QFrame::NoFrame);
     QHeaderView* header = horizontalHeader();
     header->setStretchLastSection(false);
@@ -54,6 +56,7 @@ ResultListView::ResultListView(QWidget* parent)
     header->resizeSection(2, std::max(110, fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00")) + 12));
     header->resizeSection(3, 90);
     header->resizeSection(4, 50);
+    keepCaptionsWhole();
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     connect(header, &QHeaderView::sectionClicked, this, &ResultListView::iListView1ColumnClick);
@@ -68,6 +71,15 @@ void ResultListView::iListView1ColumnClick(int column)
     lastSortColumn_ = column;
     model_->sort(column, lastSortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
     viewport()->update();
+}
+
+void ResultListView::keepCaptionsWhole()
+{
+    // The design widths cut "Attribute" in most desktop fonts. Column 0's caption
+    // grows with the hit count and the stretched column takes what is left.
+    QHeaderView* header = horizontalHeader();
+    for (int i = 2; i < header->count(); ++i)
+        header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
 }
 
 std::string ResultListView::ColumnWidths() const
@@ -89,6 +101,7 @@ void ResultListView::SetColumnWidths(const std::string& widths)
         if (w > 0)
             header->resizeSection(i, w);
     }
+    keepCaptionsWhole();
 }
 
 std::vector<int> ResultListView::SelectedRowList() const
@@ -169,8 +182,44 @@ void ResultListView::keyboardSearch(const QString& search)
     if (row < 0)
         return;
     const QModelIndex found = model_->index(row, 0);
-    selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectAsAnchor(found);
     scrollTo(found);
+}
+
+void ResultListView::selectAsAnchor(const QModelIndex& index)
+{
+    // The view's own setCurrentIndex moves the anchor along when the command it
+    // asks for is no Shift extension; selectionCommand answers that here.
+    selectingAnchor_ = true;
+    setCurrentIndex(index);
+    selectingAnchor_ = false;
+}
+
+QItemSelectionModel::SelectionFlags ResultListView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (selectingAnchor_)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    // Ctrl with a movement key only moves the focus in an extended selection;
+    // Ctrl+Home and Ctrl+End select their row as Home and End do.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && mods == Qt::ControlModifier)
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
+QModelIndex ResultListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Whole rows are selected, so Home and End go to the first and last row, not
+    // to the first and last column of the current one.
+    const int rows = model_ ? model_->rowCount() : 0;
+    if ((cursorAction == MoveHome || cursorAction == MoveEnd) && rows > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        return model_->index(cursorAction == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void ResultListView::keyPressEvent(QKeyEvent* event)

@@ -13,7 +13,8 @@ class ResultListModel;
 
 // The result list: whole rows, several at a time. Typing finds a row by the start
 // of its name, Ctrl+A (Ctrl alone) selects every row, Esc clears the selection, a
-// click on a column header sorts the hits.
+// click on a column header sorts the hits. Home and End (also with Ctrl) select the
+// first and last row; Tab leaves the list.
 class ResultListView : public QTableView {
     Q_OBJECT
 public:
@@ -52,13 +53,21 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
     // A press on a selected row and a move start a drag of the selected hits.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    // The row becomes current and the only selected one, and the anchor of the
+    // next Shift selection, as a click would make it.
+    void selectAsAnchor(const QModelIndex& index);
+    void keepCaptionsWhole();
+
     ResultListModel* model_ = nullptr;
+    bool selectingAnchor_ = false;
     int lastSortColumn_ = 0;
     bool lastSortAscending_ = true;
     QString typed_;

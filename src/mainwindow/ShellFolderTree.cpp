@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "mainwindow/ResultListView.h"
@@ -27,6 +28,10 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
     for (int c = 1; c < model_->columnCount(); ++c)
         hideColumn(c);
     setHeaderHidden(true);
+    // Long names show whole, with a horizontal scroll bar, rather than cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setTextElideMode(Qt::ElideNone);
     setFrameShape(QFrame::NoFrame);
     setIndentation(19);
     setUniformRowHeights(true);
@@ -55,9 +60,11 @@ ShellFolderTree::ShellFolderTree(QWidget* parent)
 
 void ShellFolderTree::applyFilter()
 {
-    QDir::Filters f = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    // QDir::System would bring FIFOs, sockets, devices and dangling links in with
+    // the folders; they belong to the files. Links to folders come with AllDirs.
+    QDir::Filters f = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden;
     if (showFiles_)
-        f |= QDir::Files;
+        f |= QDir::Files | QDir::System;
     model_->setFilter(f);
 }
 
@@ -132,6 +139,22 @@ void ShellFolderTree::currentChanged(const QModelIndex& current, const QModelInd
         pendingParents_.clear();
     }
     emit OnChange();
+}
+
+void ShellFolderTree::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // The column is as wide as the longest name shown; the view would centre it
+    // and leave the start of the names out of sight.
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    QTreeView::scrollTo(index, hint);
+    if (!index.isValid())
+        return;
+    const int nameStart = visualRect(index).left() + bar->value();
+    int value = before;
+    if (nameStart < value || nameStart > value + viewport()->width() - 2 * indentation())
+        value = std::max(0, nameStart - 2 * indentation());
+    bar->setValue(value);
 }
 
 std::string ShellFolderTree::FolderAt(const QPoint& pos) const

@@ -29,6 +29,9 @@ public:
 
     QFileSystemModel* fileModel() const { return model_; }
 
+    // As the tree view's, but across only as far as the start of the item's name.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // The folder of the tree item at pos (viewport coordinates); empty where there
     // is none or the item is a file.
     std::string FolderAt(const QPoint& pos) const;

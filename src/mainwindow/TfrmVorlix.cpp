@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -91,9 +92,11 @@ void TfrmVorlix::buildWindow()
 
     statusBar()->setObjectName(QStringLiteral("sb1"));
     statusBar()->setAccessibleName(QStringLiteral("Statuszeile"));
+    ExposeStatusMessages(statusBar());
     skippedReport_ = new SkippedReport(*statusBar(), [this] { return mfs_.get(); }, *this);
 
     buildMenus();
+    chainTabOrder();
 
     // Design size, centred on the desktop.
     const QRect desk = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -102,6 +105,20 @@ void TfrmVorlix::buildWindow()
     connect(folderSide_, &FolderSide::SearchCaptionChanged, searchSide_, &RollUpPanel::setCaption);
     connect(criteria_, &CriteriaPanel::SearchRequested, searchButton_, &QToolButton::click);
     qApp->installEventFilter(this);
+}
+
+void TfrmVorlix::chainTabOrder()
+{
+    // Left to right, top to bottom: where to search, what, the buttons, the hits,
+    // the dump, and what could not be searched.
+    QList<QWidget*> order = folderSide_->TabOrder() + criteria_->TabOrder();
+    for (QAction* a : toolBar_->actions())
+        if (QWidget* button = toolBar_->widgetForAction(a); button && button->focusPolicy() != Qt::NoFocus)
+            order << button;
+    order << resultList_;
+    order += hexPanel_->TabOrder();
+    order << statusBar()->findChild<QWidget*>(QStringLiteral("sbSkipped"));
+    ChainTabOrder(order);
 }
 
 void TfrmVorlix::buildSearchSide()
@@ -322,6 +339,18 @@ void TfrmVorlix::Activate()
 
 bool TfrmVorlix::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl+Tab leaves a control that keeps Tab for itself; here it moves on as
+    // Tab does, so that no control traps the keyboard.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)
+            && !(mods & Qt::AltModifier) && w && w->window() == this) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return true;
+        }
+    }
     if (event->type() == QEvent::ToolTip && !hintsShown_) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == this)

@@ -91,6 +91,7 @@ private:
     void buildToolBar();
     void buildList();
     void buildMenus();
+    void chainTabOrder();
     WindowState captureState() const;
     void applyState(const WindowState& state);
     void applyBounds(const std::string& bounds);

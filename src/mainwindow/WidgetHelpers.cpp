@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QMenu>
+#include <QStatusBar>
 
 namespace vorlix {
 
@@ -28,6 +29,24 @@ QAction* MenuItem(QMenu* menu, const char* objectName, const QString& caption)
     QAction* a = menu->addAction(caption);
     a->setObjectName(QString::fromLatin1(objectName));
     return a;
+}
+
+void ChainTabOrder(const QList<QWidget*>& widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void ExposeStatusMessages(QStatusBar* bar)
+{
+    QObject::connect(bar, &QStatusBar::messageChanged, bar,
+                     [bar](const QString& message) { bar->setAccessibleDescription(message); });
 }
 
 } // namespace vorlix

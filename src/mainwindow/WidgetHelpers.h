@@ -1,9 +1,12 @@
 #pragma once
 #include <QString>
 
+#include <QList>
+
 class QAction;
 class QFrame;
 class QMenu;
+class QStatusBar;
 class QWidget;
 
 namespace vorlix {
@@ -18,5 +21,10 @@ void SetHint(QWidget* widget, const QString& hint);
 QFrame* WhitePanel(const QString& objectName, QWidget* parent);
 // A menu item that tests and the settings find by its name.
 QAction* MenuItem(QMenu* menu, const char* objectName, const QString& caption);
+// Tab visits the widgets in this order, Shift+Tab back.
+void ChainTabOrder(const QList<QWidget*>& widgets);
+// The status bar's message (the hint under the mouse) becomes its accessible
+// description, so screen readers can read it and hear of its changes.
+void ExposeStatusMessages(QStatusBar* bar);
 
 } // namespace vorlix

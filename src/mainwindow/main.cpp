@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "mainwindow/CommandLine.h"
+#include "mainwindow/QtTranslation.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix"));
+    if (!vorlix::InstallQtTranslation(app))
+        qWarning("vorlix: Qt-Übersetzung qtbase_de.qm nicht gefunden, Qts eigene Texte bleiben englisch");
 
     // Qt has taken its own options out of argv by now.
     const std::string folder = argc > 1 ? argv[1] : "";

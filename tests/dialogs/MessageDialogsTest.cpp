@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -131,4 +133,30 @@ TEST(MessageDialogs, HookAnswerSkipsTheDialog)
     MsgDialogHook = nullptr;
     EXPECT_EQ(seen, QStringList{QStringLiteral("Wirklich?")});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MessageDialogs, WideEnoughForTitleAndText)
+{
+    // The title bar draws the title, usually bold, beside at least three buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QString longText = QStringLiteral("Dateien können nicht immer in den Papierkorb gelöscht werden, sind also ggf. "
+                                            "nicht wieder herzustellen!");
+    for (const QString& text : {QStringLiteral("Keine Treffer"), QStringLiteral("Dateiliste gespeichert in: /tmp/x.txt"), longText}) {
+        SCOPED_TRACE(text.toStdString());
+        int width = 0;
+        bool textWhole = false;
+        DriveDialog d([&](TMsgBox& box) {
+            width = box.width();
+            const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            // Wrapped or not, the label is given the room its text asks for.
+            textWhole = label && label->width() >= (label->wordWrap() ? label->minimumSizeHint().width() : label->sizeHint().width())
+                && (!label->wordWrap() || label->height() >= label->heightForWidth(label->width()));
+            box.ButtonFor(mbOK)->click();
+        });
+        MsgInfo(text);
+        EXPECT_GE(width, QFontMetrics(titleFont).horizontalAdvance(d.title) + 3 * 24);
+        EXPECT_TRUE(textWhole);
+        EXPECT_LE(width, QApplication::primaryScreen()->availableGeometry().width());
+    }
 }

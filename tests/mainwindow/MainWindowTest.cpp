@@ -252,7 +252,7 @@ TEST_F(MainWindow, MalformedFieldsKeepCurrentValues)
         EXPECT_EQ(header->sectionSize(0), 250);
         EXPECT_EQ(header->sectionSize(2), Parts(TfrmVorlix(program, "")).lv1->horizontalHeader()->sectionSize(2));
         EXPECT_EQ(header->sectionSize(3), 120);
-        EXPECT_EQ(header->sectionSize(4), 50);
+        EXPECT_EQ(header->sectionSize(4), Parts(TfrmVorlix(program, "")).lv1->horizontalHeader()->sectionSize(4));
     }
 }
 

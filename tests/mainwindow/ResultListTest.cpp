@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 
 #include "SearchWindow.h"
 #include "hexdump/THexDump.h"
@@ -92,13 +93,13 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
     const struct {
         const char* caption;
-        int width; // 0: takes the free width; -1: 110 or wider, so that a date fits
+        int width; // 0: takes the free width; -1: 110 or wider, so that a date fits; -2: 50 or wider, caption whole
         Qt::Alignment alignment;
     } columns[] = {{"Dateien 2", 200, Qt::AlignLeft | Qt::AlignVCenter},
                    {"Im Ordner", 0, Qt::AlignLeft | Qt::AlignVCenter},
                    {"Datum", -1, Qt::AlignCenter},
                    {"Größe", 90, Qt::AlignRight | Qt::AlignVCenter},
-                   {"Attribute", 50, Qt::AlignLeft | Qt::AlignVCenter}};
+                   {"Attribute", -2, Qt::AlignLeft | Qt::AlignVCenter}};
     int used = 0;
     for (int c = 0; c < 5; ++c) {
         SCOPED_TRACE(c);
@@ -106,6 +107,9 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
         EXPECT_EQ(Parts(*w).lv1Model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), columns[c].alignment);
         if (columns[c].width > 0) {
             EXPECT_EQ(header->sectionSize(c), columns[c].width);
+        } else if (columns[c].width == -2) {
+            EXPECT_GE(header->sectionSize(c), 50);
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
         } else if (columns[c].width < 0) {
             EXPECT_GE(header->sectionSize(c), 110);
             EXPECT_GT(header->sectionSize(c), Parts(*w).lv1->fontMetrics().horizontalAdvance(QStringLiteral("04.03.2021 05:06")));
@@ -298,4 +302,129 @@ TEST_F(ResultList, HexPanelFollowsTheSelectionOnlyWhileOpen)
     Parts(*w).iHexDump->trigger();
     EXPECT_TRUE(Parts(*w).suiPanel2->isRolled());
     shows(0);
+}
+
+TEST_F(ResultList, ShiftSelectionAfterTypeAheadStartsAtTheRowFound)
+{
+    Strings names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back("datei" + std::to_string(100 + i));
+    names[15] = "zwei";
+    names[16] = "zwoelf";
+    auto w = SearchSortedBySize(names);
+    ResultListView* list = Parts(*w).lv1;
+    const struct {
+        Qt::Key key;
+        std::vector<int> selected;
+    } extensions[] = {{Qt::Key_Down, {15, 16}}, {Qt::Key_Up, {14, 15}}};
+    for (const auto& e : extensions) {
+        SCOPED_TRACE(e.key);
+        ClickRow(*w, 0);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(Selected(*w), (std::vector<int>{3}));
+        QTest::keyClicks(list, QStringLiteral("zw"));
+        ASSERT_EQ(list->currentIndex().row(), 15);
+        EXPECT_EQ(Selected(*w), (std::vector<int>{15}));
+        // "Dateien löschen" would take rows 3 to 14 as well if the anchor stayed behind.
+        QTest::keyClick(list, e.key, Qt::ShiftModifier);
+        EXPECT_EQ(Selected(*w), e.selected);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    }
+}
+
+TEST_F(ResultList, HomeAndEndSelectTheFirstAndLastRowAndTheDumpFollows)
+{
+    // Sizes 1 to 5: the dump's length tells which file it shows.
+    auto w = SearchSortedBySize({"a", "b", "c", "d", "e"});
+    ResultListView* list = Parts(*w).lv1;
+    QTest::mouseClick(Parts(*w).suiPanel2->rollButton(), Qt::LeftButton);
+    ASSERT_FALSE(Parts(*w).suiPanel2->isRolled());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row;
+    } keys[] = {{Qt::Key_End, Qt::NoModifier, 4},
+                {Qt::Key_Home, Qt::NoModifier, 0},
+                {Qt::Key_End, Qt::ControlModifier, 4},
+                {Qt::Key_Home, Qt::ControlModifier, 0},
+                {Qt::Key_End, Qt::KeypadModifier, 4}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(testing::Message() << k.key << " " << k.mods);
+        ClickRow(*w, 2);
+        QTest::keyClick(list, k.key, k.mods);
+        EXPECT_EQ(list->currentIndex().row(), k.row);
+        EXPECT_EQ(Selected(*w), (std::vector<int>{k.row}));
+        EXPECT_EQ(Parts(*w).HexDumpView->DataLength(), k.row + 1);
+        EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    }
+    // The row reached is the anchor of a Shift selection.
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(*w), (std::vector<int>{3, 4}));
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(*w), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Parts(*w).HexDumpView->DataLength(), 1) << "the lowest selected row";
+}
+
+TEST_F(ResultList, TheDumpGoesWithTheSelectedRow)
+{
+    tree.write("eins", std::string(100, 'e'));
+    tree.write("unter/zwei", std::string(300, 'z'));
+    auto w = Open();
+    THexDump* dump = Parts(*w).HexDumpView;
+    QTest::mouseClick(Parts(*w).suiPanel2->rollButton(), Qt::LeftButton);
+    const auto showFirstRow = [&] {
+        Search(*w);
+        ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 2);
+        ClickRow(*w, 0);
+        ASSERT_GT(dump->DataLength(), 0);
+        ASSERT_TRUE(dump->isEnabled());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } emptying[] = {
+        {"Liste löschen", [&] { QTest::mouseClick(Parts(*w).ToolButton1, Qt::LeftButton); }},
+        {"a new search", [&] { Search(*w); }},
+        {"Keine Treffer", [&] {
+             Parts(*w).suiEdit1->setText(QStringLiteral("*.nichts"));
+             Search(*w);
+             Parts(*w).suiEdit1->setText(QString());
+         }},
+        {"a sort", [&] { ClickHeader(*w, 3); }},
+    };
+    for (const auto& e : emptying) {
+        SCOPED_TRACE(e.what);
+        showFirstRow();
+        e.act();
+        EXPECT_TRUE(Selected(*w).empty());
+        EXPECT_EQ(dump->DataLength(), 0);
+        EXPECT_FALSE(dump->isEnabled());
+    }
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("Keine Treffer")});
+}
+
+TEST_F(ResultList, FixedColumnsShowTheirCaptionsWholeAtEveryWidth)
+{
+    tree.write("a.txt", "a");
+    auto w = Open();
+    Search(*w);
+    QHeaderView* header = Parts(*w).lv1->horizontalHeader();
+    const auto whole = [&](const char* when) {
+        for (int c = 2; c < 5; ++c)
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << when << ": column " << c;
+    };
+    for (const int width : {814, 420, 1800}) {
+        w->resize(width, 560);
+        QApplication::processEvents();
+        whole(std::to_string(width).c_str());
+    }
+    w->showMaximized();
+    QApplication::processEvents();
+    whole("maximised");
+    // Widths stored by a version that cut "Attribute".
+    Parts(*w).lv1->SetColumnWidths("200;311;110;90;50;");
+    whole("stored widths");
 }
