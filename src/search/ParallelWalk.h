@@ -88,6 +88,7 @@ private:
     // Called by workers when a piece of work is finished, under mutex_.
     void listed(Node* node, bool cut);
     void partDone(Node* node);
+    void markComplete(Node* node);
 
     // The caller's side.
     void walkTree(Node* top, std::string folder);
