@@ -182,7 +182,7 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
         return;
     }
     TFileSearch& searcher = lister_.Searcher;
-    searcher.AdoptFile(fd, size, std::string(record.Name(item)));
+    searcher.AdoptFile(fd, size, record.Name(item));
     if (searcher.FindFirst() != -1) {
         e.SetStatFrom(facts);
         takeFacts(item, e);
@@ -231,7 +231,7 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
         AdviseWillNeed(fd, from, to - from);
         TFileSearch& searcher = lister_.Searcher;
         searcher.PollBytes = walk_.PollBytes;
-        searcher.AdoptFile(fd, big.size, std::string());
+        searcher.AdoptFile(fd, big.size, {});
         decided_ = &big.decided;
         piece_ = p;
         if (searcher.FindFirstIn(from, to) >= 0) {

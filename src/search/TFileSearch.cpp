@@ -107,17 +107,17 @@ void TFileSearch::SetFileAt(int dirFd, const char* name, const std::string& full
         adopt(fd, size, fullPath);
 }
 
-void TFileSearch::AdoptFile(int fd, int64_t size, const std::string& fullPath)
+void TFileSearch::AdoptFile(int fd, int64_t size, std::string_view fullPath)
 {
     ReleaseFile();
     openError_ = 0;
     adopt(fd, size, fullPath);
 }
 
-void TFileSearch::adopt(int fd, int64_t size, const std::string& fullPath)
+void TFileSearch::adopt(int fd, int64_t size, std::string_view fullPath)
 {
     fd_ = fd;
-    Filename_ = fullPath;
+    Filename_.assign(fullPath); // keeps its capacity: no allocation per file
     stream_->size = size;
     stream_->restart(0, 0, 1);
     if (size >= kSequentialFrom)

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "search/TBaseSearch.h"
 
@@ -22,7 +23,7 @@ public:
     void SetFileAt(int dirFd, const char* name, const std::string& fullPath);
     // Same, for a regular file of size bytes that the caller opened for reading
     // (OpenRegularFileAt); the descriptor becomes the searcher's.
-    void AdoptFile(int fd, int64_t size, const std::string& fullPath);
+    void AdoptFile(int fd, int64_t size, std::string_view fullPath);
     const std::string& Filename() const { return Filename_; }
     void ReleaseFile();
     // errno of the last file that could not be opened; 0 when it was opened, or
@@ -49,7 +50,7 @@ public:
     std::function<void()> OnNotCached;
 
 private:
-    void adopt(int fd, int64_t size, const std::string& fullPath);
+    void adopt(int fd, int64_t size, std::string_view fullPath);
     bool fill();
 
     std::string Filename_;
