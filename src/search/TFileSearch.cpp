@@ -124,6 +124,21 @@ void TFileSearch::adopt(int fd, int64_t size, std::string_view fullPath)
         AdviseSequential(fd);
 }
 
+// Counts bytes read, from the page cache or the disk alike, towards the next poll.
+// False when OnPoll cancels.
+bool TFileSearch::polled(int64_t bytes)
+{
+    Stream& s = *stream_;
+    s.sincePoll += bytes;
+    if (!OnPoll || s.sincePoll < PollBytes)
+        return true;
+    s.sincePoll = 0;
+    if (OnPoll())
+        return true;
+    s.failed = true;
+    return false;
+}
+
 // Appends file content to the buffer up to its capacity or the end of what is
 // read. False on a read error or when OnPoll cancels.
 bool TFileSearch::fill()
@@ -136,6 +151,8 @@ bool TFileSearch::fill()
             s.length += got;
             s.readAt += got;
             want -= got;
+            if (!polled(got))
+                return false;
         } else {
             OnNotCached(); // and then wait for the disk below
         }
@@ -154,14 +171,8 @@ bool TFileSearch::fill()
         s.length += got;
         s.readAt += got;
         want -= got;
-        s.sincePoll += got;
-        if (OnPoll && s.sincePoll >= PollBytes) {
-            s.sincePoll = 0;
-            if (!OnPoll()) {
-                s.failed = true;
-                return false;
-            }
-        }
+        if (!polled(got))
+            return false;
     }
     if (s.readAt >= s.readEnd)
         s.atEnd = true;

@@ -51,6 +51,7 @@ public:
 
 private:
     void adopt(int fd, int64_t size, std::string_view fullPath);
+    bool polled(int64_t bytes);
     bool fill();
 
     std::string Filename_;

@@ -174,6 +174,23 @@ TEST_P(LargeFile, PollCanCancel)
     EXPECT_EQ(polls, 1);
 }
 
+// The first read of a file watched for the disk comes from the page cache; it is
+// counted and can be cancelled like any other.
+TEST(TFileSearch, PollSeesBytesReadFromTheCache)
+{
+    TempDir dir;
+    const std::string path = dir.write("klein.txt", "Heu und eine Nadel");
+    TFileSearch s;
+    s.SetPattern("Nadel");
+    s.PollBytes = 1;
+    s.OnNotCached = [] {};
+    int polls = 0;
+    s.OnPoll = [&] { ++polls; return false; };
+    s.SetFilename(path);
+    EXPECT_EQ(s.FindFirst(), -1);
+    EXPECT_EQ(polls, 1);
+}
+
 TEST_P(LargeFile, ShrinkingWhileReadEndsTheSearch)
 {
     TempDir dir;
