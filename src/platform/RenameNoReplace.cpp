@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AsciiCase.h"
+
 namespace vorlix {
 
 namespace {
@@ -16,28 +18,11 @@ std::string FolderPart(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool SameLettersIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The new name finds the file itself: only its case differs, in the same folder,
 // on a file system that folds case.
 bool IsCaseOnlyRenameOfItself(const std::string& from, const std::string& to)
 {
-    if (from == to || FolderPart(from) != FolderPart(to) || !SameLettersIgnoringAsciiCase(from, to))
+    if (from == to || FolderPart(from) != FolderPart(to) || !EqualIgnoringAsciiCase(from, to))
         return false;
     struct stat a {}, b {};
     return ::lstat(from.c_str(), &a) == 0 && ::lstat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileKind.h"
 #include "platform/XdgBaseFolder.h"
 
@@ -20,22 +21,7 @@ std::string_view Trim(std::string_view s)
 }
 
 // Keys and section names compare without regard to ASCII case, as INI files do.
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
 // A value must stay on its line.
 std::string OneLine(std::string_view value)

@@ -4,6 +4,7 @@
 
 #include "platform/FileKind.h"
 #include "search/ParallelWalkWork.h"
+#include "search/SubFolder.h"
 
 namespace vorlix {
 
@@ -269,24 +270,19 @@ void ParallelWalk::FindFiles(const std::string& path)
     FindBreak = false;
     stop_.store(false);
 
-    std::string start = path;
-    if (start.size() > 1 && start.back() == '/')
-        start.pop_back();
-    if (start.empty())
+    const StartFolder start = OpenStartFolder(path);
+    if (start.path.empty())
         return;
-    const int fd = OpenFolderPath(start);
-    if (fd < 0) {
-        const int error = errno;
+    if (start.folder.fd < 0) {
         if (OnSkip)
-            OnSkip(this, start, error == ENOENT || error == ENOTDIR ? SkipReason::FolderNotFound : SkipReasonOfError(error));
+            OnSkip(this, start.path, start.folder.refused);
         return;
     }
     auto root = std::make_unique<Node>();
-    root->name = start;
-    root->fd = fd;
-    IdentifyFolder(fd, root->id);
-    // A start folder inside a pseudo file system is walked all the same.
-    root->pseudo = OnPseudoFileSystem(fd);
+    root->name = start.path;
+    root->fd = start.folder.fd;
+    root->id = start.folder.id;
+    root->pseudo = start.folder.pseudo;
     Node* top = root.get();
     startThreads();
     {
@@ -296,7 +292,7 @@ void ParallelWalk::FindFiles(const std::string& path)
     }
     work_.notify_one();
     try {
-        walkTree(top, start.back() == '/' ? start : start + "/");
+        walkTree(top, start.path.back() == '/' ? start.path : start.path + "/");
     } catch (...) {
         finishRun();
         throw;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cerrno>
+#include <string>
 
 #include "platform/FolderDescriptors.h"
 #include "search/SkipReport.h"
@@ -48,6 +49,33 @@ SubFolder EnterSubFolder(int parentFd, const char* name, const FolderIdentity& p
     }
     sub.fd = fd;
     return sub;
+}
+
+// A start folder as a walk opens it: by its path, given without a trailing
+// slash; a start folder inside a pseudo file system is walked all the same.
+struct StartFolder {
+    std::string path;  // empty: nothing to walk
+    SubFolder folder;  // fd < 0: not opened, for the reason given
+};
+
+inline StartFolder OpenStartFolder(const std::string& path)
+{
+    StartFolder start;
+    start.path = path;
+    if (start.path.size() > 1 && start.path.back() == '/')
+        start.path.pop_back();
+    if (start.path.empty())
+        return start;
+    const int fd = OpenFolderPath(start.path);
+    if (fd < 0) {
+        const int error = errno;
+        start.folder.refused = error == ENOENT || error == ENOTDIR ? SkipReason::FolderNotFound : SkipReasonOfError(error);
+        return start;
+    }
+    IdentifyFolder(fd, start.folder.id);
+    start.folder.pseudo = OnPseudoFileSystem(fd);
+    start.folder.fd = fd;
+    return start;
 }
 
 } // namespace vorlix

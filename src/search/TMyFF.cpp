@@ -115,27 +115,20 @@ void TMyFF::FindFiles(const std::string& path)
     FindBreak = false;
     prepare();
 
-    std::string start = path;
-    if (start.size() > 1 && start.back() == '/')
-        start.pop_back();
-    if (start.empty())
+    const StartFolder start = OpenStartFolder(path);
+    if (start.path.empty())
         return;
-    const int fd = OpenFolderPath(start);
-    if (fd < 0) {
-        const int error = errno;
-        skip(start, error == ENOENT || error == ENOTDIR ? SkipReason::FolderNotFound : SkipReasonOfError(error));
+    if (start.folder.fd < 0) {
+        skip(start.path, start.folder.refused);
         return;
     }
-    FolderIdentity id;
-    IdentifyFolder(fd, id);
-    path_ = ensureSlash(start);
+    path_ = ensureSlash(start.path);
     // Every descriptor is closed on the way out, also when a handler throws.
     struct CloseAll {
         TMyFF& ff;
         ~CloseAll() { ff.closeAll(); }
     } closer{*this};
-    // A start folder inside a pseudo file system is walked all the same.
-    pushLevel(fd, id, OnPseudoFileSystem(fd));
+    pushLevel(start.folder.fd, start.folder.id, start.folder.pseudo);
     listTop();
     walk();
 }

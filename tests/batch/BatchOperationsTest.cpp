@@ -13,19 +13,12 @@
 
 namespace fs = std::filesystem;
 using namespace vorlix;
+using vorlix::test::NamesIn;
 using vorlix::test::ReadWholeFile;
 using vorlix::test::TempDir;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
 
 std::vector<FileOutcome::Kind> Kinds(const std::vector<FileOutcome>& outcomes)
 {
@@ -46,7 +39,7 @@ TEST(BatchRenames, CaseChangesNeverReplaceAFile)
     EXPECT_EQ(Kinds(out), (std::vector<FileOutcome::Kind>{FileOutcome::Done, FileOutcome::Unchanged, FileOutcome::Failed}));
     EXPECT_EQ(out[0].NewName, "my report.txt");
     EXPECT_EQ(out[2].Error, EEXIST);
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
     EXPECT_EQ(ReadWholeFile(dir / "taken.txt"), "other file");
     EXPECT_EQ(ReadWholeFile(dir / "TAKEN.txt"), "3");
     EXPECT_EQ(ReadWholeFile(dir / "my report.txt"), "1");
@@ -64,14 +57,14 @@ TEST(BatchRenames, ExtensionChanges)
                                                          FileOutcome::Failed}));
     EXPECT_EQ(out[0].NewName, "report.old.txt");
     EXPECT_EQ(out[1].NewName, "README.txt");
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"report.old.txt", "README.txt", "a.txt", "b.md", "b.txt", "sub"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"report.old.txt", "README.txt", "a.txt", "b.md", "b.txt", "sub"}));
     EXPECT_EQ(ReadWholeFile(dir / "b.txt"), "taken");
 
     // An extension with a "/" would move the file elsewhere: refused.
     const std::vector<FileOutcome> moved = ChangeExtension({dir / "b.md"}, "./../sub/x");
     EXPECT_EQ(Kinds(moved), std::vector<FileOutcome::Kind>{FileOutcome::Failed});
     EXPECT_TRUE(fs::exists(dir / "b.md"));
-    EXPECT_TRUE(Names(dir / "sub").empty());
+    EXPECT_TRUE(NamesIn(dir / "sub").empty());
 
     const std::vector<FileOutcome> gone = ChangeExtension({dir / "gone.md"}, ".txt");
     EXPECT_EQ(gone[0].Error, ENOENT);
@@ -148,8 +141,8 @@ TEST(BatchCopy, AnUnopenedSourceEndsTheRunAndCancelStopsIt)
     EXPECT_EQ(run.UnopenedSource, dir / "missing.txt");
     EXPECT_EQ(run.SourceError, ENOENT);
     EXPECT_EQ(run.Outcomes.size(), 3u);
-    EXPECT_EQ(Names(dir / "t1"), std::set<std::string>{"a.txt"});
-    EXPECT_EQ(Names(dir / "t2"), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(NamesIn(dir / "t1"), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(NamesIn(dir / "t2"), std::set<std::string>{"a.txt"});
 
     CopyObserver stopAtThird;
     stopAtThird.BeforeCopy = [](const std::string&, size_t index) { return index < 2; };
@@ -157,7 +150,7 @@ TEST(BatchCopy, AnUnopenedSourceEndsTheRunAndCancelStopsIt)
                                             stopAtThird);
     EXPECT_TRUE(cancelled.Cancelled);
     EXPECT_EQ(cancelled.Outcomes.size(), 2u);
-    EXPECT_TRUE(Names(dir / "u3").empty());
+    EXPECT_TRUE(NamesIn(dir / "u3").empty());
 }
 
 TEST(BatchCopy, DropCopiesNeverReplaceAndTakeFreeNames)
@@ -178,7 +171,7 @@ TEST(BatchCopy, DropCopiesNeverReplaceAndTakeFreeNames)
     run = CopyIntoFolder(files, dir / "src");
     EXPECT_EQ(run.Outcomes[0].NewName, "a - Kopie.txt");
     EXPECT_EQ(run.Outcomes[1].NewName, "b - Kopie");
-    EXPECT_EQ(Names(dir / "src"), (std::set<std::string>{"a.txt", "b", "a - Kopie.txt", "b - Kopie"}));
+    EXPECT_EQ(NamesIn(dir / "src"), (std::set<std::string>{"a.txt", "b", "a - Kopie.txt", "b - Kopie"}));
     EXPECT_EQ(ReadWholeFile(dir / "src/a.txt"), "new a");
 }
 

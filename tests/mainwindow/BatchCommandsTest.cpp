@@ -22,19 +22,12 @@
 namespace fs = std::filesystem;
 using namespace vorlix;
 using vorlix::test::Parts;
+using vorlix::test::NamesIn;
 using vorlix::test::ReadWholeFile;
 using vorlix::test::TempDir;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
 
 class BatchButtons : public test::SearchWindow {
 protected:
@@ -139,7 +132,7 @@ TEST_F(BatchButtons, CaseChangeWritesNamesBackAndReselectsFailures)
     EXPECT_EQ(w->Store()->GetFullPath(reportRow), tree / "my report.txt");
     EXPECT_EQ(Parts(*w).lv1->SelectedRowList(), std::vector<int>{takenRow});
     EXPECT_EQ(messages, std::vector<QString>{BatchCommands::NotRenamedMessage()});
-    EXPECT_EQ(Names(tree.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
+    EXPECT_EQ(NamesIn(tree.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
     EXPECT_EQ(ReadWholeFile(tree / "taken.txt"), "other");
 
     // First letter upper on the same hits: no failure, no message.
@@ -151,7 +144,7 @@ TEST_F(BatchButtons, CaseChangeWritesNamesBackAndReselectsFailures)
     });
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(Parts(*w).lv1->SelectedRowList().empty());
-    EXPECT_EQ(Names(tree.path()), (std::set<std::string>{"My report.txt", "Lower.txt", "TAKEN.txt", "taken.txt"}));
+    EXPECT_EQ(NamesIn(tree.path()), (std::set<std::string>{"My report.txt", "Lower.txt", "TAKEN.txt", "taken.txt"}));
 }
 
 TEST_F(BatchButtons, ExtensionFromTheDialog)
@@ -200,7 +193,7 @@ TEST_F(BatchButtons, CopyAsksWithExactCountsThenCopies)
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral(
                             "Es werden 3 Dateien\n\nin 1 Ordner kopiert!\n\n3 Kopiervorgänge sind durchzuführen.\n\n"
                             "Soll diese Aktion wirklich durchgeführt werden?")});
-    EXPECT_EQ(Names(target.path()), (std::set<std::string>{"s1", "s2", ".hidden"}));
+    EXPECT_EQ(NamesIn(target.path()), (std::set<std::string>{"s1", "s2", ".hidden"}));
 
     messages.clear();
     answerYes = true;
@@ -212,7 +205,7 @@ TEST_F(BatchButtons, CopyAsksWithExactCountsThenCopies)
         EXPECT_EQ(ReadWholeFile(folder + "/one.txt"), "1") << folder;
         EXPECT_EQ(ReadWholeFile(folder + "/three.txt"), "3") << folder;
     }
-    EXPECT_TRUE(Names(target / ".hidden").empty());
+    EXPECT_TRUE(NamesIn(target / ".hidden").empty());
     // Neither store nor selection changes; the status bar keeps the last source.
     EXPECT_EQ(Parts(*w).lv1->SelectedRowList(), selected);
     EXPECT_EQ(Parts(*w).sb1->currentMessage(), QString::fromStdString(lastSource));
@@ -235,7 +228,7 @@ TEST_F(BatchButtons, CopyQuestionGroupsLargeCounts)
     });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Es werden 1.000 Dateien\n\nin 2 Ordner kopiert!\n\n2.000 Kopiervorgänge")));
-    EXPECT_EQ(Names(target.path()), std::set<std::string>{"sub"});
+    EXPECT_EQ(NamesIn(target.path()), std::set<std::string>{"sub"});
 }
 
 TEST_F(BatchButtons, AnUnopenedSourceEndsTheCopyWithItsError)
@@ -253,7 +246,7 @@ TEST_F(BatchButtons, AnUnopenedSourceEndsTheCopyWithItsError)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
                                .arg(QString::fromStdString(first), qt_error_string(ENOENT)));
-    EXPECT_TRUE(Names(target.path()).empty());
+    EXPECT_TRUE(NamesIn(target.path()).empty());
 }
 
 TEST_F(BatchButtons, DateOfThePickerAndReadOnlyFiles)
@@ -304,13 +297,13 @@ TEST_F(BatchButtons, DropOnTheFolderTreeCopiesWithoutReplacing)
     QMimeData foreign;
     foreign.setData(QStringLiteral("text/uri-list"), ResultListView::FileUrl(tree / "src/a.txt") + "\r\n");
     EXPECT_FALSE(drop(&foreign));
-    EXPECT_EQ(Names(tree / "ziel"), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(NamesIn(tree / "ziel"), std::set<std::string>{"a.txt"});
 
     std::unique_ptr<QMimeData> ours(Parts(*w).lv1->DragMimeData());
     ASSERT_TRUE(ours);
     EXPECT_TRUE(drop(ours.get()));
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("2 Dateien kopiert")});
-    EXPECT_EQ(Names(tree / "ziel"), (std::set<std::string>{"a.txt", "a - Kopie.txt", "b.txt"}));
+    EXPECT_EQ(NamesIn(tree / "ziel"), (std::set<std::string>{"a.txt", "a - Kopie.txt", "b.txt"}));
     EXPECT_EQ(ReadWholeFile(target), "old a");
     EXPECT_EQ(ReadWholeFile(tree / "ziel/a - Kopie.txt"), "new a");
 }
@@ -341,7 +334,7 @@ TEST_F(BatchButtons, NamesThatAreNotUtf8KeepTheirBytes)
     const std::set<std::string> expected = {"caf\xe9\nreport.txt", "\xff\xfe na\xefve.txt"};
     std::vector<std::string> stored = StoredNames(*w);
     EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), expected);
-    EXPECT_EQ(Names(tree / "src"), expected);
+    EXPECT_EQ(NamesIn(tree / "src"), expected);
 
     TempDir target;
     Parts(*w).lv1->selectAll();
@@ -349,7 +342,7 @@ TEST_F(BatchButtons, NamesThatAreNotUtf8KeepTheirBytes)
         d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target.path()));
         ClickIn(d, "suiButton4");
     });
-    EXPECT_EQ(Names(target.path()), expected);
+    EXPECT_EQ(NamesIn(target.path()), expected);
 
     const QDateTime chosen(QDate(2020, 1, 2), QTime(3, 4, 5));
     RunBatch(Parts(*w).ToolButton6, [&](TForm2& d) {

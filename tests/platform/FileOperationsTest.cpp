@@ -23,18 +23,11 @@
 
 namespace fs = std::filesystem;
 using namespace vorlix;
+using vorlix::test::NamesIn;
 using vorlix::test::ReadWholeFile;
 using vorlix::test::TempDir;
 
 namespace {
-
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
 
 mode_t ModeOf(const std::string& path)
 {
@@ -67,7 +60,7 @@ TEST(RenameNoReplace, RenamesButNeverReplaces)
     EXPECT_EQ(ReadWholeFile(b), "B");
 
     EXPECT_EQ(RenameNoReplace(a, dir / "c.txt"), 0);
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"b.txt", "c.txt"}));
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"b.txt", "c.txt"}));
     EXPECT_EQ(ReadWholeFile(dir / "c.txt"), "A");
 
     EXPECT_EQ(RenameNoReplace(dir / "gone", dir / "d"), ENOENT);
@@ -109,7 +102,7 @@ TEST(CopyFileAtomically, NewAndReplacedFiles)
     const std::string empty = dir.write("src/empty");
     EXPECT_EQ(CopyFileAtomically(empty, dir / "to/empty", CopyMode::KeepExisting).Status, CopyStatus::Copied);
     EXPECT_TRUE(fs::exists(dir / "to/empty"));
-    EXPECT_EQ(Names(dir / "to"), (std::set<std::string>{"data.bin", "old.txt", "empty"}));
+    EXPECT_EQ(NamesIn(dir / "to"), (std::set<std::string>{"data.bin", "old.txt", "empty"}));
 }
 
 TEST(CopyFileAtomically, NeverTouchesWhatItMustNotReplace)
@@ -145,8 +138,8 @@ TEST(CopyFileAtomically, NeverTouchesWhatItMustNotReplace)
     EXPECT_EQ(ReadWholeFile(dir / "b/readonly.txt"), "ro");
     EXPECT_EQ(ReadWholeFile(dir / "b/.hidden"), "hidden");
     EXPECT_TRUE(fs::is_symlink(dir / "b/link"));
-    EXPECT_EQ(Names(dir / "a"), std::set<std::string>{"file.txt"});
-    EXPECT_EQ(Names(dir / "b"),
+    EXPECT_EQ(NamesIn(dir / "a"), std::set<std::string>{"file.txt"});
+    EXPECT_EQ(NamesIn(dir / "b"),
               (std::set<std::string>{"readonly.txt", ".hidden", "folder", "link", "tosource", "fifo"}));
 }
 
@@ -163,7 +156,7 @@ TEST(CopyFileAtomically, SourcesThatCannotBeCopied)
     EXPECT_EQ(r.Error, ENOENT);
     r = CopyFileAtomically(dir.path(), dir / "to/folder", CopyMode::ReplaceExisting);
     EXPECT_EQ(r.Status, CopyStatus::SourceNotOpened);
-    EXPECT_TRUE(Names(dir / "to").empty());
+    EXPECT_TRUE(NamesIn(dir / "to").empty());
 }
 
 TEST(CopyFileAtomically, FailureHalfWayUnderAFileSizeLimitKeepsTheOldFile)
@@ -181,7 +174,7 @@ TEST(CopyFileAtomically, FailureHalfWayUnderAFileSizeLimitKeepsTheOldFile)
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadWholeFile(dest), "the old destination");
-    EXPECT_EQ(Names(dir / "to"), std::set<std::string>{"big.bin"});
+    EXPECT_EQ(NamesIn(dir / "to"), std::set<std::string>{"big.bin"});
 }
 
 TEST(CopyFileAtomically, FullDiskKeepsTheOldFile)
@@ -200,7 +193,7 @@ TEST(CopyFileAtomically, FullDiskKeepsTheOldFile)
     EXPECT_EQ(r.Status, CopyStatus::WriteFailed);
     EXPECT_EQ(r.Error, ENOSPC);
     EXPECT_EQ(ReadWholeFile(dest), "the old destination");
-    EXPECT_EQ(Names(disk), std::set<std::string>{"big.bin"});
+    EXPECT_EQ(NamesIn(disk), std::set<std::string>{"big.bin"});
     // The room is free again: a small copy fits.
     const std::string small = dir.write("small.txt", "fits");
     EXPECT_EQ(CopyFileAtomically(small, disk + "/small.txt", CopyMode::KeepExisting).Status, CopyStatus::Copied);

@@ -297,21 +297,6 @@ TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
     EXPECT_EQ(*compared, "");
 }
 
-namespace {
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir))
-            ++n;
-        ::closedir(dir);
-    }
-    return n;
-}
-
-} // namespace
-
 // Every level has folders beside the deep one, so the walk comes back to folders
 // whose descriptors it gave up. All threads together keep few open.
 TEST(ParallelWalk, DeepTreeKeepsDescriptorsBoundedAcrossThreads)
@@ -321,31 +306,18 @@ TEST(ParallelWalk, DeepTreeKeepsDescriptorsBoundedAcrossThreads)
     TempDir d;
     TreeRemover remover(d / "t");
     constexpr int kLevels = 1500;
-    int fd = ::open(d.mkdir("t").c_str(), O_RDONLY | O_DIRECTORY);
-    for (int i = 0; i < kLevels; ++i) {
-        for (const char* leaf : {"v", "x"}) {
-            ASSERT_EQ(::mkdirat(fd, leaf, 0755), 0);
-            const int l = ::openat(fd, leaf, O_RDONLY | O_DIRECTORY);
-            ::close(::openat(l, "f.txt", O_WRONLY | O_CREAT, 0644));
-            ::close(l);
-        }
-        ASSERT_EQ(::mkdirat(fd, "w", 0755), 0);
-        const int next = ::openat(fd, "w", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-    }
-    ::close(fd);
+    ASSERT_TRUE(MakeBranchedChain(d.mkdir("t"), kLevels));
 
     myFFRecr c;
     c.Folders = {d / "t"};
     const std::string serial = Walk(c, 1);
-    const int before = openDescriptors();
+    const int before = OpenDescriptorCount();
     int most = 0, events = 0;
     Tmfs store;
     store.Threads = 8;
     store.OnProgress = [&](void*, const std::string&, const FindData&) {
         if (++events % 97 == 0)
-            most = std::max(most, openDescriptors());
+            most = std::max(most, OpenDescriptorCount());
     };
     store.RunSearch(c);
     EXPECT_EQ(Outcome(store), serial);
@@ -353,5 +325,5 @@ TEST(ParallelWalk, DeepTreeKeepsDescriptorsBoundedAcrossThreads)
     EXPECT_EQ(store.TotalFolders, 1 + 3 * kLevels);
     // The folders kept (64), and a few each thread has open for a moment.
     EXPECT_LT(most - before, 64 + 8 * 3) << "descriptors grow with the depth";
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }

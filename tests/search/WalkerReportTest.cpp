@@ -215,21 +215,6 @@ TEST(WalkerReport, FileFiftyThousandBytesBelowTheStart)
     EXPECT_TRUE(store.Skipped().Empty());
 }
 
-namespace {
-
-int openDescriptors()
-{
-    int n = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir))
-            ++n;
-        ::closedir(dir);
-    }
-    return n;
-}
-
-} // namespace
-
 // Every level has folders beside the deep one, so the walk comes back to folders
 // whose descriptors it gave up, wherever the file system lists them.
 TEST(WalkerReport, DeepTreeKeepsDescriptorsBoundedAndFindsEverything)
@@ -239,34 +224,21 @@ TEST(WalkerReport, DeepTreeKeepsDescriptorsBoundedAndFindsEverything)
     TempDir d;
     TreeRemover remover(d / "t");
     constexpr int kLevels = 1500;
-    int fd = ::open(d.mkdir("t").c_str(), O_RDONLY | O_DIRECTORY);
-    for (int i = 0; i < kLevels; ++i) {
-        for (const char* leaf : {"v", "x"}) {
-            ASSERT_EQ(::mkdirat(fd, leaf, 0755), 0);
-            const int l = ::openat(fd, leaf, O_RDONLY | O_DIRECTORY);
-            ::close(::openat(l, "f.txt", O_WRONLY | O_CREAT, 0644));
-            ::close(l);
-        }
-        ASSERT_EQ(::mkdirat(fd, "w", 0755), 0);
-        const int next = ::openat(fd, "w", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-    }
-    ::close(fd);
+    ASSERT_TRUE(MakeBranchedChain(d.mkdir("t"), kLevels));
 
-    const int before = openDescriptors();
+    const int before = OpenDescriptorCount();
     int most = 0, events = 0;
     Walk w(myFFRecr{}, d / "t");
     w.ff.OnAddPath = [&](void*, const std::string&, const FindData&) {
         if (++events % 97 == 0)
-            most = std::max(most, openDescriptors());
+            most = std::max(most, OpenDescriptorCount());
     };
     w.Run();
     EXPECT_EQ(w.files.size(), 2u * kLevels);
     EXPECT_TRUE(w.skipped.empty());
     EXPECT_EQ(w.ff.AllOrdner, 1 + 3 * kLevels);
     EXPECT_LT(most - before, 40) << "descriptors grow with the depth";
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 // Swapping a folder for another while the walk is below it: the walk does not

@@ -99,4 +99,38 @@ void RemoveTree(const std::string& path)
     ::rmdir(path.c_str());
 }
 
+bool MakeBranchedChain(const std::string& root, int levels)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; fd >= 0 && i < levels; ++i) {
+        for (const char* leaf : {"v", "x"}) {
+            if (::mkdirat(fd, leaf, 0755) != 0) {
+                ::close(fd);
+                return false;
+            }
+            const int l = ::openat(fd, leaf, O_RDONLY | O_DIRECTORY);
+            ::close(::openat(l, "f.txt", O_WRONLY | O_CREAT, 0644));
+            ::close(l);
+        }
+        const int next = ::mkdirat(fd, "w", 0755) == 0 ? ::openat(fd, "w", O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+int OpenDescriptorCount()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir))
+            ++n;
+        ::closedir(dir);
+    }
+    return n;
+}
+
 } // namespace vorlix::test

@@ -9,6 +9,14 @@ namespace vorlix::test {
 std::string MakeDeepChain(const std::string& root, const std::string& name, int levels,
                           const std::string& file = {}, const std::string& content = {});
 
+// levels folders "w" one below the other under root, each with two sibling
+// folders "v" and "x" holding an empty f.txt, so that a walk comes back to
+// folders high up after it went deep. False when a folder could not be made.
+bool MakeBranchedChain(const std::string& root, int levels);
+
+// The descriptors this process has open (from /proc/self/fd; 0 without /proc).
+int OpenDescriptorCount();
+
 // Removes a tree of any depth, one descriptor at a time (std::filesystem stops at
 // paths longer than the system takes).
 void RemoveTree(const std::string& path);

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 
 namespace vorlix::test {
@@ -24,5 +25,8 @@ private:
 
 // The whole content of a file (empty when it cannot be read).
 std::string ReadWholeFile(const std::string& path);
+
+// The names of the entries of a folder.
+std::set<std::string> NamesIn(const std::string& folder);
 
 } // namespace vorlix::test
