@@ -34,18 +34,6 @@ std::string ChangeFileExt(std::string_view text, std::string_view extension)
     return out;
 }
 
-std::string_view NamePart(std::string_view path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view FolderPart(std::string_view path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
 std::string CopyNameOnCollision(std::string_view name, int n)
 {
     const size_t dot = name.rfind('.');

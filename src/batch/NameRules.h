@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PathParts.h" // NamePart, FolderPart
+
 namespace vorlix {
 
 // The three ways of writing a name; the numbers are those of the batch dialog.
@@ -16,10 +18,6 @@ std::string CaseOfName(std::string_view name, NameCase mode);
 // otherwise text followed by extension: "a.old.doc" → "a.old" + ext, "README" →
 // "README" + ext, ".profile" → ext.
 std::string ChangeFileExt(std::string_view text, std::string_view extension);
-
-// The name after the last "/", and the folder up to and including it.
-std::string_view NamePart(std::string_view path);
-std::string_view FolderPart(std::string_view path);
 
 // The name of the n-th copy (n ≥ 1) that must not replace an existing file:
 // "a - Kopie.txt", "a - Kopie (2).txt", ...; a name that begins with its only

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/FileWriting.h"
+#include "platform/PathParts.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SetFileTimes.h"
 
@@ -50,12 +51,6 @@ std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A new file in folder under a name of its own: hidden, so that file managers do
@@ -118,7 +113,7 @@ int CopyContent(int in, int out, uint64_t& bytes, const CopyBytesFn& onBytes)
     }
 }
 
-bool IsHiddenName(const std::string& name)
+bool IsHiddenName(std::string_view name)
 {
     return !name.empty() && name[0] == '.';
 }
@@ -154,7 +149,7 @@ CopyResult CopyFileAtomically(const std::string& source, const std::string& dest
             result.Error = EEXIST;
             return result;
         }
-        if (!S_ISREG(old.st_mode) || IsHiddenName(NameOf(dest)) || IsReadOnlyFile(dest)) {
+        if (!S_ISREG(old.st_mode) || IsHiddenName(NamePart(dest)) || IsReadOnlyFile(dest)) {
             result.Status = CopyStatus::DestinationRefused;
             result.Error = EACCES;
             return result;

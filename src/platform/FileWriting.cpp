@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PathParts.h"
+
 namespace fs = std::filesystem;
 
 namespace vorlix {
@@ -104,9 +106,7 @@ bool IsTemporaryOf(std::string_view name, std::string_view base)
 
 void fsyncFolderOf(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(ParentFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -120,10 +120,8 @@ void RemoveStaleTemporaries(const std::string& file)
     const std::string target = ResolveLinks(file);
     if (target.empty())
         return;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
+    const std::string base(NamePart(target));
+    DIR* dir = ::opendir(ParentFolderOf(target).c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);

@@ -35,11 +35,6 @@ int OpenFolderPath(const std::string& path)
     return OpenLongPath(path.empty() ? std::string("/") : path, kFolderFlags);
 }
 
-int OpenParentFolder(int folderFd)
-{
-    return ::openat(folderFd, "..", kFolderFlags);
-}
-
 void CloseFolder(int folderFd)
 {
     if (folderFd >= 0)
@@ -54,6 +49,16 @@ bool IdentifyFolder(int folderFd, FolderIdentity& id)
     id.device = static_cast<uint64_t>(st.st_dev);
     id.inode = static_cast<uint64_t>(st.st_ino);
     return true;
+}
+
+int OpenSameFolderAt(int dirFd, const char* name, const FolderIdentity& expected)
+{
+    const int fd = OpenFolderAt(dirFd, name);
+    FolderIdentity id;
+    if (fd >= 0 && IdentifyFolder(fd, id) && id == expected)
+        return fd;
+    CloseFolder(fd);
+    return -1;
 }
 
 bool OnPseudoFileSystem(int folderFd)

@@ -19,12 +19,13 @@ struct FolderIdentity {
 int OpenFolderAt(int dirFd, const char* name);
 // The same for a path of any length.
 int OpenFolderPath(const std::string& path);
-// The folder that holds an open folder ("..").
-int OpenParentFolder(int folderFd);
 void CloseFolder(int folderFd);
 
 // Device and inode of an open folder; false when they cannot be read.
 bool IdentifyFolder(int folderFd, FolderIdentity& id);
+// A folder opened again on the way back through a walk (name below dirFd, ".."
+// for the parent): kept only when it is still the folder expected, else -1.
+int OpenSameFolderAt(int dirFd, const char* name, const FolderIdentity& expected);
 // True when the open folder lies on a file system that walks do not enter
 // (/proc, /sys, ...; see PseudoFileSystems).
 bool OnPseudoFileSystem(int folderFd);

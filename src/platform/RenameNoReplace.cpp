@@ -7,16 +7,11 @@
 #include <unistd.h>
 
 #include "platform/AsciiCase.h"
+#include "platform/PathParts.h"
 
 namespace vorlix {
 
 namespace {
-
-std::string FolderPart(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // The new name finds the file itself: only its case differs, in the same folder,
 // on a file system that folds case.

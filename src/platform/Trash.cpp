@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/FileWriting.h"
+#include "platform/PathParts.h"
 #include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
@@ -19,14 +20,6 @@ struct TrashPlace {
     std::string infoPath; // the Path value: absolute, or relative to the mount's top
 };
 
-std::string ParentOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // The device of the nearest folder on the way to path that exists already.
 bool DeviceOfNearest(std::string path, dev_t& dev)
 {
@@ -34,7 +27,7 @@ bool DeviceOfNearest(std::string path, dev_t& dev)
     while (::stat(path.c_str(), &st) != 0) {
         if (path == "/" || path.empty())
             return false;
-        path = ParentOf(path);
+        path = ParentFolderOf(path);
     }
     dev = st.st_dev;
     return true;
@@ -64,7 +57,7 @@ std::string MountTop(const std::string& folder, dev_t dev)
 {
     std::string top = folder;
     while (top != "/") {
-        const std::string parent = ParentOf(top);
+        const std::string parent = ParentFolderOf(top);
         struct stat st {};
         if (::stat(parent.c_str(), &st) != 0 || st.st_dev != dev)
             break;
@@ -75,7 +68,7 @@ std::string MountTop(const std::string& folder, dev_t dev)
 
 bool TopTrash(const std::string& path, dev_t dev, TrashPlace& place)
 {
-    const std::string top = MountTop(ParentOf(path), dev);
+    const std::string top = MountTop(ParentFolderOf(path), dev);
     const std::string uid = std::to_string(::getuid());
     const std::string base = top == "/" ? std::string() : top;
     place.infoPath = path.substr(base.size() + 1);
@@ -177,7 +170,7 @@ int MoveToTrash(const std::string& path)
     TrashPlace place;
     if (!FindTrash(path, st.st_dev, place))
         return EXDEV;
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name(NamePart(path));
     const std::string info = "[Trash Info]\nPath=" + EscapedPath(place.infoPath) + "\nDeletionDate=" + DeletionDate() + "\n";
     std::string claimed;
     if (const int err = ClaimName(place, name, info, claimed))

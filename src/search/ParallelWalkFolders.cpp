@@ -35,14 +35,9 @@ void ParallelWalk::closeIfDone(Node* node)
     // sub-folders to open: "..", when it leads to the same folder.
     Node* parent = node->parent;
     if (parent->fd < 0 && parent->unopened > 0) {
-        const int fd = OpenParentFolder(node->fd);
-        FolderIdentity id;
-        if (fd >= 0 && IdentifyFolder(fd, id) && id == parent->id) {
-            parent->fd = fd;
+        parent->fd = OpenSameFolderAt(node->fd, "..", parent->id);
+        if (parent->fd >= 0)
             holders_.push_back(parent);
-        } else {
-            CloseFolder(fd);
-        }
     }
     CloseFolder(node->fd);
     node->fd = -1;
@@ -113,17 +108,12 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
     lock.unlock();
     int fd = fromFd;
     for (const Step& step : way) {
-        const int next = below ? OpenParentFolder(fd) : OpenFolderAt(fd, step.name.c_str());
-        FolderIdentity id;
-        const bool same = next >= 0 && IdentifyFolder(next, id) && id == step.id;
+        const int next = OpenSameFolderAt(fd, below ? ".." : step.name.c_str(), step.id);
         if (fd != fromFd)
             CloseFolder(fd);
-        if (!same) {
-            CloseFolder(next);
-            fd = -1;
-            break;
-        }
         fd = next;
+        if (fd < 0)
+            break;
     }
     if (below)
         CloseFolder(fromFd);

@@ -241,14 +241,8 @@ void TMyFF::popLevel()
         // The way back up to a parent that lost its descriptor and still has
         // sub-folders to enter: "..", when it leads to the same folder.
         Level& parent = levels_[depth_ - 2];
-        if (parent.fd < 0 && level.fd >= 0 && !FindBreak && parent.next < parent.subFolders.size()) {
-            const int fd = OpenParentFolder(level.fd);
-            FolderIdentity id;
-            if (fd >= 0 && IdentifyFolder(fd, id) && id == parent.id)
-                parent.fd = fd;
-            else
-                CloseFolder(fd);
-        }
+        if (parent.fd < 0 && level.fd >= 0 && !FindBreak && parent.next < parent.subFolders.size())
+            parent.fd = OpenSameFolderAt(level.fd, "..", parent.id);
     }
     CloseFolder(level.fd);
     level.fd = -1;
@@ -265,18 +259,14 @@ bool TMyFF::reopen(size_t depth)
     for (size_t k = from + 1; k <= depth; ++k) {
         const size_t begin = levels_[k - 1].pathLength;
         const std::string name = path_.substr(begin, levels_[k].pathLength - 1 - begin);
-        const int fd = OpenFolderAt(levels_[k - 1].fd, name.c_str());
-        FolderIdentity id;
-        const bool same = fd >= 0 && IdentifyFolder(fd, id) && id == levels_[k].id;
+        const int fd = OpenSameFolderAt(levels_[k - 1].fd, name.c_str(), levels_[k].id);
         // Between the kept ancestor and the folder, descriptors serve only this walk down.
         if (k - 1 > from && k - 1 + kKeptFolders < depth_) {
             CloseFolder(levels_[k - 1].fd);
             levels_[k - 1].fd = -1;
         }
-        if (!same) {
-            CloseFolder(fd);
+        if (fd < 0)
             return false;
-        }
         levels_[k].fd = fd;
     }
     return true;
