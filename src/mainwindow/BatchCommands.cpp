@@ -26,11 +26,6 @@ namespace vorlix {
 
 namespace {
 
-QString PathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 QString CopyQuestion(size_t files, size_t folders)
 {
     const auto grouped = [](size_t n) { return QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(n))); };
@@ -109,7 +104,7 @@ CopyObserver ObserverFor(CopyProgress& progress, QStatusBar* statusBar)
     CopyObserver observer;
     observer.BeforeCopy = [&progress, statusBar](const std::string& source, size_t index) {
         if (statusBar)
-            statusBar->showMessage(PathText(source));
+            statusBar->showMessage(ShownText(source));
         return progress.Before(index);
     };
     observer.Bytes = [&progress](uint64_t bytes) { progress.Bytes(bytes); };
@@ -198,32 +193,32 @@ void BatchCommands::markFailures(const std::vector<int>& rows, const std::vector
         MsgInfo(NotRenamedMessage());
 }
 
-void BatchCommands::ChangeNameCase(int mode)
+void BatchCommands::renameSelected(const std::function<std::vector<FileOutcome>(const std::vector<std::string>&)>& rename)
 {
     Tmfs* store = store_();
     if (!store)
         return;
     const SelectedHits hits = GetSelectedFileList(list_, *store);
     list_.clearSelection();
-    const std::vector<FileOutcome> outcomes = vorlix::ChangeNameCase(hits.Paths, static_cast<NameCase>(mode));
+    const std::vector<FileOutcome> outcomes = rename(hits.Paths);
     for (size_t i = 0; i < outcomes.size(); ++i)
         if (outcomes[i].Result == FileOutcome::Done)
             store->SetFileName(hits.SelectedIndexes[i], outcomes[i].NewName);
     markFailures(hits.SelectedIndexes, outcomes);
 }
 
+void BatchCommands::ChangeNameCase(int mode)
+{
+    renameSelected([mode](const std::vector<std::string>& paths) {
+        return vorlix::ChangeNameCase(paths, static_cast<NameCase>(mode));
+    });
+}
+
 void BatchCommands::ChangeExtension(const std::string& extension)
 {
-    Tmfs* store = store_();
-    if (!store)
-        return;
-    const SelectedHits hits = GetSelectedFileList(list_, *store);
-    list_.clearSelection();
-    const std::vector<FileOutcome> outcomes = vorlix::ChangeExtension(hits.Paths, extension);
-    for (size_t i = 0; i < outcomes.size(); ++i)
-        if (outcomes[i].Result == FileOutcome::Done)
-            store->SetFileName(hits.SelectedIndexes[i], outcomes[i].NewName);
-    markFailures(hits.SelectedIndexes, outcomes);
+    renameSelected([&extension](const std::vector<std::string>& paths) {
+        return vorlix::ChangeExtension(paths, extension);
+    });
 }
 
 void BatchCommands::TouchSelectedFiles(FileTime time)
@@ -249,7 +244,7 @@ void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders
     const CopyRun run = vorlix::CopyToFolders(hits.Paths, folders, ObserverFor(progress, &statusBar_));
     if (!run.UnopenedSource.empty())
         MsgDialog(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
-                      .arg(PathText(run.UnopenedSource), qt_error_string(run.SourceError)),
+                      .arg(ShownText(run.UnopenedSource), qt_error_string(run.SourceError)),
                   mkError, mbOK);
 }
 

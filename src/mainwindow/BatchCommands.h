@@ -49,6 +49,8 @@ private:
     // Selection rule of the operations that change files: the rows that failed are
     // selected again, and one message says so.
     void markFailures(const std::vector<int>& rows, const std::vector<FileOutcome>& outcomes);
+    // Renames the selected files and writes the new names into the store.
+    void renameSelected(const std::function<std::vector<FileOutcome>(const std::vector<std::string>&)>& rename);
 
     ResultListView& list_;
     std::function<Tmfs*()> store_;
