@@ -1,223 +1,38 @@
 #include "mainwindow/SingleInstance.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <QSocketNotifier>
-
-#include "platform/FileWriting.h"
-#include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
 
-namespace {
-
-// A folder that only this user can reach; a link or another owner's folder is refused.
-bool PrivateFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 077) == 0;
-}
-
-// A folder below the user's own home: created private when missing, made private
-// when it is the user's and others may enter it.
-bool MakePrivateFolder(const std::string& path)
-{
-    if (!CreateFolderOf(path + "/-"))
-        return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0)
-        ::chmod(path.c_str(), 0700);
-    return PrivateFolder(path);
-}
-
-// This machine's name, so that a home shared over the network holds one guard per machine.
-std::string HostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof(name) - 1) != 0)
-        return "host";
-    for (char* c = name; *c; ++c)
-        if (*c == '/')
-            *c = '_';
-    return name;
-}
-
-// The address of a socket file; a path too long for one is reached through the
-// descriptor of its folder (dirFd, to be closed by the caller after use).
-bool SocketAddress(const std::string& folder, const std::string& file, sockaddr_un& addr, int& dirFd)
-{
-    addr = {};
-    addr.sun_family = AF_UNIX;
-    dirFd = -1;
-    std::string path = folder + "/" + file;
-    if (path.size() >= sizeof(addr.sun_path)) {
-        dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd < 0)
-            return false;
-        path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + file;
-        if (path.size() >= sizeof(addr.sun_path))
-            return false;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-// Sends the wake-up word; false when nobody listens yet.
-bool Knock(const std::string& folder, const std::string& file)
-{
-    sockaddr_un addr;
-    int dirFd = -1;
-    if (!SocketAddress(folder, file, addr, dirFd)) {
-        if (dirFd >= 0)
-            ::close(dirFd);
-        return false;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    if (ok) {
-        static const char kWord[] = "raise\n";
-        ok = ::send(fd, kWord, sizeof(kWord) - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(kWord) - 1);
-    }
-    if (fd >= 0)
-        ::close(fd);
-    if (dirFd >= 0)
-        ::close(dirFd);
-    return ok;
-}
-
-} // namespace
-
 SingleInstance::SingleInstance(std::string name, QObject* parent)
     : QObject(parent)
-    , name_(std::move(name))
+    , guard_(std::move(name))
 {
-}
-
-SingleInstance::~SingleInstance()
-{
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        // Still under the lock: nobody else uses this socket file.
-        const std::string path = SocketPath();
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
-}
-
-std::string SingleInstance::RuntimeFolder() const
-{
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/' && PrivateFolder(xdg))
-        return xdg;
-    // Not /tmp: another user could make the folder there first and so switch the
-    // guard off. The user's own cache folder nobody else can take.
-    const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache") + "/" + name_;
-    return cache[0] == '/' && MakePrivateFolder(cache) ? cache : std::string();
-}
-
-std::string SingleInstance::LockPath() const
-{
-    return folder_.empty() ? std::string() : folder_ + "/" + fileStem_ + ".lock";
-}
-
-std::string SingleInstance::SocketPath() const
-{
-    return folder_.empty() ? std::string() : folder_ + "/" + fileStem_ + ".socket";
-}
-
-bool SingleInstance::AlreadyRunning()
-{
-    folder_ = RuntimeFolder();
-    if (folder_.empty())
-        return false;
-    // The runtime folder belongs to this machine; a cache folder may be shared by several.
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    fileStem_ = xdg && folder_ == xdg ? name_ : name_ + "-" + HostName();
-    const std::string lockPath = LockPath();
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0)
-        return false;
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)
-        return false;
-    const int err = errno;
-    ::close(lockFd_);
-    lockFd_ = -1;
-    if (err != EWOULDBLOCK)
-        return false;
-    // The first instance may still be starting and not listen yet: knock for a while.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (Knock(folder_, fileStem_ + ".socket"))
-            break;
-        const timespec pause {0, 100 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return true;
-}
-
-int SingleInstance::bindSocket() const
-{
-    const std::string file = fileStem_ + ".socket";
-    sockaddr_un addr;
-    int dirFd = -1;
-    int fd = -1;
-    if (SocketAddress(folder_, file, addr, dirFd)) {
-        // We hold the lock, so a socket file still there was left by a crashed instance.
-        ::unlink(addr.sun_path);
-        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 8) != 0)) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    if (dirFd >= 0)
-        ::close(dirFd);
-    return fd;
 }
 
 bool SingleInstance::Listen()
 {
-    if (lockFd_ < 0 || listenFd_ >= 0)
+    const int fd = guard_.Listen();
+    if (fd < 0)
         return false;
-    listenFd_ = bindSocket();
-    if (listenFd_ < 0)
-        return false;
-    auto* notifier = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnection);
     return true;
 }
 
 void SingleInstance::acceptConnection()
 {
-    for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
-        // One short word per connection; whatever else comes is ignored.
+    for (int fd = guard_.Accept(); fd >= 0; fd = guard_.Accept()) {
         auto* reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(reader, &QSocketNotifier::activated, this, [this, reader, fd] {
-            char word[16];
-            const ssize_t n = ::recv(fd, word, sizeof(word), 0);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            const InstanceGuard::Word word = InstanceGuard::ReadWord(fd);
+            if (word == InstanceGuard::Word::NotYet)
                 return;
-            if (n >= 5 && std::memcmp(word, "raise", 5) == 0)
+            if (word == InstanceGuard::Word::Raise)
                 emit ActivationRequested();
             reader->setEnabled(false);
             reader->deleteLater();
-            ::close(fd);
+            InstanceGuard::Hangup(fd);
         });
     }
 }

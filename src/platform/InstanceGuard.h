@@ -1,0 +1,50 @@
+#pragma once
+#include <string>
+
+namespace vorlix {
+
+// One running instance per user, the system's side. The first instance holds an
+// flock on a lock file in a folder of the user's own for its whole run and listens
+// on a local socket beside it; a later start finds the lock taken, asks the first
+// over the socket to come to the front, and ends. The kernel drops the lock of a
+// crashed instance, and its socket file is replaced by the next first instance.
+// The folder is never one that another user could make first: no other user can
+// block the guard, take the socket or talk to it.
+class InstanceGuard {
+public:
+    explicit InstanceGuard(std::string name);
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+    // True when another instance runs (it has been asked to come to the front).
+    // When the guard cannot be set up at all, the program runs unguarded: false.
+    bool AlreadyRunning();
+    // The first instance's listening socket (non-blocking); -1 when it cannot listen.
+    int Listen();
+    // A connection waiting on the listening socket (non-blocking); -1 when none.
+    int Accept();
+    // The word a connection sent: one short word, whatever else comes is ignored.
+    enum class Word { Raise, Other, NotYet };
+    static Word ReadWord(int connection);
+    static void Hangup(int connection);
+
+    // The per-user folder of lock and socket: $XDG_RUNTIME_DIR when it is a private
+    // folder of this user, else <name> in the user's cache folder ($XDG_CACHE_HOME,
+    // else ~/.cache; made private, created when missing). Empty when neither can
+    // be had: the program then runs unguarded, for reasons of the user's own only.
+    std::string RuntimeFolder() const;
+    std::string LockPath() const;
+    std::string SocketPath() const;
+
+private:
+    int bindSocket() const;
+
+    std::string name_;
+    std::string folder_;
+    std::string fileStem_; // name of lock and socket without the ending
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+};
+
+} // namespace vorlix
