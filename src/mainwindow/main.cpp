@@ -12,6 +12,7 @@
 #include "mainwindow/QtTranslation.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
+#include "platform/FileWriting.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> exitCode = vorlix::CommandLine::AnswerOnConsole(argc, argv))
         return *exitCode;
+
+    // A copy beyond "ulimit -f" fails and is reported; the window stays.
+    vorlix::IgnoreFileSizeSignal();
 
     vorlix::SingleInstance guard;
     if (guard.AlreadyRunning())

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,27 +50,6 @@ std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-// A new file in folder under a name of its own: hidden, so that file managers do
-// not show a copy in progress. O_EXCL: never an existing file.
-int CreateTemporaryIn(const std::string& folder, std::string& name)
-{
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[10];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-            for (unsigned char& r : random)
-                r = static_cast<unsigned char>(::rand());
-        name = folder + ".vorlix-";
-        for (unsigned char r : random)
-            name.push_back(kDigits[r % 36]);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Reads the source from its start into the copy; copy_file_range where the kernel
@@ -156,8 +134,12 @@ CopyResult CopyFileAtomically(const std::string& source, const std::string& dest
         }
     }
 
+    // Hidden, so that file managers do not show a copy in progress; what killed
+    // copies left there goes first.
+    const std::string folder = FolderOf(dest);
+    RemoveStaleTemporariesOfQuietFolder(folder);
     std::string tmp;
-    Fd out(CreateTemporaryIn(FolderOf(dest), tmp));
+    Fd out(CreateOwnTemporary(folder, 0666, tmp));
     if (out.get() < 0) {
         result.Error = errno;
         return result;

@@ -34,7 +34,8 @@ using CopyBytesFn = std::function<void(uint64_t bytesSoFar)>;
 // partial file nor a temporary one, and an old dest stays as it was. A copy that
 // replaces a file is flushed to disk before it takes its place, and keeps the old
 // file's permissions; a new file gets the permissions a new file gets. Time stamps
-// are not copied.
+// are not copied. Temporaries that killed copies left in dest's folder are removed
+// once that folder has been quiet for a while.
 CopyResult CopyFileAtomically(const std::string& source, const std::string& dest, CopyMode mode,
                               const CopyBytesFn& onBytes = {});
 

@@ -66,7 +66,7 @@ SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text
     text.clear();
     const int fd = OpenLongPath(path, kOpenFlags);
     if (fd < 0)
-        return SmallFile::Missing; // also unreadable: nothing to go by
+        return errno == ENOENT || errno == ENOTDIR ? SmallFile::Missing : SmallFile::Unreadable;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -79,13 +79,18 @@ SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text
     // The size may change while it is read: read one byte more than allowed to notice.
     text.resize(limit + 1);
     size_t got = 0;
+    ssize_t n = 0;
     while (got < text.size()) {
-        const ssize_t n = ReadAt(fd, text.data() + got, text.size() - got, int64_t(got));
+        n = ReadAt(fd, text.data() + got, text.size() - got, int64_t(got));
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
     }
     ::close(fd);
+    if (n < 0) {
+        text.clear();
+        return SmallFile::Unreadable;
+    }
     if (got > limit) {
         text.clear();
         return SmallFile::TooLarge;

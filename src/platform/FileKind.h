@@ -23,8 +23,9 @@ int OpenRegularFileAt(int dirFd, const char* name, int64_t& size, int* error = n
                       struct statx* facts = nullptr);
 
 // Reads a whole small file into text without ever blocking or holding more than
-// limit + 1 bytes, whatever stands at path.
-enum class SmallFile { Read, Missing, TooLarge, NotAFile };
+// limit + 1 bytes, whatever stands at path. Missing: nothing stands at path;
+// Unreadable: something may, but it could not be opened or read to its end.
+enum class SmallFile { Read, Missing, Unreadable, TooLarge, NotAFile };
 SmallFile ReadSmallFile(const std::string& path, size_t limit, std::string& text);
 
 // True when the open file is now shorter than size bytes.

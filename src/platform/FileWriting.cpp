@@ -1,12 +1,15 @@
 #include "platform/FileWriting.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,17 +94,81 @@ bool IsReadOnlyFile(const std::string& file)
 
 namespace {
 
-constexpr char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-// A writer holds its temporary file locked; one that is this young may not have
-// taken the lock yet.
-constexpr time_t kStaleAfterSeconds = 1;
+constexpr std::string_view kTemporaryMarker = ".vorlix-tmp-";
+constexpr std::string_view kTemporaryLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kRandomLetters = 12;
+constexpr size_t kCheckLetters = 4;
+constexpr size_t kTemporaryNameSize = kTemporaryMarker.size() + kRandomLetters + kCheckLetters;
 
-// name is base followed by "." and the six letters mkstemp chooses.
-bool IsTemporaryOf(std::string_view name, std::string_view base)
+// Letters that follow from the random ones (FNV-1a of the program's name and them):
+// a name typed by hand or made by another program does not carry them.
+std::string CheckLetters(std::string_view random)
 {
-    if (name.size() != base.size() + 7 || name.substr(0, base.size()) != base || name[base.size()] != '.')
-        return false;
-    return name.substr(base.size() + 1).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+    uint32_t hash = 0x811C9DC5u;
+    for (const std::string_view part : {std::string_view("vorlix"), random})
+        for (const char c : part)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    std::string check;
+    for (size_t i = 0; i < kCheckLetters; ++i, hash /= kTemporaryLetters.size())
+        check.push_back(kTemporaryLetters[hash % kTemporaryLetters.size()]);
+    return check;
+}
+
+std::string NewTemporaryName()
+{
+    unsigned char random[kRandomLetters];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        std::random_device device;
+        for (unsigned char& r : random)
+            r = static_cast<unsigned char>(device());
+    }
+    std::string letters;
+    for (const unsigned char r : random)
+        letters.push_back(kTemporaryLetters[r % kTemporaryLetters.size()]);
+    return std::string(kTemporaryMarker) + letters + CheckLetters(letters);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool LooksLeftBehind(const struct stat& st, time_t now)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
+        && st.st_mtime + kStaleTemporarySeconds < now;
+}
+
+// Some file systems lock only descriptors open for writing; a temporary that took
+// the mode of a read-only file can only be opened for reading.
+int OpenToLock(int dirFd, const char* name)
+{
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = -1;
+    for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+        fd = ::openat(dirFd, name, access | kFlags);
+        if (fd >= 0 || errno != EACCES)
+            break;
+    }
+    return fd;
+}
+
+void RemoveIfLeftBehind(int dirFd, const char* name, time_t now)
+{
+    struct stat named;
+    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !LooksLeftBehind(named, now))
+        return;
+    const int fd = OpenToLock(dirFd, name);
+    if (fd < 0)
+        return;
+    // A writer that is alive holds its lock; the name must still lead to the file
+    // that was checked when it goes.
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && LooksLeftBehind(opened, now)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && SameFile(named, opened))
+        ::unlinkat(dirFd, name, 0);
+    ::close(fd);
 }
 
 void fsyncFolderOf(const std::string& path)
@@ -115,30 +182,60 @@ void fsyncFolderOf(const std::string& path)
 
 } // namespace
 
-void RemoveStaleTemporaries(const std::string& file)
+bool IsOwnTemporaryName(std::string_view name)
 {
-    const std::string target = ResolveLinks(file);
-    if (target.empty())
-        return;
-    const std::string base(NamePart(target));
-    DIR* dir = ::opendir(ParentFolderOf(target).c_str());
+    if (name.size() != kTemporaryNameSize || name.substr(0, kTemporaryMarker.size()) != kTemporaryMarker)
+        return false;
+    const std::string_view letters = name.substr(kTemporaryMarker.size());
+    return letters.find_first_not_of(kTemporaryLetters) == std::string_view::npos
+        && letters.substr(kRandomLetters) == CheckLetters(letters.substr(0, kRandomLetters));
+}
+
+int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path)
+{
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix + NewTemporaryName();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
     const time_t now = ::time(nullptr);
-    while (const dirent* e = ::readdir(dir)) {
-        if (!IsTemporaryOf(e->d_name, base))
-            continue;
-        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-            && st.st_mtime + kStaleAfterSeconds < now && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dirFd, e->d_name, 0);
-        ::close(fd);
-    }
+    while (const dirent* e = ::readdir(dir))
+        if (IsOwnTemporaryName(e->d_name))
+            RemoveIfLeftBehind(dirFd, e->d_name, now);
     ::closedir(dir);
+}
+
+void RemoveStaleTemporariesOfQuietFolder(const std::string& folder)
+{
+    // A folder that changed a moment ago is mostly one that is being written now;
+    // what lies there is removed once it has been quiet.
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && st.st_mtime + kStaleTemporarySeconds < ::time(nullptr))
+        RemoveStaleTemporaries(folder);
+}
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool WriteFileAtomically(const std::string& file, const std::string& text)
@@ -149,12 +246,12 @@ bool WriteFileAtomically(const std::string& file, const std::string& text)
     const std::string target = ResolveLinks(file);
     if (target.empty())
         return false;
-    std::string tmp = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    const std::string folder = ParentFolderOf(target);
+    RemoveStaleTemporaries(folder);
+    std::string tmp;
+    const int fd = CreateOwnTemporary(folder, 0600, tmp);
     if (fd < 0)
         return false;
-    // Held while writing: RemoveStaleTemporaries leaves a file alone that is locked.
-    ::flock(fd, LOCK_EX);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);

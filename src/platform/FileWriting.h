@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,15 +17,37 @@ void ReserveClosedStandardStreams();
 // The folder of a file, created with its parents (0700 for new folders).
 bool CreateFolderOf(const std::string& file);
 
-// Replaces the file by text in one step: a temporary file <file>.XXXXXX in the
-// same folder is written, synced and renamed over it. A link is followed and stays,
-// also one whose target does not exist yet. On failure the old file stays as it
-// was and no temporary file is left, unless the process is killed meanwhile.
+// Replaces the file by text in one step: a temporary file of ours in the same
+// folder is written, synced and renamed over it; stale temporaries of ours in that
+// folder go first. A link is followed and stays, also one whose target does not
+// exist yet. On failure the old file stays as it was and no temporary file is
+// left, unless the process is killed meanwhile.
 bool WriteFileAtomically(const std::string& file, const std::string& text);
 
-// Removes the temporary files that WriteFileAtomically left beside file when it
-// was killed while writing: ours, not being written by anybody, and not brand new.
-void RemoveStaleTemporaries(const std::string& file);
+// Files that are written under a temporary name and renamed into place get a name
+// no person would choose: hidden, a marker, random letters and a check of them.
+bool IsOwnTemporaryName(std::string_view name);
+
+// Creates a temporary file of ours in folder (with or without a trailing "/"),
+// never an existing one, and holds it locked until it is closed: a writer that is
+// alive keeps its file. path receives the full name. -1 with errno on failure.
+int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path);
+
+// How long a temporary of ours lies untouched and unlocked before it counts as
+// left behind by a writer that was killed.
+constexpr int64_t kStaleTemporarySeconds = 600;
+
+// Removes from folder the temporaries that writers of ours left when they were
+// killed: our name, a regular file with one link, owned by the effective user, not
+// locked by a writer, untouched for kStaleTemporarySeconds. Nothing else is touched.
+void RemoveStaleTemporaries(const std::string& folder);
+// The same, only when the folder itself has not changed for that long: for writers
+// of many files into one folder, which then list it once and not once per file.
+void RemoveStaleTemporariesOfQuietFolder(const std::string& folder);
+
+// A write beyond the file size limit (ulimit -f) fails with EFBIG, which the
+// writer reports, instead of killing the process with SIGXFSZ.
+void IgnoreFileSizeSignal();
 
 // True when file exists (links followed) and its owner's write bit is clear or it
 // is immutable: the user made it read-only. Checked explicitly, since root is

@@ -27,6 +27,7 @@ bool IsExecutableFile(const std::string& path)
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &dfl, nullptr);
+    sigaction(SIGXFSZ, &dfl, nullptr);
     ::execv(program, argv);
     const int err = errno;
     [[maybe_unused]] const ssize_t n = ::write(reportFd, &err, sizeof err);

@@ -67,6 +67,11 @@ void SettingsFile::read()
     switch (ReadSmallFile(fileName_, kMaxSize, raw)) {
     case SmallFile::Read: break;
     case SmallFile::Missing: return;
+    case SmallFile::Unreadable:
+        // Its comments and foreign sections would go: kept as a read-only one is.
+        refused_ = true;
+        problem_ = SettingsProblem::ReadOnly;
+        return;
     case SmallFile::TooLarge:
         refused_ = true;
         problem_ = SettingsProblem::TooLarge;
@@ -252,7 +257,6 @@ bool SettingsFile::UpdateFile()
         problem_ = SettingsProblem::ReadOnly;
         return false;
     }
-    RemoveStaleTemporaries(fileName_);
     if (!WriteFileAtomically(fileName_, text_)) {
         problem_ = SettingsProblem::WriteFailed;
         return false;

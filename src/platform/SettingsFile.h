@@ -12,7 +12,8 @@ enum class SettingsProblem {
     None,
     TooLarge,    // far larger than any the program writes: neither read nor replaced
     NotAFile,    // something else stands in its place (a FIFO, a device): left alone
-    ReadOnly,    // the user took the write permission away: not replaced
+    ReadOnly,    // the user took the write permission away, or the file is there but
+                 // cannot be read: not replaced
     WriteFailed, // the folder or the disk refused; the old file is whole
 };
 // A German text for messages; empty for None.
@@ -28,7 +29,8 @@ public:
     // Files above this size were not written by the program.
     static constexpr size_t kMaxSize = 1 << 20;
 
-    // A missing or unreadable file gives an empty one.
+    // A missing or unreadable file gives an empty one; one that is unreadable is
+    // then not written either, since what it holds would be lost.
     explicit SettingsFile(std::string fileName);
 
     const std::string& FileName() const { return fileName_; }
@@ -46,10 +48,10 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
     // Writes the whole content through a temporary file in the same folder that is
-    // renamed over the old one, creating missing folders; temporary files that an
-    // earlier save left behind when it was killed are removed. False when the file
-    // was refused (Problem says why) or the write failed; the old file then stays
-    // as it was. A file without the owner's write permission is not replaced.
+    // renamed over the old one, creating missing folders; temporary files of ours
+    // that an earlier save left behind when it was killed are removed. False when
+    // the file was refused (Problem says why) or the write failed; the old file then
+    // stays as it was. A file without the owner's write permission is not replaced.
     bool UpdateFile();
     // The text UpdateFile writes.
     const std::string& Text() const { return text_; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -16,8 +17,10 @@
 #include <unistd.h>
 
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "platform/CopyFileAtomically.h"
 #include "platform/FileWriting.h"
+#include "platform/ProgramStart.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SetFileTimes.h"
 
@@ -159,22 +162,48 @@ TEST(CopyFileAtomically, SourcesThatCannotBeCopied)
     EXPECT_TRUE(NamesIn(dir / "to").empty());
 }
 
+// Beyond a file size limit the write fails instead of the process dying of SIGXFSZ,
+// set up as the window's main sets it up; the copy says why and leaves nothing.
 TEST(CopyFileAtomically, FailureHalfWayUnderAFileSizeLimitKeepsTheOldFile)
 {
     TempDir dir;
     const std::string src = dir.write("big.bin", std::string(1 << 20, 'n'));
-    const std::string dest = dir.write("to/big.bin", "the old destination");
+    const std::string old = dir.write("to/big.bin", "the old destination");
+    for (const std::string& dest : {old, dir / "to/new.bin"}) {
+        SCOPED_TRACE(dest);
+        const int code = InChild([&] {
+            IgnoreFileSizeSignal();
+            const rlimit limit{64 * 1024, 64 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 10;
+            const CopyResult r = CopyFileAtomically(src, dest, CopyMode::ReplaceExisting);
+            return r.Status == CopyStatus::WriteFailed && r.Error == EFBIG ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << "-1: killed by a signal";
+        EXPECT_EQ(ReadWholeFile(old), "the old destination");
+        EXPECT_EQ(NamesIn(dir / "to"), std::set<std::string>{"big.bin"});
+    }
+}
+
+// Programs started from the window must not inherit the ignored signal.
+TEST(IgnoreFileSizeSignal, StartedProgramsGetTheDefaultBack)
+{
+    if (::access("/proc/self/status", R_OK) != 0)
+        GTEST_SKIP() << "/proc is not mounted here";
+    TempDir dir;
+    const std::string out = dir / "ignored";
     const int code = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 10;
-        const CopyResult r = CopyFileAtomically(src, dest, CopyMode::ReplaceExisting);
-        return r.Status == CopyStatus::WriteFailed && r.Error == EFBIG ? 0 : 1;
+        IgnoreFileSizeSignal();
+        return StartDetached({"/bin/sh", "-c", "grep ^SigIgn: /proc/self/status >\"$0.part\" && mv \"$0.part\" \"$0\"",
+                              out});
     });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadWholeFile(dest), "the old destination");
-    EXPECT_EQ(NamesIn(dir / "to"), std::set<std::string>{"big.bin"});
+    ASSERT_EQ(code, 0);
+    for (int i = 0; i < 500 && !fs::exists(out); ++i)
+        ::usleep(10000);
+    const std::string line = ReadWholeFile(out);
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
 }
 
 TEST(CopyFileAtomically, FullDiskKeepsTheOldFile)
@@ -197,6 +226,104 @@ TEST(CopyFileAtomically, FullDiskKeepsTheOldFile)
     // The room is free again: a small copy fits.
     const std::string small = dir.write("small.txt", "fits");
     EXPECT_EQ(CopyFileAtomically(small, disk + "/small.txt", CopyMode::KeepExisting).Status, CopyStatus::Copied);
+}
+
+namespace {
+
+void MakeOld(const std::string& path)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A temporary of ours as a writer that was killed leaves it: closed and old.
+std::string LeftBehind(const std::string& folder)
+{
+    std::string path;
+    const int fd = CreateOwnTemporary(folder, 0600, path);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(WriteAll(fd, "halb"));
+    ::close(fd);
+    MakeOld(path);
+    return path;
+}
+
+std::string NameOf(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+// Names the user may give files, old enough to go if they were ours: a marker
+// without its check letters, the wrong length, and the earlier forms of our names.
+const std::set<std::string> kUserNames = {".vorlix-tmp-abcdefghijklmnop", ".vorlix-tmp-", ".vorlix-abcdefghij",
+                                          "v.ini.AbC123", "v.ini.backup"};
+
+std::set<std::string> WriteUserFiles(const TempDir& dir, const std::string& folder)
+{
+    for (const std::string& name : kUserNames)
+        MakeOld(dir.write(folder + "/" + name, "vom Benutzer"));
+    return kUserNames;
+}
+
+} // namespace
+
+// Only what is certainly a temporary that a killed writer of ours left goes.
+TEST(RemoveStaleTemporaries, OnlyOurOwnLeftBehindTemporariesGo)
+{
+    TempDir dir;
+    const std::string folder = dir.mkdir("f");
+    std::set<std::string> stay = WriteUserFiles(dir, "f");
+    const std::string gone = NameOf(LeftBehind(folder));
+
+    std::string held;
+    const int writer = CreateOwnTemporary(folder, 0600, held); // a writer that is alive
+    ASSERT_GE(writer, 0);
+    MakeOld(held);
+    stay.insert(NameOf(held));
+    std::string fresh;
+    ::close(CreateOwnTemporary(folder, 0600, fresh)); // may not be locked yet
+    stay.insert(NameOf(fresh));
+    const std::string readOnly = LeftBehind(folder); // took the mode of a read-only file: goes too
+    ::chmod(readOnly.c_str(), 0400);
+    const std::string noFile = LeftBehind(folder);   // a name of ours on a folder and a link
+    ::unlink(noFile.c_str());
+    ::mkdir(noFile.c_str(), 0700);
+    MakeOld(noFile);
+    stay.insert(NameOf(noFile));
+    const std::string link = LeftBehind(folder);
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(dir.write("ziel", "x").c_str(), link.c_str()), 0);
+    MakeOld(link);
+    stay.insert(NameOf(link));
+    const std::string twice = LeftBehind(folder); // a second name: someone keeps it
+    ASSERT_EQ(::link(twice.c_str(), (dir / "behalten").c_str()), 0);
+    stay.insert(NameOf(twice));
+    if (::geteuid() == 0) {
+        const std::string foreign = LeftBehind(folder); // another user's
+        ASSERT_EQ(::lchown(foreign.c_str(), vorlix::test::kUnprivilegedId, vorlix::test::kUnprivilegedId), 0);
+        stay.insert(NameOf(foreign));
+    }
+
+    RemoveStaleTemporaries(folder);
+    ::close(writer);
+    EXPECT_EQ(NamesIn(folder), stay) << gone << " and " << NameOf(readOnly) << " should be gone";
+    EXPECT_FALSE(fs::exists(dir / ("f/" + gone)));
+}
+
+// What a killed copy left goes with the next copy into that folder, once nobody
+// has written there for a while; the user's files stay.
+TEST(CopyFileAtomically, TemporariesOfKilledCopiesGoWhenTheFolderIsNextWritten)
+{
+    TempDir dir;
+    const std::string src = dir.write("quelle.txt", "neu");
+    const std::string folder = dir.mkdir("to");
+    std::set<std::string> expected = WriteUserFiles(dir, "to");
+    LeftBehind(folder);
+    LeftBehind(folder);
+    MakeOld(folder);
+    EXPECT_EQ(CopyFileAtomically(src, folder + "/quelle.txt", CopyMode::KeepExisting).Status, CopyStatus::Copied);
+    expected.insert("quelle.txt");
+    EXPECT_EQ(NamesIn(folder), expected);
 }
 
 TEST(SetFileTimes, SetsBothTimesAndRefusesReadOnlyFiles)

@@ -14,11 +14,13 @@
 
 #include "EnvVar.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "platform/SettingsFile.h"
 
 namespace fs = std::filesystem;
 using vorlix::SettingsFile;
 using vorlix::test::EnvVar;
+using vorlix::test::OpenToOthers;
 using vorlix::test::TempDir;
 
 namespace {
@@ -217,7 +219,8 @@ TEST(SettingsFile, WhatIsNoFileIsLeftAlone)
     // Reading a FIFO would block for ever, a device would never end.
     ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.ini");
-    for (const char* name : {"fifo.ini", "zero.ini"}) {
+    dir.mkdir("ordner.ini/inhalt");
+    for (const char* name : {"fifo.ini", "zero.ini", "ordner.ini"}) {
         SettingsFile ini(dir / name);
         EXPECT_EQ(ini.Problem(), vorlix::SettingsProblem::NotAFile) << name;
         ini.WriteInteger("Form1", "x", 1);
@@ -225,6 +228,7 @@ TEST(SettingsFile, WhatIsNoFileIsLeftAlone)
     }
     EXPECT_TRUE(fs::is_fifo(dir / "fifo.ini"));
     EXPECT_TRUE(fs::is_symlink(dir / "zero.ini"));
+    EXPECT_EQ(Names(dir / "ordner.ini"), std::vector<std::string>{"inhalt"});
 }
 
 TEST(SettingsFile, ReadOnlyFileIsNotReplaced)
@@ -241,6 +245,39 @@ TEST(SettingsFile, ReadOnlyFileIsNotReplaced)
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// A file that is there but cannot be read is no missing one: a new file in its
+// place would lose its comments and foreign sections. Root reads every file, so
+// the settings are opened as an unprivileged user, who owns file and folder.
+TEST(SettingsFile, UnreadableFileIsNotReplaced)
+{
+    TempDir dir;
+    const std::string folder = dir.mkdir("v");
+    const std::string text = "; von Hand\n[Eigenes]\na=1\n[Form1]\nx=1\n";
+    const std::string path = dir.write("v/v.ini", text);
+    ::chmod(path.c_str(), 0200);
+    OpenToOthers(dir.path());
+    if (::geteuid() == 0) {
+        for (const std::string& p : {folder, path})
+            ASSERT_EQ(::chown(p.c_str(), vorlix::test::kUnprivilegedId, vorlix::test::kUnprivilegedId), 0);
+    }
+    std::string why;
+    const auto saved = vorlix::test::RunUnprivileged(dir.path(), [&] {
+        SettingsFile ini(path);
+        std::string out = ini.Problem() == vorlix::SettingsProblem::ReadOnly ? "" : "not refused when read; ";
+        ini.WriteInteger("Form1", "x", 2);
+        if (ini.UpdateFile())
+            out += "written";
+        else if (ini.Problem() != vorlix::SettingsProblem::ReadOnly)
+            out += "refused as " + std::string(vorlix::SettingsProblemText(ini.Problem()));
+        return out;
+    }, why);
+    ASSERT_TRUE(saved) << why;
+    EXPECT_EQ(*saved, "");
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(vorlix::test::ReadWholeFile(path), text);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"v.ini"});
 }
 
 TEST(SettingsFile, DanglingLinkIsWrittenThrough)
@@ -265,21 +302,19 @@ void makeOld(const std::string& path)
 
 } // namespace
 
-TEST(SettingsFile, TemporariesOfAKilledSaveGoAtTheNextSave)
+// Files beside the settings whose names only resemble a temporary one are the
+// user's, however old.
+TEST(SettingsFile, UserFilesOfSimilarNamesSurviveASave)
 {
     TempDir dir;
-    const std::string path = dir.write("v.ini", "[Form1]\nx=1\n");
-    makeOld(dir.write("v.ini.AbC123", "[Form1]\nx=halb")); // left by a killed save: goes
-    makeOld(dir.write("v.ini.XyZ789", "geschrieben"));     // being written (locked): stays
-    makeOld(dir.write("v.ini.abc12", "fremd"));            // not our name: stays
-    dir.write("v.ini.Neu123", "gerade erst");              // brand new: may not be locked yet, stays
-    const int writer = ::open((dir / "v.ini.XyZ789").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    const std::string path = dir.write("vorlix.ini", "[Form1]\nx=1\n");
+    for (const char* name : {"vorlix.ini.backup", "vorlix.ini.orig01", "vorlix.ini.AbC123", ".vorlix-tmp-x"})
+        makeOld(dir.write(name, "vom Benutzer"));
     SettingsFile ini(path);
     ini.WriteInteger("Form1", "x", 2);
     ASSERT_TRUE(ini.UpdateFile());
-    ::close(writer);
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"v.ini", "v.ini.Neu123", "v.ini.XyZ789", "v.ini.abc12"}));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".vorlix-tmp-x", "vorlix.ini", "vorlix.ini.AbC123",
+                                                           "vorlix.ini.backup", "vorlix.ini.orig01"}));
 }
 
 // kill -9 at any moment of a save leaves the old file or the new one, never a
