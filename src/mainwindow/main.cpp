@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include "mainwindow/CommandLine.h"
+#include "mainwindow/DisplayCheck.h"
 #include "mainwindow/QtTranslation.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
@@ -38,7 +39,9 @@ int main(int argc, char* argv[])
     if (guard.AlreadyRunning())
         return 0;
 
+    vorlix::DisplayCheck displayCheck;
     QApplication app(argc, argv);
+    displayCheck.Passed();
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
     QApplication::setDesktopFileName(QStringLiteral("vorlix"));
     if (!vorlix::InstallQtTranslation(app))

@@ -38,3 +38,24 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutWindowAndBesideARunningInstance)
         }
     }
 }
+
+TEST(CommandLine, WithoutAGraphicalSessionSaysSoInGermanAndEndsWithTwo)
+{
+    test::XdgHome home;
+    // Qt's default platform, and a display that cannot be reached, as on a console
+    // login or over ssh without forwarding.
+    const std::vector<std::vector<std::string>> environments = {
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        {"DISPLAY=:99999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"},
+    };
+    for (const auto& env : environments) {
+        SCOPED_TRACE(env[0] + " " + env[2]);
+        const test::ChildResult r = test::RunChild({VORLIX_PROGRAM, home.dir().path()}, env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Keine grafische Sitzung gefunden"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("vorlix-find"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
