@@ -109,11 +109,6 @@ std::vector<std::string> TargetFolders(const std::string& target, bool withSubfo
     return folders;
 }
 
-CopyResult CopyOneFile(const std::string& source, const std::string& dest, const CopyBytesFn& onBytes)
-{
-    return CopyFileAtomically(source, dest, CopyMode::ReplaceExisting, onBytes);
-}
-
 ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders)
 {
     // The files of each name: their copies into one folder all land on one path.

@@ -41,10 +41,6 @@ void CollectSubfolders(const std::string& folder, std::vector<std::string>& fold
 // The target as given, then, when asked, its sub-folders.
 std::vector<std::string> TargetFolders(const std::string& target, bool withSubfolders);
 
-// Copies source to dest through a temporary file; an existing dest is replaced
-// only once the copy is complete. A copy onto the source itself is skipped.
-CopyResult CopyOneFile(const std::string& source, const std::string& dest, const CopyBytesFn& onBytes = {});
-
 // The files that copies of files into folders would replace: destinations that
 // hold something before the copying begins, each once. A destination that only
 // the file itself would be copied onto is not among them: that copy is skipped.
