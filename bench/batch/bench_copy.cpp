@@ -1,5 +1,7 @@
 // Copies 1,000 files into 10 folders with the batch copy, and the same with cp
-// (one cp per folder, all files at once), and prints the times and their ratio.
+// (one cp per folder, all files at once), and prints the times and their ratio;
+// also the look for files already in the targets that comes before a copy, once
+// with every name taken.
 //
 //   vorlix_bench_batch [WORKFOLDER] [ROUNDS]
 //
@@ -92,6 +94,7 @@ int main(int argc, char** argv)
 
     double bestVorlix = 1e9;
     double bestCp = 1e9;
+    double bestLook = 1e9;
     size_t failures = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<std::string> targets = MakeTargets(work / "v");
@@ -100,6 +103,11 @@ int main(int argc, char** argv)
         bestVorlix = std::min(bestVorlix, Seconds(Clock::now() - start));
         for (const vorlix::CopyResult& r : run.Outcomes)
             failures += r.ok() ? 0 : 1;
+        start = Clock::now();
+        const vorlix::ExistingFiles existing = vorlix::FindExistingFiles(files, targets);
+        bestLook = std::min(bestLook, Seconds(Clock::now() - start));
+        if (existing.Count() != files.size() * targets.size())
+            ++failures;
 
         targets = MakeTargets(work / "c");
         start = Clock::now();
@@ -114,6 +122,7 @@ int main(int argc, char** argv)
     std::printf("vorlix CopyToFolders: %.3f s (%.0f copies/s)\n", bestVorlix, kFiles * kFolders / bestVorlix);
     std::printf("cp, one per folder:   %.3f s (%.0f copies/s)\n", bestCp, kFiles * kFolders / bestCp);
     std::printf("ratio vorlix/cp:      %.2f\n", bestVorlix / bestCp);
+    std::printf("files already there:  %.3f s to find all %d\n", bestLook, kFiles * kFolders);
     if (failures)
         std::printf("failed copies: %zu\n", failures);
     return failures ? 1 : 0;

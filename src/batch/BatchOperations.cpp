@@ -1,10 +1,13 @@
 #include "batch/BatchOperations.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <utility>
 
 #include "common/PathHelpers.h"
+#include "platform/FileDetails.h"
 #include "platform/FolderListing.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/SetFileTimes.h"
@@ -106,15 +109,34 @@ std::vector<std::string> TargetFolders(const std::string& target, bool withSubfo
     return folders;
 }
 
-CopyResult CopyOneFile(const std::string& source, const std::string& dest, const CopyBytesFn& onBytes)
+ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders)
 {
-    return CopyFileAtomically(source, dest, CopyMode::ReplaceExisting, onBytes);
+    // The files of each name: their copies into one folder all land on one path.
+    std::map<std::string_view, std::vector<const std::string*>> byName;
+    for (const std::string& file : files)
+        byName[NamePart(file)].push_back(&file);
+    ExistingFiles existing;
+    for (const std::string& folder : folders) {
+        const std::string into = AddBackslash(folder);
+        for (const auto& [name, sources] : byName) {
+            std::string dest = into;
+            dest.append(name);
+            if (!PathExists(dest))
+                continue;
+            const bool onlyItself = std::all_of(sources.begin(), sources.end(),
+                                                [&dest](const std::string* source) { return IsSameFile(*source, dest); });
+            if (!onlyItself)
+                existing.Paths.insert(std::move(dest));
+        }
+    }
+    return existing;
 }
 
 CopyRun CopyToFolders(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                      const CopyObserver& observer)
+                      const ExistingFiles& existing, const CopyObserver& observer)
 {
     CopyRun run;
+    std::set<std::string> made; // destinations this run has written
     size_t index = 0;
     for (const std::string& file : files) {
         const std::string name(NamePart(file));
@@ -124,20 +146,37 @@ CopyRun CopyToFolders(const std::vector<std::string>& files, const std::vector<s
                 return run;
             }
             ++index;
-            run.Outcomes.push_back(CopyOneFile(file, AddBackslash(folder) + name, observer.Bytes));
-            if (run.Outcomes.back().Status == CopyStatus::SourceNotOpened) {
+            std::string dest = AddBackslash(folder) + name;
+            CopyMode mode = CopyMode::KeepExisting;
+            if (made.count(dest) > 0) {
+                mode = CopyMode::ReplaceExisting;
+            } else if (existing.Holds(dest)) {
+                if (!existing.Replace) {
+                    ++run.Skipped;
+                    continue;
+                }
+                mode = CopyMode::ReplaceExisting;
+            }
+            const CopyResult& copy = run.Outcomes.emplace_back(CopyFileAtomically(file, dest, mode, observer.Bytes));
+            if (copy.Status == CopyStatus::SourceNotOpened) {
                 run.UnopenedSource = file;
-                run.SourceError = run.Outcomes.back().Error;
+                run.SourceError = copy.Error;
                 return run;
             }
+            if (copy.ok())
+                made.insert(std::move(dest));
+            else if (copy.Status != CopyStatus::SameFile)
+                run.Failures.push_back({std::move(dest), CopyFailureReason(copy)});
         }
     }
     return run;
 }
 
-DropCopy CopyIntoFolder(const std::vector<std::string>& files, const std::string& folder, const CopyObserver& observer)
+DropCopy CopyIntoFolder(const std::vector<std::string>& files, const std::string& folder,
+                        const ExistingFiles& existing, const CopyObserver& observer)
 {
     DropCopy run;
+    std::set<std::string> made;
     const std::string into = AddBackslash(folder);
     for (size_t i = 0; i < files.size(); ++i) {
         if (observer.BeforeCopy && !observer.BeforeCopy(files[i], i)) {
@@ -146,19 +185,35 @@ DropCopy CopyIntoFolder(const std::vector<std::string>& files, const std::string
         }
         const std::string name(NamePart(files[i]));
         std::string copyName = name;
-        CopyResult copy = CopyFileAtomically(files[i], into + copyName, CopyMode::KeepExisting, observer.Bytes);
-        // A taken name, the source's own included, gives the copy the next free one.
+        FileOutcome outcome;
+        CopyResult copy;
+        if (made.count(into + name) == 0 && existing.Holds(into + name)) {
+            if (!existing.Replace) {
+                outcome.Result = FileOutcome::Unchanged;
+                run.Outcomes.push_back(std::move(outcome));
+                continue;
+            }
+            copy = CopyFileAtomically(files[i], into + name, CopyMode::ReplaceExisting, observer.Bytes);
+        } else {
+            copy = CopyFileAtomically(files[i], into + name, CopyMode::KeepExisting, observer.Bytes);
+        }
+        // A name taken otherwise, the source's own included, gives the copy the next free one.
         for (int n = 1; (copy.Status == CopyStatus::DestinationExists || copy.Status == CopyStatus::SameFile)
              && n < 10000;
              ++n) {
             copyName = CopyNameOnCollision(name, n);
             copy = CopyFileAtomically(files[i], into + copyName, CopyMode::KeepExisting, observer.Bytes);
         }
-        FileOutcome outcome;
         outcome.Result = copy.ok() ? FileOutcome::Done : FileOutcome::Failed;
         outcome.Error = copy.Error;
-        if (copy.ok())
+        if (copy.ok()) {
+            ++run.Copied;
+            made.insert(into + copyName);
             outcome.NewName = copyName;
+        } else {
+            const bool sourceFailed = copy.Status == CopyStatus::SourceNotOpened;
+            run.Failures.push_back({sourceFailed ? files[i] : into + copyName, CopyFailureReason(copy)});
+        }
         run.Outcomes.push_back(std::move(outcome));
     }
     return run;

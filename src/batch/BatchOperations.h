@@ -1,10 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/CopyFailure.h"
 #include "batch/NameRules.h"
 #include "platform/CopyFileAtomically.h"
 #include "platform/FileTime.h"
@@ -39,9 +41,18 @@ void CollectSubfolders(const std::string& folder, std::vector<std::string>& fold
 // The target as given, then, when asked, its sub-folders.
 std::vector<std::string> TargetFolders(const std::string& target, bool withSubfolders);
 
-// Copies source to dest through a temporary file; an existing dest is replaced
-// only once the copy is complete. A copy onto the source itself is skipped.
-CopyResult CopyOneFile(const std::string& source, const std::string& dest, const CopyBytesFn& onBytes = {});
+// The files that copies of files into folders would replace: destinations that
+// hold something before the copying begins, each once. A destination that only
+// the file itself would be copied onto is not among them: that copy is skipped.
+// Replace tells whether the user lets the copies replace them.
+struct ExistingFiles {
+    std::set<std::string> Paths;
+    bool Replace = false;
+
+    size_t Count() const { return Paths.size(); }
+    bool Holds(const std::string& dest) const { return Paths.count(dest) > 0; }
+};
+ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders);
 
 // Watches a copy run: before each copy (false stops the run there) and the bytes
 // of the copy under way.
@@ -56,22 +67,30 @@ struct CopyRun {
     // A source that could not be opened ends the run; empty when none did.
     std::string UnopenedSource;
     int SourceError = 0;
+    size_t Skipped = 0;                // existing files left alone as the user chose
+    std::vector<CopyFailure> Failures; // copies tried that were not made, the unopened source aside
 };
 
 // Every file into every folder (files in the outer loop, folders in the inner),
-// each under its own name; a copy that cannot be made is skipped.
+// each under its own name; a copy that cannot be made is skipped. Of two files
+// with one name the later replaces the copy of the earlier. A file among existing
+// is replaced when existing.Replace says so and left alone otherwise; nothing else
+// is ever replaced, also not a file that turns up while the run goes on.
 CopyRun CopyToFolders(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                      const CopyObserver& observer = {});
+                      const ExistingFiles& existing = {}, const CopyObserver& observer = {});
 
-// Every file into folder, never replacing anything: a name that is taken gives the
-// copy a new one ("a - Kopie.txt", "a - Kopie (2).txt", ...). Outcomes hold the
-// name each copy got.
+// Every file into folder. A file among existing is replaced or left alone as
+// existing.Replace says (Unchanged); any other name that is taken, by the file
+// itself or by a copy of this run, gives the copy a new one ("a - Kopie.txt",
+// "a - Kopie (2).txt", ...). Outcomes hold the name each copy got.
 struct DropCopy {
     std::vector<FileOutcome> Outcomes;
     bool Cancelled = false;
+    size_t Copied = 0;
+    std::vector<CopyFailure> Failures;
 };
 DropCopy CopyIntoFolder(const std::vector<std::string>& files, const std::string& folder,
-                        const CopyObserver& observer = {});
+                        const ExistingFiles& existing = {}, const CopyObserver& observer = {});
 
 // Gives every file time as its access and modification time; read-only files fail.
 std::vector<FileOutcome> TouchSelectedFiles(const std::vector<std::string>& paths, FileTime time);

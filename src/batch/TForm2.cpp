@@ -278,7 +278,9 @@ void TForm2::btnSetzeDatum()
 
 void TForm2::btnKopiere()
 {
-    if (!IsExistingFolder(QFile::encodeName(folderEdit_->text()).toStdString()))
+    // A NUL would end the path early for the system: another folder than the one shown.
+    const std::string folder = QFile::encodeName(folderEdit_->text()).toStdString();
+    if (folder.find('\0') != std::string::npos || !IsExistingFolder(folder))
         return;
     done(subfoldersBox_->isChecked() ? mrCopyRecursive : mrCopyFlat);
 }

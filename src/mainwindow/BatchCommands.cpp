@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "dialogs/MessageDialogs.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/SelectedHits.h"
+#include "mainwindow/SkippedList.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
 #include "search/Tmfs.h"
@@ -26,13 +29,80 @@ namespace vorlix {
 
 namespace {
 
+QString Grouped(uint64_t n)
+{
+    return QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(n)));
+}
+
 QString CopyQuestion(size_t files, size_t folders)
 {
-    const auto grouped = [](size_t n) { return QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(n))); };
-    return QStringLiteral("Es werden ") + grouped(files) + QStringLiteral(" Dateien\n\n") + QStringLiteral("in ")
-        + grouped(folders) + QStringLiteral(" Ordner kopiert!\n\n") + grouped(files * folders)
+    return QStringLiteral("Es werden ") + Grouped(files) + QStringLiteral(" Dateien\n\n") + QStringLiteral("in ")
+        + Grouped(folders) + QStringLiteral(" Ordner kopiert!\n\n") + Grouped(files * folders)
         + QStringLiteral(" Kopiervorgänge sind durchzuführen.\n\n")
         + QStringLiteral("Soll diese Aktion wirklich durchgeführt werden?");
+}
+
+QString ExistingQuestion(size_t count, bool oneFolder)
+{
+    const QString where = oneFolder ? QStringLiteral("im Zielordner") : QStringLiteral("in den Zielordnern");
+    if (count == 1)
+        return QStringLiteral("1 Datei gibt es %1 schon.\n\nSoll sie durch die Kopie ersetzt werden?").arg(where);
+    return QStringLiteral("%1 Dateien gibt es %2 schon.\n\nSollen sie durch die Kopien ersetzt werden?")
+        .arg(Grouped(count), where);
+}
+
+// Asks once what becomes of the files a copy would replace: Yes, No and Cancel of
+// the message dialog under the names of the choice; nothing when the user cancelled.
+std::optional<bool> AskReplaceExisting(size_t count, bool oneFolder)
+{
+    QCoreApplication::processEvents();
+    TMsgBox box(MsgTitle(mkConfirmation), ExistingQuestion(count, oneFolder), mkConfirmation, mbYes | mbNo | mbCancel,
+                QApplication::activeWindow());
+    box.ButtonFor(mbYes)->setText(QStringLiteral("Ersetzen"));
+    box.ButtonFor(mbNo)->setText(QStringLiteral("Überspringen"));
+    box.ButtonFor(mbCancel)->setText(QStringLiteral("Abbrechen"));
+    // Enter keeps the user's files.
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
+    QApplication::beep();
+    std::optional<uint16_t> answer;
+    if (MsgDialogHook)
+        answer = MsgDialogHook(box);
+    if (!answer) {
+        box.exec();
+        answer = box.ModalResult();
+    }
+    if (*answer == mrYes || *answer == mrNo)
+        return *answer == mrYes;
+    return std::nullopt;
+}
+
+// Asks about the files the copies would replace, when there are any; false when
+// the user cancelled.
+bool DecideAboutExisting(ExistingFiles& existing, bool oneFolder)
+{
+    if (existing.Count() == 0)
+        return true;
+    const std::optional<bool> replace = AskReplaceExisting(existing.Count(), oneFolder);
+    if (!replace)
+        return false;
+    existing.Replace = *replace;
+    return true;
+}
+
+// One message after the run: how many copies failed, and which with the reason.
+void ShowNotCopied(const std::vector<CopyFailure>& failures, QWidget& window)
+{
+    if (failures.empty())
+        return;
+    PathReasons rows{failures.size(), [&failures](size_t row) -> std::string_view { return failures[row].Path; },
+                     [&failures](size_t row) -> std::string_view { return failures[row].Reason; }};
+    const QString heading = failures.size() == 1
+        ? QStringLiteral("1 Kopie konnte nicht erstellt werden:")
+        : QStringLiteral("%1 Kopien konnten nicht erstellt werden:").arg(Grouped(failures.size()));
+    SkippedList list(std::move(rows), {QStringLiteral("Nicht kopiert"), heading, QStringLiteral("Nicht erstellte Kopien")},
+                     &window);
+    QApplication::beep();
+    list.exec();
 }
 
 // Progress of a long copy run: shown once the run has taken a moment, with the
@@ -79,9 +149,7 @@ private:
             return;
         if (dialog_) {
             dialog_->setLabelText(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")
-                                      .arg(QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(index_ + 1))),
-                                           QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(copies_))),
-                                           QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(bytes_)))));
+                                      .arg(Grouped(index_ + 1), Grouped(copies_), Grouped(bytes_)));
             dialog_->setValue(static_cast<int>(std::min<size_t>(index_, INT32_MAX)));
             lastPaint_.start();
         }
@@ -240,12 +308,16 @@ void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders
     const std::vector<std::string> folders = TargetFolders(target, withSubfolders);
     if (!MsgConfirm(CopyQuestion(hits.size(), folders.size())))
         return;
+    ExistingFiles existing = FindExistingFiles(hits.Paths, folders);
+    if (!DecideAboutExisting(existing, folders.size() == 1))
+        return;
     CopyProgress progress(window_, hits.size() * folders.size());
-    const CopyRun run = vorlix::CopyToFolders(hits.Paths, folders, ObserverFor(progress, &statusBar_));
+    const CopyRun run = vorlix::CopyToFolders(hits.Paths, folders, existing, ObserverFor(progress, &statusBar_));
     if (!run.UnopenedSource.empty())
         MsgDialog(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
                       .arg(ShownText(run.UnopenedSource), qt_error_string(run.SourceError)),
                   mkError, mbOK);
+    ShowNotCopied(run.Failures, window_);
 }
 
 void BatchCommands::CopyDroppedFiles(const std::string& folder)
@@ -256,17 +328,15 @@ void BatchCommands::CopyDroppedFiles(const std::string& folder)
     const SelectedHits hits = GetSelectedFileList(list_, *store);
     if (hits.empty())
         return;
-    CopyProgress progress(window_, hits.size());
-    const DropCopy run = CopyIntoFolder(hits.Paths, folder, ObserverFor(progress, nullptr));
-    if (run.Cancelled)
+    ExistingFiles existing = FindExistingFiles(hits.Paths, {folder});
+    if (!DecideAboutExisting(existing, true))
         return;
-    for (const FileOutcome& outcome : run.Outcomes)
-        if (outcome.Failure()) {
-            // As the system words the first failure, like any failed file operation.
-            MsgInfo(qt_error_string(outcome.Error));
-            return;
-        }
-    MsgInfo(QString::number(hits.size()) + QStringLiteral(" Dateien kopiert"));
+    CopyProgress progress(window_, hits.size());
+    const DropCopy run = CopyIntoFolder(hits.Paths, folder, existing, ObserverFor(progress, nullptr));
+    if (!run.Failures.empty())
+        ShowNotCopied(run.Failures, window_);
+    else if (!run.Cancelled)
+        MsgInfo(QString::number(run.Copied) + QStringLiteral(" Dateien kopiert"));
 }
 
 } // namespace vorlix

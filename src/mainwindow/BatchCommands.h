@@ -38,10 +38,13 @@ public slots:
     void tb5Click();
     void ChangeNameCase(int mode);
     void ChangeExtension(const std::string& extension);
+    // After the question with the counts, files already in the target folders are
+    // replaced or skipped as the user answers; the copies that failed are listed.
     void CopyToFolders(const std::string& target, bool withSubfolders);
     void TouchSelectedFiles(vorlix::FileTime time);
-    // The selected hits dropped on a folder of the tree: copied into it, never
-    // replacing a file there.
+    // The selected hits dropped on a folder of the tree: copied into it. Files there
+    // already are replaced or skipped as the user answers; any other name that is
+    // taken gives the copy a new one.
     void CopyDroppedFiles(const std::string& folder);
 
 private:

@@ -19,25 +19,25 @@ namespace vorlix {
 
 namespace {
 
-// Adapts the report; builds a cell's text only when the view asks for it.
-class SkippedModel : public QAbstractTableModel {
+// Adapts the rows; builds a cell's text only when the view asks for it.
+class PathReasonModel : public QAbstractTableModel {
 public:
-    explicit SkippedModel(const SkipReport& report, QObject* parent)
+    PathReasonModel(const PathReasons& rows, QObject* parent)
         : QAbstractTableModel(parent)
-        , report_(report)
+        , rows_(rows)
     {
     }
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(report_.Count());
+        return parent.isValid() ? 0 : static_cast<int>(rows_.Count);
     }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
             return {};
-        const SkippedItem& item = report_.Items()[static_cast<size_t>(index.row())];
-        return index.column() == 0 ? ShownText(item.path) : ShownText(SkipReasonText(item.reason));
+        const size_t row = static_cast<size_t>(index.row());
+        return ShownText(index.column() == 0 ? rows_.Path(row) : rows_.Reason(row));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -47,28 +47,55 @@ public:
     }
 
 private:
-    const SkipReport& report_;
+    const PathReasons& rows_;
 };
+
+PathReasons RowsOf(const SkipReport& report)
+{
+    return {report.Count(), [&report](size_t row) -> std::string_view { return report.Items()[row].path; },
+            [&report](size_t row) { return SkipReasonText(report.Items()[row].reason); }};
+}
+
+// One "path TAB reason" line per row.
+std::string ListText(const PathReasons& rows)
+{
+    std::string text;
+    for (size_t row = 0; row < rows.Count; ++row) {
+        text += rows.Path(row);
+        text += '\t';
+        text += rows.Reason(row);
+        text += '\n';
+    }
+    return text;
+}
 
 } // namespace
 
 SkippedList::SkippedList(const SkipReport& report, QWidget* parent)
+    : SkippedList(RowsOf(report),
+                  {QStringLiteral("Nicht durchsucht"), QStringLiteral("Diese Ordner und Dateien konnten nicht durchsucht werden:"),
+                   QStringLiteral("Nicht durchsuchte Ordner und Dateien")},
+                  parent)
+{
+}
+
+SkippedList::SkippedList(PathReasons rows, const PathReasonTexts& texts, QWidget* parent)
     : QDialog(parent)
-    , report_(report)
+    , rows_(std::move(rows))
 {
     setObjectName(QStringLiteral("frmSkipped"));
-    setWindowTitle(QStringLiteral("Nicht durchsucht"));
+    setWindowTitle(texts.Title);
     resize(700, 400);
 
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Diese Ordner und Dateien konnten nicht durchsucht werden:"), this);
+    auto* label = new QLabel(texts.Heading, this);
     label->setObjectName(QStringLiteral("lblSkipped"));
     layout->addWidget(label);
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("lvSkipped"));
-    table_->setAccessibleName(QStringLiteral("Nicht durchsuchte Ordner und Dateien"));
-    table_->setModel(new SkippedModel(report, table_));
+    table_->setAccessibleName(texts.AccessibleName);
+    table_->setModel(new PathReasonModel(rows_, table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
@@ -93,7 +120,7 @@ void SkippedList::SaveList()
     if (!name)
         return;
     // The chosen name as the file system spells it, also when it is no UTF-8.
-    if (!WriteFileAtomically(QFile::encodeName(*name).toStdString(), report_.Text()))
+    if (!WriteFileAtomically(QFile::encodeName(*name).toStdString(), ListText(rows_)))
         MsgInfo(QStringLiteral("Die Liste konnte nicht gespeichert werden."));
 }
 

@@ -33,6 +33,9 @@ FileDetails ReadFileDetails(const std::string& path);
 
 // Whether a directory entry of that name exists (a dangling link counts).
 bool PathExists(const std::string& path);
+// Whether both paths lead to one file (links followed): a copy from one onto the
+// other would copy the file onto itself.
+bool IsSameFile(const std::string& a, const std::string& b);
 
 // Up to max bytes from the start of a regular file; empty for anything else.
 std::string ReadFileStart(const std::string& path, size_t max);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TempDir.h"
@@ -28,18 +31,36 @@ std::vector<FileOutcome::Kind> Kinds(const std::vector<FileOutcome>& outcomes)
     return kinds;
 }
 
+// Runs fn in a child process and returns its exit code (-1 when it did not exit).
+template <typename Fn>
+int InChild(Fn fn)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 TEST(BatchRenames, CaseChangesNeverReplaceAFile)
 {
     TempDir dir;
-    const Strings paths = {dir.write("MY REPORT.TXT", "1"), dir.write("lower.txt", "2"), dir.write("TAKEN.txt", "3")};
+    const Strings paths = {dir.write("MY REPORT.TXT", "1"), dir.write("lower.txt", "2"), dir.write("TAKEN.txt", "3"),
+                           dir.write("LINKED.txt", "4")};
     dir.write("taken.txt", "other file");
+    // The other spelling is a hard link of the same file: a name of its own.
+    ASSERT_EQ(::link(paths[3].c_str(), (dir / "linked.txt").c_str()), 0);
     const std::vector<FileOutcome> out = ChangeNameCase(paths, NameCase::Lower);
-    EXPECT_EQ(Kinds(out), (std::vector<FileOutcome::Kind>{FileOutcome::Done, FileOutcome::Unchanged, FileOutcome::Failed}));
+    EXPECT_EQ(Kinds(out), (std::vector<FileOutcome::Kind>{FileOutcome::Done, FileOutcome::Unchanged, FileOutcome::Failed,
+                                                         FileOutcome::Failed}));
     EXPECT_EQ(out[0].NewName, "my report.txt");
     EXPECT_EQ(out[2].Error, EEXIST);
-    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt"}));
+    EXPECT_EQ(out[3].Error, EEXIST);
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"my report.txt", "lower.txt", "TAKEN.txt", "taken.txt",
+                                                          "LINKED.txt", "linked.txt"}));
     EXPECT_EQ(ReadWholeFile(dir / "taken.txt"), "other file");
     EXPECT_EQ(ReadWholeFile(dir / "TAKEN.txt"), "3");
     EXPECT_EQ(ReadWholeFile(dir / "my report.txt"), "1");
@@ -60,10 +81,14 @@ TEST(BatchRenames, ExtensionChanges)
     EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"report.old.txt", "README.txt", "a.txt", "b.md", "b.txt", "sub"}));
     EXPECT_EQ(ReadWholeFile(dir / "b.txt"), "taken");
 
-    // An extension with a "/" would move the file elsewhere: refused.
-    const std::vector<FileOutcome> moved = ChangeExtension({dir / "b.md"}, "./../sub/x");
-    EXPECT_EQ(Kinds(moved), std::vector<FileOutcome::Kind>{FileOutcome::Failed});
-    EXPECT_TRUE(fs::exists(dir / "b.md"));
+    // An extension with a "/" would move the file elsewhere, one with a NUL would
+    // be cut short by the system: refused.
+    for (const std::string_view extension : {std::string_view("./../sub/x"), std::string_view(".t\0xt", 5)}) {
+        const std::vector<FileOutcome> refused = ChangeExtension({dir / "b.md"}, extension);
+        EXPECT_EQ(Kinds(refused), std::vector<FileOutcome::Kind>{FileOutcome::Failed});
+        EXPECT_EQ(refused[0].Error, EINVAL);
+    }
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"report.old.txt", "README.txt", "a.txt", "b.md", "b.txt", "sub"}));
     EXPECT_TRUE(NamesIn(dir / "sub").empty());
 
     const std::vector<FileOutcome> gone = ChangeExtension({dir / "gone.md"}, ".txt");
@@ -115,7 +140,9 @@ TEST(BatchCopy, EveryFileIntoEveryFolder)
         order.push_back(std::to_string(index) + ":" + std::string(NamePart(source)));
         return true;
     };
-    const CopyRun run = CopyToFolders(files, folders, observer);
+    ExistingFiles existing = FindExistingFiles(files, folders);
+    existing.Replace = true;
+    const CopyRun run = CopyToFolders(files, folders, existing, observer);
     EXPECT_FALSE(run.Cancelled);
     EXPECT_TRUE(run.UnopenedSource.empty());
     ASSERT_EQ(run.Outcomes.size(), 12u);
@@ -125,7 +152,8 @@ TEST(BatchCopy, EveryFileIntoEveryFolder)
     EXPECT_EQ(run.Outcomes[3].Status, CopyStatus::SameFile);
     EXPECT_EQ(run.Outcomes[7].Status, CopyStatus::SameFile);
     // The later of two files with one name wins in every folder, the source
-    // folder included, where the earlier was the source of its own copy.
+    // folder included, where the earlier was the source of its own copy and
+    // the user let it be replaced.
     for (const std::string& folder : {dir / "t", dir / "t/s1", dir / "t/s2", dir / "src"}) {
         EXPECT_EQ(ReadWholeFile(folder + "/one.txt"), "later") << folder;
         EXPECT_EQ(ReadWholeFile(folder + "/two.txt"), "2") << folder;
@@ -146,11 +174,80 @@ TEST(BatchCopy, AnUnopenedSourceEndsTheRunAndCancelStopsIt)
 
     CopyObserver stopAtThird;
     stopAtThird.BeforeCopy = [](const std::string&, size_t index) { return index < 2; };
-    const CopyRun cancelled = CopyToFolders({dir / "c.txt"}, {dir.mkdir("u1"), dir.mkdir("u2"), dir.mkdir("u3")},
+    const CopyRun cancelled = CopyToFolders({dir / "c.txt"}, {dir.mkdir("u1"), dir.mkdir("u2"), dir.mkdir("u3")}, {},
                                             stopAtThird);
     EXPECT_TRUE(cancelled.Cancelled);
     EXPECT_EQ(cancelled.Outcomes.size(), 2u);
     EXPECT_TRUE(NamesIn(dir / "u3").empty());
+}
+
+TEST(BatchCopy, FilesThereBeforeTheCopyAreFoundOnce)
+{
+    TempDir dir;
+    const Strings files = {dir.write("src/one.txt", "1"), dir.write("src/two.txt", "2"), dir.write("x/one.txt", "later")};
+    dir.write("t/one.txt", "old");
+    dir.mkdir("t/s");
+    // t/one.txt is the user's; src/one.txt is a source, but the other one.txt
+    // would replace it; src/two.txt would only be copied onto itself.
+    const ExistingFiles existing = FindExistingFiles(files, {dir / "t", dir / "t/s", dir / "src", dir / "t/"});
+    EXPECT_EQ(existing.Paths, (std::set<std::string>{dir / "t/one.txt", dir / "src/one.txt"}));
+    EXPECT_FALSE(existing.Replace);
+    EXPECT_EQ(FindExistingFiles({files[0], files[1]}, {dir / "src", dir / "t/s"}).Count(), 0u);
+}
+
+TEST(BatchCopy, FilesThereBeforeAreReplacedOnlyWhenTheUserSaysSo)
+{
+    for (const bool replace : {true, false}) {
+        TempDir dir;
+        const Strings files = {dir.write("src/one.txt", "1"), dir.write("x/one.txt", "later"), dir.write("src/two.txt", "2")};
+        dir.write("t/one.txt", "old");
+        const Strings folders = {dir / "t", dir.mkdir("t/s")};
+        ExistingFiles existing = FindExistingFiles(files, folders);
+        ASSERT_EQ(existing.Count(), 1u);
+        existing.Replace = replace;
+        // A file that turns up while the run goes on is never replaced.
+        CopyObserver observer;
+        observer.BeforeCopy = [&](const std::string& source, size_t) {
+            if (source == files[2] && !fs::exists(dir / "t/s/two.txt"))
+                dir.write("t/s/two.txt", "appeared");
+            return true;
+        };
+        const CopyRun run = CopyToFolders(files, folders, existing, observer);
+        EXPECT_EQ(ReadWholeFile(dir / "t/one.txt"), replace ? "later" : "old") << replace;
+        EXPECT_EQ(run.Skipped, replace ? 0u : 2u);
+        // Of two files with one name the later wins where nothing was before.
+        EXPECT_EQ(ReadWholeFile(dir / "t/s/one.txt"), "later");
+        EXPECT_EQ(ReadWholeFile(dir / "t/two.txt"), "2");
+        EXPECT_EQ(ReadWholeFile(dir / "t/s/two.txt"), "appeared");
+        ASSERT_EQ(run.Failures.size(), 1u);
+        EXPECT_EQ(run.Failures[0].Path, dir / "t/s/two.txt");
+        EXPECT_EQ(run.Failures[0].Reason, "eine Datei dieses Namens ist während des Kopierens entstanden");
+        EXPECT_EQ(NamesIn(dir / "t"), (std::set<std::string>{"one.txt", "two.txt", "s"}));
+        EXPECT_EQ(NamesIn(dir / "t/s"), (std::set<std::string>{"one.txt", "two.txt"}));
+    }
+}
+
+TEST(BatchCopy, FailedCopiesCarryTheirReason)
+{
+    TempDir dir;
+    const Strings files = {dir.write("src/big.bin", std::string(256 * 1024, 'b')), dir.write("src/one.txt", "1")};
+    dir.mkdir("t/one.txt"); // a folder where the copy should go
+    ExistingFiles existing = FindExistingFiles(files, {dir / "t"});
+    existing.Replace = true;
+    // Under a file size limit, as a full disk or a quota refuses writes.
+    const int code = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        const CopyRun run = CopyToFolders(files, {dir / "t"}, existing);
+        const std::vector<CopyFailure> expected = {{dir / "t/big.bin", "Datei zu groß für das Ziel"},
+                                                   {dir / "t/one.txt", "vorhandene Datei ist schreibgeschützt, "
+                                                                       "versteckt oder keine gewöhnliche Datei"}};
+        return run.Failures == expected ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(NamesIn(dir / "t"), std::set<std::string>{"one.txt"});
 }
 
 TEST(BatchCopy, DropCopiesNeverReplaceAndTakeFreeNames)
@@ -166,6 +263,23 @@ TEST(BatchCopy, DropCopiesNeverReplaceAndTakeFreeNames)
     EXPECT_EQ(ReadWholeFile(dir / "t/a.txt"), "old a");
     EXPECT_EQ(ReadWholeFile(dir / "t/a - Kopie.txt"), "old copy");
     EXPECT_EQ(ReadWholeFile(dir / "t/a - Kopie (2).txt"), "new a");
+
+    // Told of the files there before: those are left alone or replaced, as the
+    // user answered; a second file of one name still gets a name of its own.
+    const Strings again = {files[0], files[1], dir.write("x/a.txt", "other a")};
+    ExistingFiles existing = FindExistingFiles(again, {dir / "t"});
+    EXPECT_EQ(existing.Paths, (std::set<std::string>{dir / "t/a.txt", dir / "t/b"}));
+    run = CopyIntoFolder(again, dir / "t", existing);
+    EXPECT_EQ(Kinds(run.Outcomes), (std::vector<FileOutcome::Kind>{FileOutcome::Unchanged, FileOutcome::Unchanged,
+                                                                  FileOutcome::Unchanged}));
+    EXPECT_EQ(run.Copied, 0u);
+    EXPECT_EQ(ReadWholeFile(dir / "t/a.txt"), "old a");
+    existing.Replace = true;
+    run = CopyIntoFolder(again, dir / "t", existing);
+    EXPECT_EQ(run.Copied, 3u);
+    EXPECT_EQ(run.Outcomes[2].NewName, "a - Kopie (3).txt");
+    EXPECT_EQ(ReadWholeFile(dir / "t/a.txt"), "new a");
+    EXPECT_EQ(ReadWholeFile(dir / "t/a - Kopie (3).txt"), "other a");
 
     // Into the files' own folder: copies beside them.
     run = CopyIntoFolder(files, dir / "src");

@@ -138,6 +138,7 @@ TEST_F(BatchDialog, CopyNeedsAnExistingFolder)
         bool recursive;
         std::optional<int> result;
     } cases[] = {{dir / "missing", false, std::nullopt},
+                 {dir.path() + std::string("\0/x", 3), false, std::nullopt}, // the system would stop at the NUL
                  {dir.path(), false, mrCopyFlat},
                  {dir.path(), true, mrCopyRecursive}};
     for (const auto& c : cases) {

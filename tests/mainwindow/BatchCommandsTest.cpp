@@ -1,8 +1,11 @@
 // The batch buttons, their dialog and the drop on the folder tree, on the real
 // window with real files: renames written back into the store, failed rows
-// selected again, the copy question, the error of an unopened source, the date.
+// selected again, the copy question, the question about files already in the
+// targets, the list of failed copies, the error of an unopened source, the date.
+#include <csignal>
 #include <filesystem>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QCheckBox>
@@ -10,14 +13,17 @@
 #include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 
 #include "SearchWindow.h"
 #include "batch/TForm2.h"
 #include "mainwindow/BatchCommands.h"
+#include "mainwindow/SkippedList.h"
 
 namespace fs = std::filesystem;
 using namespace vorlix;
@@ -36,8 +42,28 @@ protected:
         // Messages are remembered; questions get the answer the test chose.
         MsgDialogHook = [this](TMsgBox& box) -> std::optional<uint16_t> {
             messages.push_back(box.text());
+            if (box.ButtonFor(mbCancel)) {
+                for (TMsgButton b : {mbYes, mbNo, mbCancel})
+                    existingButtons.push_back(box.ButtonFor(b)->text());
+                return existingAnswer;
+            }
             return box.ButtonFor(mbYes) ? (answerYes ? mrYes : mrNo) : mrOk;
         };
+        // A list of failed copies is read and closed.
+        QObject::connect(&listWatch, &QTimer::timeout, [this] {
+            auto* list = qobject_cast<SkippedList*>(QApplication::activeModalWidget());
+            if (!list || !list->isVisible())
+                return;
+            ListSeen seen;
+            seen.heading = list->findChild<QLabel*>(QStringLiteral("lblSkipped"))->text();
+            const QAbstractItemModel* model = list->Table()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                seen.rows.insert({model->index(row, 0).data().toString().toStdString(),
+                                  model->index(row, 1).data().toString().toStdString()});
+            lists.push_back(seen);
+            list->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+        });
+        listWatch.start(10);
     }
 
     // Searches the tree and selects the hits with these names.
@@ -95,7 +121,27 @@ protected:
         d.findChild<QPushButton*>(QString::fromLatin1(button))->click();
     }
 
+    // Copies the selected hits through the batch dialog into target.
+    void CopyInto(TfrmVorlix& w, const std::string& target, bool recursive)
+    {
+        RunBatch(Parts(w).ToolButton4, [&](TForm2& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target));
+            d.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(recursive);
+            ClickIn(d, "suiButton4");
+        });
+    }
+
     bool answerYes = true;
+    // The answer to the question about files already in the targets, and the
+    // captions of its buttons (Yes, No, Cancel) as they were shown.
+    uint16_t existingAnswer = mrCancel;
+    std::vector<QString> existingButtons;
+    struct ListSeen {
+        QString heading;
+        std::set<std::pair<std::string, std::string>> rows;
+    };
+    std::vector<ListSeen> lists;
+    QTimer listWatch;
 };
 
 } // namespace
@@ -211,6 +257,95 @@ TEST_F(BatchButtons, CopyAsksWithExactCountsThenCopies)
     EXPECT_EQ(Parts(*w).sb1->currentMessage(), QString::fromStdString(lastSource));
 }
 
+TEST_F(BatchButtons, FilesAlreadyInTheTargetsAreReplacedOnlyWhenTheUserSaysSo)
+{
+    tree.write("src/one.txt", "1");
+    tree.write("src/two.txt", "2");
+    auto w = Open();
+    Search(*w, "src");
+    Parts(*w).lv1->selectAll();
+    const struct {
+        uint16_t answer;
+        const char* one;    // the target's own one.txt afterwards
+        const char* subTwo; // s1's own two.txt afterwards
+        bool copied;        // whether the new copies were made
+    } cases[] = {
+        {mrYes, "1", "2", true},
+        {mrNo, "old one", "old two", true},
+        {mrCancel, "old one", "old two", false},
+    };
+    for (const auto& c : cases) {
+        TempDir target;
+        target.write("one.txt", "old one");
+        target.write("s1/two.txt", "old two");
+        target.mkdir("s2");
+        messages.clear();
+        existingButtons.clear();
+        existingAnswer = c.answer;
+        CopyInto(*w, target.path(), true);
+        ASSERT_EQ(messages.size(), 2u) << c.answer;
+        EXPECT_EQ(messages[1], QStringLiteral("2 Dateien gibt es in den Zielordnern schon.\n\n"
+                                              "Sollen sie durch die Kopien ersetzt werden?"));
+        EXPECT_EQ(existingButtons, (std::vector<QString>{QStringLiteral("Ersetzen"), QStringLiteral("Überspringen"),
+                                                         QStringLiteral("Abbrechen")}));
+        EXPECT_EQ(ReadWholeFile(target / "one.txt"), c.one) << c.answer;
+        EXPECT_EQ(ReadWholeFile(target / "s1/two.txt"), c.subTwo) << c.answer;
+        EXPECT_EQ(fs::exists(target / "two.txt"), c.copied) << c.answer;
+        EXPECT_EQ(fs::exists(target / "s2/one.txt"), c.copied) << c.answer;
+        EXPECT_EQ(NamesIn(target / "s2").size(), c.copied ? 2u : 0u) << c.answer;
+    }
+    EXPECT_TRUE(lists.empty());
+
+    // One file there, one folder: said so.
+    TempDir flat;
+    flat.write("two.txt", "old two");
+    messages.clear();
+    existingAnswer = mrNo;
+    CopyInto(*w, flat.path(), false);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], QStringLiteral("1 Datei gibt es im Zielordner schon.\n\nSoll sie durch die Kopie ersetzt werden?"));
+    EXPECT_EQ(ReadWholeFile(flat / "two.txt"), "old two");
+    EXPECT_EQ(ReadWholeFile(flat / "one.txt"), "1");
+}
+
+TEST_F(BatchButtons, CopiesThatFailAreListedWithTheirReason)
+{
+    tree.write("src/big.bin", std::string(256 * 1024, 'b'));
+    tree.write("src/one.txt", "1");
+    TempDir target;
+    target.mkdir("one.txt"); // a folder where the copy should go
+    auto w = Open();
+    Search(*w, "src");
+    Parts(*w).lv1->selectAll();
+    existingAnswer = mrYes;
+    {
+        // Writes beyond 64 KiB fail as on a full disk.
+        struct Limit {
+            rlimit old{};
+            Limit()
+            {
+                ::getrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit small{64 * 1024, old.rlim_max};
+                EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            }
+            ~Limit()
+            {
+                ::setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, SIG_DFL);
+            }
+        } limit;
+        CopyInto(*w, target.path(), false);
+    }
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].heading, QStringLiteral("2 Kopien konnten nicht erstellt werden:"));
+    EXPECT_EQ(lists[0].rows, (std::set<std::pair<std::string, std::string>>{
+                                 {target / "big.bin", "Datei zu groß für das Ziel"},
+                                 {target / "one.txt", "vorhandene Datei ist schreibgeschützt, versteckt oder keine "
+                                                      "gewöhnliche Datei"}}));
+    EXPECT_EQ(NamesIn(target.path()), std::set<std::string>{"one.txt"});
+}
+
 TEST_F(BatchButtons, CopyQuestionGroupsLargeCounts)
 {
     for (int i = 0; i < 1000; ++i)
@@ -270,7 +405,7 @@ TEST_F(BatchButtons, DateOfThePickerAndReadOnlyFiles)
     EXPECT_EQ(messages, std::vector<QString>{BatchCommands::NotRenamedMessage()});
 }
 
-TEST_F(BatchButtons, DropOnTheFolderTreeCopiesWithoutReplacing)
+TEST_F(BatchButtons, DropOnTheFolderTreeAsksBeforeReplacing)
 {
     tree.write("src/a.txt", "new a");
     tree.write("src/b.txt", "new b");
@@ -301,11 +436,22 @@ TEST_F(BatchButtons, DropOnTheFolderTreeCopiesWithoutReplacing)
 
     std::unique_ptr<QMimeData> ours(Parts(*w).lv1->DragMimeData());
     ASSERT_TRUE(ours);
+    existingAnswer = mrNo;
     EXPECT_TRUE(drop(ours.get()));
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("2 Dateien kopiert")});
-    EXPECT_EQ(NamesIn(tree / "ziel"), (std::set<std::string>{"a.txt", "a - Kopie.txt", "b.txt"}));
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("1 Datei gibt es im Zielordner schon.\n\n"
+                                                             "Soll sie durch die Kopie ersetzt werden?"),
+                                              QStringLiteral("1 Dateien kopiert")}));
+    EXPECT_EQ(NamesIn(tree / "ziel"), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ReadWholeFile(target), "old a");
-    EXPECT_EQ(ReadWholeFile(tree / "ziel/a - Kopie.txt"), "new a");
+
+    messages.clear();
+    existingAnswer = mrYes;
+    EXPECT_TRUE(drop(ours.get()));
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("2 Dateien gibt es im Zielordner schon.\n\n"
+                                                             "Sollen sie durch die Kopien ersetzt werden?"),
+                                              QStringLiteral("2 Dateien kopiert")}));
+    EXPECT_EQ(NamesIn(tree / "ziel"), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadWholeFile(target), "new a");
 }
 
 TEST_F(BatchButtons, NamesThatAreNotUtf8KeepTheirBytes)

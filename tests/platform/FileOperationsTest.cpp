@@ -72,6 +72,12 @@ TEST(RenameNoReplace, RenamesButNeverReplaces)
     ASSERT_EQ(::symlink("b.txt", (dir / "link").c_str()), 0);
     EXPECT_EQ(RenameNoReplace(dir / "c.txt", dir / "link"), EEXIST);
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    // A hard link under another spelling is the same file, but a name of its own.
+    ASSERT_EQ(::link(b.c_str(), (dir / "B.txt").c_str()), 0);
+    EXPECT_EQ(RenameNoReplace(b, dir / "B.txt"), EEXIST);
+    // The system would read the new name only up to the NUL.
+    EXPECT_EQ(RenameNoReplace(b, dir / std::string("d\0.txt", 6)), EINVAL);
+    EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"b.txt", "B.txt", "c.txt", "link"}));
 }
 
 TEST(CopyFileAtomically, NewAndReplacedFiles)
