@@ -219,7 +219,7 @@ void ListActions::iExpListClick()
         text += store->GetFullPath(row);
         text += '\n';
     }
-    if (WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), text))
+    if (WriteConfirmedFile(QFile::encodeName(*fileName).toStdString(), text))
         MsgInfo(QStringLiteral("Dateiliste gespeichert in: ") + *fileName);
     else
         MsgInfo(QStringLiteral("Dateiliste konnte nicht gespeichert werden!"));

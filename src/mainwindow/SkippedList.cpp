@@ -120,7 +120,7 @@ void SkippedList::SaveList()
     if (!name)
         return;
     // The chosen name as the file system spells it, also when it is no UTF-8.
-    if (!WriteFileAtomically(QFile::encodeName(*name).toStdString(), ListText(rows_)))
+    if (!WriteConfirmedFile(QFile::encodeName(*name).toStdString(), ListText(rows_)))
         MsgInfo(QStringLiteral("Die Liste konnte nicht gespeichert werden."));
 }
 

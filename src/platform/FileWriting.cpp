@@ -238,20 +238,24 @@ void IgnoreFileSizeSignal()
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-bool WriteFileAtomically(const std::string& file, const std::string& text)
+namespace {
+
+enum class TemporaryWrite { Written, FolderRefused, Failed };
+
+TemporaryWrite WriteThroughTemporary(const std::string& file, const std::string& text)
 {
     if (!CreateFolderOf(file))
-        return false;
+        return TemporaryWrite::Failed;
     // Through a link to where it leads, even when the target is still missing.
     const std::string target = ResolveLinks(file);
     if (target.empty())
-        return false;
+        return TemporaryWrite::Failed;
     const std::string folder = ParentFolderOf(target);
     RemoveStaleTemporaries(folder);
     std::string tmp;
     const int fd = CreateOwnTemporary(folder, 0600, tmp);
     if (fd < 0)
-        return false;
+        return errno == EACCES || errno == EPERM ? TemporaryWrite::FolderRefused : TemporaryWrite::Failed;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
@@ -259,10 +263,43 @@ bool WriteFileAtomically(const std::string& file, const std::string& text)
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
         ::unlink(tmp.c_str());
-        return false;
+        return TemporaryWrite::Failed;
     }
     fsyncFolderOf(target);
-    return true;
+    return TemporaryWrite::Written;
+}
+
+bool RewriteInPlace(const std::string& file, const std::string& text)
+{
+    if (IsReadOnlyFile(file))
+        return false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, text)
+        && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& file, const std::string& text)
+{
+    return WriteThroughTemporary(file, text) == TemporaryWrite::Written;
+}
+
+bool WriteConfirmedFile(const std::string& file, const std::string& text)
+{
+    switch (WriteThroughTemporary(file, text)) {
+    case TemporaryWrite::Written:
+        return true;
+    case TemporaryWrite::FolderRefused:
+        return RewriteInPlace(ResolveLinks(file), text);
+    case TemporaryWrite::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace vorlix

@@ -24,6 +24,12 @@ bool CreateFolderOf(const std::string& file);
 // left, unless the process is killed meanwhile.
 bool WriteFileAtomically(const std::string& file, const std::string& text);
 
+// For a file the user has agreed to replace: written as WriteFileAtomically does,
+// but where the folder takes no new file while the file itself may be written (a
+// writable file in a read-only folder), the file is rewritten in place, as editors
+// do. Not a file the user made read-only. A failure half-way then leaves it cut.
+bool WriteConfirmedFile(const std::string& file, const std::string& text);
+
 // Files that are written under a temporary name and renamed into place get a name
 // no person would choose: hidden, a marker, random letters and a check of them.
 bool IsOwnTemporaryName(std::string_view name);

@@ -359,3 +359,36 @@ TEST(SetFileTimes, SetsBothTimesAndRefusesReadOnlyFiles)
 
     EXPECT_EQ(SetFileTimes(dir / "missing", t), ENOENT);
 }
+
+// A list the user agreed to replace, in a folder where no new file may be made:
+// the file itself is rewritten; a file made read-only and a missing one are not.
+// Root may write anywhere, so the writer is an unprivileged user who owns both.
+TEST(WriteConfirmedFile, RewritesAWritableFileInAReadOnlyFolder)
+{
+    TempDir dir;
+    const std::string folder = dir.mkdir("nur-lesen");
+    const std::string writable = dir.write("nur-lesen/liste.txt", "alte Liste, die länger war\n");
+    const std::string readOnly = dir.write("nur-lesen/fest.txt", "fest\n");
+    vorlix::test::OpenToOthers(dir.path());
+    if (::geteuid() == 0) {
+        for (const std::string& p : {folder, writable, readOnly})
+            ASSERT_EQ(::chown(p.c_str(), vorlix::test::kUnprivilegedId, vorlix::test::kUnprivilegedId), 0);
+    }
+    ::chmod(readOnly.c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    std::string why;
+    const auto outcome = vorlix::test::RunUnprivileged(dir.path(), [&] {
+        std::string out;
+        out += WriteFileAtomically(writable, "x\n") ? "atomic " : "";
+        out += WriteConfirmedFile(writable, "neue Liste\n") ? "rewritten " : "";
+        out += WriteConfirmedFile(readOnly, "neu\n") ? "read-only written " : "";
+        out += WriteConfirmedFile(folder + "/neu.txt", "neu\n") ? "new file made " : "";
+        return out;
+    }, why);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(outcome) << why;
+    EXPECT_EQ(*outcome, "rewritten ");
+    EXPECT_EQ(ReadWholeFile(writable), "neue Liste\n");
+    EXPECT_EQ(ReadWholeFile(readOnly), "fest\n");
+    EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"liste.txt", "fest.txt"}));
+}
