@@ -1,9 +1,9 @@
 #include "desktop/DesktopEntry.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/FileKind.h"
 #include "platform/ProgramStart.h"
 
 namespace vorlix {
@@ -73,12 +73,10 @@ std::string JoinedFiles(const std::vector<std::string>& files)
 
 std::optional<DesktopEntry> DesktopEntry::Load(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (ReadSmallFile(file, kDesktopFileLimit, text) != SmallFile::Read)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file);
+    return Parse(text, file);
 }
 
 DesktopEntry DesktopEntry::Parse(const std::string& text, const std::string& file)

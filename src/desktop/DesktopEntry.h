@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -6,10 +7,15 @@
 
 namespace vorlix {
 
+// A desktop file or a list of associations larger than this is no configuration
+// file and is not read.
+constexpr size_t kDesktopFileLimit = 1024 * 1024;
+
 // The [Desktop Entry] group of a desktop file, as the desktop-entry rules read it.
 class DesktopEntry {
 public:
-    // nullopt when the file cannot be read.
+    // nullopt when the file cannot be read, or is no regular file (a FIFO, a device)
+    // or larger than kDesktopFileLimit: reading never blocks or grows without end.
     static std::optional<DesktopEntry> Load(const std::string& file);
     // From text, for entries that were never a file; file is what %k gives.
     static DesktopEntry Parse(const std::string& text, const std::string& file);

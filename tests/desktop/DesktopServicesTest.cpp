@@ -232,6 +232,44 @@ TEST(MimeAppsChain, DefaultApplicationByPrecedenceAssociationAndValidity)
     }
 }
 
+TEST(MimeAppsChain, AFifoADeviceOrAHugeFileInPlaceOfAConfigurationFileIsPassedOver)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } kinds[] = {
+        {"a FIFO no one writes to", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; }},
+        {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a regular file over the limit",
+         [](const std::string& p) {
+             DesktopHome::WriteText(p, "[Desktop Entry]\nType=Application\nExec=sh %f\nMimeType=text/plain;\n"
+                                       "[Default Applications]\ntext/plain=a.desktop\n#"
+                                           + std::string(1024 * 1024, 'x') + "\n");
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        Chain c;
+        c.App("sys1", "a.desktop", "text/plain;");
+        c.App("sys1", "b.desktop", "text/plain;");
+        // The user's list, a desktop file of the user's folder and a system cache.
+        for (const char* folder : {"cfg", "etc", "home/applications", "sys2/applications"})
+            fs::create_directories(c.dir / folder);
+        k.make(c.dir / "cfg/mimeapps.list");
+        k.make(c.dir / "home/applications/sonder.desktop");
+        k.make(c.dir / "sys2/applications/mimeinfo.cache");
+        // Folder links back up the tree must not make the scan endless either.
+        fs::create_directory_symlink(".", c.dir / "home/applications/schleife1");
+        fs::create_directory_symlink("..", c.dir / "home/applications/schleife2");
+        // A list linked from elsewhere is read like the file itself.
+        c.Text("eigene.list", kDefaults + "b.desktop\n");
+        fs::create_symlink(c.dir / "eigene.list", c.dir / "etc/mimeapps.list");
+
+        EXPECT_EQ(c.Default(), "sys1/applications/b.desktop");
+        EXPECT_EQ(MimeApps(c.Folders()).Associated({"text/plain"}).size(), 2u);
+    }
+}
+
 TEST_F(Desktop, OpenWithDefaultStartsTheProgramWithTheFileAsOneArgument)
 {
     RecorderFor("text/plain;");
