@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vorlix {
@@ -29,15 +30,14 @@ InterruptWatch::InterruptWatch(std::function<void()> onInterrupt)
     pthread_sigmask(SIG_BLOCK, &signals_, &before_);
     signalFd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC);
     stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (signalFd_ < 0 || stopFd_ < 0) {
-        // Without the descriptors the signals act as they always did.
-        CloseIfOpen(signalFd_);
-        CloseIfOpen(stopFd_);
-        signalFd_ = stopFd_ = -1;
-        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-        return;
+    try {
+        if (signalFd_ >= 0 && stopFd_ >= 0)
+            watcher_ = std::thread([this] { watch(); });
+    } catch (const std::system_error&) {
     }
-    watcher_ = std::thread([this] { watch(); });
+    // Without a watcher the signals act as they always did.
+    if (!watcher_.joinable())
+        release();
 }
 
 InterruptWatch::~InterruptWatch()
@@ -48,8 +48,14 @@ InterruptWatch::~InterruptWatch()
         }
         watcher_.join();
     }
+    release();
+}
+
+void InterruptWatch::release()
+{
     CloseIfOpen(signalFd_);
     CloseIfOpen(stopFd_);
+    signalFd_ = stopFd_ = -1;
     // A signal still pending now takes its usual course.
     pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }

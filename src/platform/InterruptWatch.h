@@ -28,6 +28,8 @@ public:
 
 private:
     void watch();
+    // Closes the descriptors and lets the signals through as before the watch.
+    void release();
 
     std::function<void()> onInterrupt_;
     sigset_t signals_{};
