@@ -11,6 +11,7 @@
 #include "common/VersionText.h"
 #include "platform/FileWriting.h"
 #include "platform/FolderListing.h"
+#include "platform/InterruptWatch.h"
 #include "search/ResultColumns.h"
 #include "search/ResultText.h"
 #include "search/SearchSummary.h"
@@ -41,10 +42,15 @@ public:
             AppendForTerminal(buf_, s);
         else
             buf_.append(s);
+    }
+    void Raw(char c) { buf_.push_back(c); }
+    // Writes go out in whole lines only.
+    void EndLine(char separator)
+    {
+        buf_.push_back(separator);
         if (buf_.size() >= kSize)
             Flush();
     }
-    void Raw(char c) { buf_.push_back(c); }
 
     void Flush()
     {
@@ -101,7 +107,7 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
         out.Text(store.FolderNames[static_cast<size_t>(hit.FolderIndex)]);
         out.Text(hit.FileName());
     }
-    out.Raw(o.nullSeparated ? '\0' : '\n');
+    out.EndLine(o.nullSeparated ? '\0' : '\n');
 }
 
 // "vorlix-find: nicht durchsucht: PATH: REASON", escaped like the hits on a terminal.
@@ -158,6 +164,10 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     Output out(outFd);
     Tmfs store;
     store.Threads = o.threads;
+    // Ctrl+C stops the walk and the printing between two hits, so that the output
+    // ends on a whole line; then the process ends by the signal as the shell expects.
+    InterruptWatch interrupt([&store] { store.CancelSearch = true; });
+    const auto more = [&](int printed) { return printed < store.Count() && !out.Broken() && interrupt.Signal() == 0; };
     std::string scratch;
     int printed = 0;
     const bool streaming = o.sortColumn < 0;
@@ -166,7 +176,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
         // "vorlix-find / | head" answers at once and ends when the pipe closes.
         store.OnProgress = [&](void*, const std::string&, const FindData&) {
             const int before = printed;
-            while (printed < store.Count() && !out.Broken())
+            while (more(printed))
                 printHit(out, store, printed++, o, scratch);
             // A person watching a terminal sees hits as they come.
             if (out.Interactive() && printed != before)
@@ -184,13 +194,16 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     store.RunSearch(o.criteria);
     const std::string elapsed = timer.ElapsedText();
 
-    if (o.sortColumn >= 0)
+    if (o.sortColumn >= 0 && interrupt.Signal() == 0)
         store.SortByColumn(o.sortColumn, !o.descending);
-    while (printed < store.Count() && !out.Broken())
+    while (more(printed))
         printHit(out, store, printed++, o, scratch);
     out.Flush();
     if (ReportWriteError(errFd, out.Error()))
         return 2;
+    // No summary: the counts of a walk cut short would pass for a whole search.
+    if (interrupt.Signal() != 0)
+        InterruptWatch::EndBySignal(interrupt.Signal());
     if (out.Broken())
         return store.Count() > 0 ? 0 : 1;
 

@@ -1,9 +1,10 @@
 #include "desktop/DesktopEntry.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "desktop/ExecLine.h"
+#include "platform/FileKind.h"
 #include "platform/ProgramStart.h"
 
 namespace vorlix {
@@ -43,42 +44,14 @@ std::string Unescaped(const std::string& raw)
     return out;
 }
 
-bool IsFileCode(char c)
-{
-    return c == 'f' || c == 'F' || c == 'u' || c == 'U';
-}
-
-bool HasFileCode(const std::vector<std::string>& args)
-{
-    for (const std::string& a : args)
-        for (size_t i = 0; i + 1 < a.size(); ++i) {
-            if (a[i] != '%')
-                continue;
-            if (IsFileCode(a[i + 1]))
-                return true;
-            ++i; // "%%" hides what follows
-        }
-    return false;
-}
-
-std::string JoinedFiles(const std::vector<std::string>& files)
-{
-    std::string out;
-    for (const std::string& f : files)
-        out += (out.empty() ? "" : " ") + f;
-    return out;
-}
-
 } // namespace
 
 std::optional<DesktopEntry> DesktopEntry::Load(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (ReadSmallFile(file, kDesktopFileLimit, text) != SmallFile::Read)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file);
+    return Parse(text, file);
 }
 
 DesktopEntry DesktopEntry::Parse(const std::string& text, const std::string& file)
@@ -151,107 +124,28 @@ bool DesktopEntry::Launchable() const
 
 std::string DesktopEntry::Program() const
 {
-    const auto args = SplitExec(Value("Exec"));
-    return args && !args->empty() ? FindProgram(args->front()) : std::string();
+    const auto line = ExecLine::Parse(Value("Exec"));
+    return line ? FindProgram(line->Program()) : std::string();
 }
 
-std::optional<std::vector<std::string>> DesktopEntry::Arguments(const std::vector<std::string>& files) const
+std::optional<std::vector<std::string>> DesktopEntry::Arguments(const std::vector<std::string>& files,
+                                                                std::string* refusal) const
 {
-    const auto args = SplitExec(Value("Exec"));
-    if (!args || args->empty())
+    const auto line = ExecLine::Parse(Value("Exec"));
+    ExecLine::Command command;
+    if (line)
+        command = line->Expand(files, Value("Icon"), LocalName(), file_);
+    else
+        command.refusal = "Die Befehlszeile (Exec in " + file_ + ") der Standard-Anwendung ist fehlerhaft.";
+    if (!command.refusal.empty()) {
+        if (refusal)
+            *refusal = command.refusal;
         return std::nullopt;
-    std::vector<std::string> line = ExpandFieldCodes(*args, files, Value("Icon"), LocalName(), file_);
+    }
     const std::string terminal = Terminal();
     if (!terminal.empty())
-        line.insert(line.begin(), {terminal, "-e"});
-    return line;
-}
-
-std::optional<std::vector<std::string>> SplitExec(const std::string& exec)
-{
-    std::vector<std::string> args;
-    std::string current;
-    bool inArg = false;
-    bool quoted = false;
-    for (size_t i = 0; i < exec.size(); ++i) {
-        const char c = exec[i];
-        if (quoted) {
-            if (c == '"') {
-                quoted = false;
-            } else if (c == '\\' && i + 1 < exec.size()
-                       && std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
-                current += exec[++i];
-            } else {
-                current += c;
-            }
-        } else if (c == ' ' || c == '\t' || c == '\n') {
-            if (inArg)
-                args.push_back(std::move(current));
-            current.clear();
-            inArg = false;
-        } else if (c == '"') {
-            quoted = true;
-            inArg = true;
-        } else {
-            current += c;
-            inArg = true;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inArg)
-        args.push_back(std::move(current));
-    return args;
-}
-
-std::vector<std::string> ExpandFieldCodes(const std::vector<std::string>& args, const std::vector<std::string>& files,
-                                          const std::string& icon, const std::string& name,
-                                          const std::string& desktopFile)
-{
-    std::vector<std::string> out;
-    const std::string first = files.empty() ? std::string() : files.front();
-    for (const std::string& a : args) {
-        // Codes that stand alone may become several arguments, or none.
-        if (a == "%F" || a == "%U") {
-            out.insert(out.end(), files.begin(), files.end());
-            continue;
-        }
-        if (a == "%f" || a == "%u") {
-            if (!files.empty())
-                out.push_back(first);
-            continue;
-        }
-        if (a == "%i") {
-            if (!icon.empty()) {
-                out.push_back("--icon");
-                out.push_back(icon);
-            }
-            continue;
-        }
-        std::string expanded;
-        bool onlyCodes = true;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != '%' || i + 1 == a.size()) {
-                expanded += a[i];
-                onlyCodes = false;
-                continue;
-            }
-            switch (a[++i]) {
-            case '%': expanded += '%'; onlyCodes = false; break;
-            case 'f': case 'u': expanded += first; break;
-            case 'F': case 'U': expanded += JoinedFiles(files); break;
-            case 'i': expanded += icon; break;
-            case 'c': expanded += name; break;
-            case 'k': expanded += desktopFile; break;
-            default: break; // deprecated or unknown: removed
-            }
-        }
-        if (!expanded.empty() || !onlyCodes || a.empty())
-            out.push_back(std::move(expanded));
-    }
-    if (!HasFileCode(args))
-        out.insert(out.end(), files.begin(), files.end());
-    return out;
+        command.args.insert(command.args.begin(), {terminal, "-e"});
+    return command.args;
 }
 
 } // namespace vorlix

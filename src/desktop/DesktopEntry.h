@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -6,10 +7,15 @@
 
 namespace vorlix {
 
+// A desktop file or a list of associations larger than this is no configuration
+// file and is not read.
+constexpr size_t kDesktopFileLimit = 1024 * 1024;
+
 // The [Desktop Entry] group of a desktop file, as the desktop-entry rules read it.
 class DesktopEntry {
 public:
-    // nullopt when the file cannot be read.
+    // nullopt when the file cannot be read, or is no regular file (a FIFO, a device)
+    // or larger than kDesktopFileLimit: reading never blocks or grows without end.
     static std::optional<DesktopEntry> Load(const std::string& file);
     // From text, for entries that were never a file; file is what %k gives.
     static DesktopEntry Parse(const std::string& text, const std::string& file);
@@ -27,9 +33,11 @@ public:
     // The program of the Exec line, found in PATH; empty when none.
     std::string Program() const;
     // The command line for opening these files, one argument per element (behind
-    // "x-terminal-emulator -e" for a terminal program); nullopt when the Exec line
-    // is malformed.
-    std::optional<std::vector<std::string>> Arguments(const std::vector<std::string>& files) const;
+    // "x-terminal-emulator -e" for a terminal program), by the rules of ExecLine;
+    // nullopt when the Exec line is malformed or would let a shell read a file name
+    // as a command, with the German reason in refusal.
+    std::optional<std::vector<std::string>> Arguments(const std::vector<std::string>& files,
+                                                      std::string* refusal = nullptr) const;
 
 private:
     // The terminal a Terminal=true entry runs in; empty for others or when none is there.
@@ -38,18 +46,5 @@ private:
     std::string file_;
     std::map<std::string, std::string> values_;
 };
-
-// Splits an Exec value (string escapes already resolved) into its arguments by the
-// quoting rules: blanks separate, double quotes group, and inside them a backslash
-// takes the next of " ` $ \ literally. nullopt for an unterminated quote.
-std::optional<std::vector<std::string>> SplitExec(const std::string& exec);
-
-// Expands the field codes of split Exec arguments for these files: %f %u one file,
-// %F %U every file as its own argument, %i "--icon" and the icon, %c the name, %k
-// the desktop file, %% a percent sign; deprecated codes go. A command without a
-// file code gets the files appended, so that it opens them anyway.
-std::vector<std::string> ExpandFieldCodes(const std::vector<std::string>& args, const std::vector<std::string>& files,
-                                          const std::string& icon, const std::string& name,
-                                          const std::string& desktopFile);
 
 } // namespace vorlix

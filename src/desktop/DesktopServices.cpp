@@ -112,18 +112,18 @@ std::string DesktopServices::DefaultProgram(const std::string& path) const
     return entry ? entry->Program() : std::string();
 }
 
-bool DesktopServices::openWith(const std::string& desktopFile, const std::string& path) const
+bool DesktopServices::openWith(const std::string& desktopFile, const std::string& path, std::string* refusal) const
 {
     const auto entry = desktopFile.empty() ? std::nullopt : DesktopEntry::Load(desktopFile);
     if (!entry)
         return false;
-    const auto args = entry->Arguments({path});
+    const auto args = entry->Arguments({path}, refusal);
     return args && !args->empty() && StartDetached(*args) == 0;
 }
 
-bool DesktopServices::OpenWithDefault(const std::string& path) const
+bool DesktopServices::OpenWithDefault(const std::string& path, std::string* refusal) const
 {
-    return openWith(DefaultApplication(path), path);
+    return openWith(DefaultApplication(path), path, refusal);
 }
 
 bool DesktopServices::StartProgram(const std::string& program, const std::vector<std::string>& args) const

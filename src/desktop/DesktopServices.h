@@ -30,8 +30,9 @@ public:
     // The program of that application's Exec line (full path); empty when none.
     std::string DefaultProgram(const std::string& path) const;
     // Starts the default application with path; false when none is registered or
-    // it does not start.
-    bool OpenWithDefault(const std::string& path) const;
+    // it does not start. refusal, when given, receives the German reason when the
+    // application's command line was refused for putting the name before a shell.
+    bool OpenWithDefault(const std::string& path, std::string* refusal = nullptr) const;
     // Starts program with args, each its own argument; false when it does not start.
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) const;
     // The file selected in the file manager; where none answers, its folder opened
@@ -45,7 +46,7 @@ public:
     int RemoveFile(const std::string& path) const;
 
 private:
-    bool openWith(const std::string& desktopFile, const std::string& path) const;
+    bool openWith(const std::string& desktopFile, const std::string& path, std::string* refusal = nullptr) const;
 
     std::unique_ptr<FileManagerBus> fileManager_;
 };

@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 #include "desktop/DesktopEntry.h"
+#include "platform/FileKind.h"
 #include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
 
 namespace {
+
+// The cache lists every installed application, so it may be larger than one list.
+constexpr size_t kCacheLimit = 8 * kDesktopFileLimit;
 
 std::vector<std::string> SplitList(const std::string& text, char sep)
 {
@@ -50,13 +56,15 @@ std::string Trimmed(const std::string& s)
 }
 
 // The desktop ids that a group of a list file gives any of the type names, in order.
+// A FIFO or a device in the list's place gives none and is not waited for.
 std::vector<std::string> IdsFor(const std::string& file, const std::string& group,
-                                const std::vector<std::string>& typeNames)
+                                const std::vector<std::string>& typeNames, size_t limit = kDesktopFileLimit)
 {
-    std::ifstream in(file, std::ios::binary);
     std::vector<std::string> ids;
-    if (!in)
+    std::string text;
+    if (ReadSmallFile(file, limit, text) != SmallFile::Read)
         return ids;
+    std::istringstream in(std::move(text));
     const std::string header = "[" + group + "]";
     std::string line;
     bool inGroup = false;
@@ -109,13 +117,21 @@ std::string ResolveId(const std::string& dir, const std::string& id)
     return {};
 }
 
-// Without a mimeinfo.cache the folder's desktop files say what they open.
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Without a mimeinfo.cache the folder's desktop files say what they open. A link
+// back to a folder on the way down is not followed: it would never end.
 void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const std::vector<std::string>& typeNames,
-                      std::vector<std::string>& ids)
+                      std::vector<std::string>& ids, std::set<FolderId>& onPath)
 {
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return;
+    struct stat st {};
+    if (::fstat(::dirfd(d), &st) != 0 || !onPath.insert({st.st_dev, st.st_ino}).second) {
+        ::closedir(d);
+        return;
+    }
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(d))
         if (e->d_name[0] != '.')
@@ -125,7 +141,7 @@ void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const s
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
         if (IsFolder(path)) {
-            ScanDesktopFiles(path, prefix + name + "-", typeNames, ids);
+            ScanDesktopFiles(path, prefix + name + "-", typeNames, ids, onPath);
             continue;
         }
         if (name.size() < 8 || name.compare(name.size() - 8, 8, ".desktop") != 0)
@@ -139,15 +155,17 @@ void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const s
                 break;
             }
     }
+    onPath.erase({st.st_dev, st.st_ino});
 }
 
 std::vector<std::string> CachedIds(const std::string& appsDir, const std::vector<std::string>& typeNames)
 {
     const std::string cache = appsDir + "/mimeinfo.cache";
     if (IsFile(cache))
-        return IdsFor(cache, "MIME Cache", typeNames);
+        return IdsFor(cache, "MIME Cache", typeNames, kCacheLimit);
     std::vector<std::string> ids;
-    ScanDesktopFiles(appsDir, "", typeNames, ids);
+    std::set<FolderId> onPath;
+    ScanDesktopFiles(appsDir, "", typeNames, ids, onPath);
     return ids;
 }
 

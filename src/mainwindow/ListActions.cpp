@@ -165,7 +165,9 @@ void ListActions::iOPenStdClick()
     const std::string path = singleSelectedPath();
     if (path.empty() || desktop_->DefaultProgram(path).empty())
         return;
-    desktop_->OpenWithDefault(path);
+    std::string refusal;
+    if (!desktop_->OpenWithDefault(path, &refusal) && !refusal.empty())
+        MsgInfo(QString::fromStdString(refusal));
 }
 
 void ListActions::iLoadMarkwerkClick()

@@ -241,6 +241,46 @@ TEST(VorlixFind, EndsQuietlyOnAClosedPipe)
     EXPECT_EQ(errText, "");
 }
 
+TEST(VorlixFind, AnInterruptEndsTheOutputOnAWholeLineAndTheProcessByTheSignal)
+{
+    TempDir d;
+    // Far more output than the pipe and the program's buffer hold: with the reader
+    // waiting, the program is still writing when the signal comes.
+    const int total = 4000;
+    for (int i = 0; i < total; ++i)
+        d.write("o" + std::to_string(i % 40) + "/" + std::string(120, 'n') + std::to_string(i), "");
+    const struct {
+        int signal;
+        std::vector<std::string> options;
+    } cases[] = {{SIGINT, {}}, {SIGTERM, {"--sort", "name"}}, {SIGINT, {"--threads", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.signal << " " << (c.options.empty() ? "" : c.options[0]));
+        int out[2], err[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        std::vector<std::string> args = c.options;
+        args.push_back(d.path());
+        const pid_t pid = spawn(args, out[1], err[1]);
+        ::close(out[1]);
+        ::close(err[1]);
+        std::string text(100, '\0');
+        const ssize_t n = ::read(out[0], text.data(), text.size());
+        ASSERT_GT(n, 0);
+        text.resize(static_cast<size_t>(n));
+        ::kill(pid, c.signal);
+        text += readAll(out[0]);
+        const std::string errText = readAll(err[0]);
+        ::close(out[0]);
+        ::close(err[0]);
+        EXPECT_EQ(waitStatus(pid), 128 + c.signal);
+        EXPECT_EQ(errText, "") << "no summary of a search cut short";
+        const std::vector<std::string> hits = lines(text);
+        EXPECT_LT(hits.size(), size_t(total));
+        for (const std::string& hit : hits)
+            ASSERT_TRUE(::access(hit.c_str(), F_OK) == 0) << hit;
+    }
+}
+
 TEST(VorlixFind, WhatWasNotSearchedIsCountedShownAndTurnsNothingIntoStatusTwo)
 {
     TempDir d;

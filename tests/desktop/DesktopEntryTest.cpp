@@ -53,9 +53,41 @@ TEST(DesktopEntry, ExecLinesBecomeArgumentsByTheQuotingAndFieldCodeRules)
         {"Exec=leser %d %D %n %N %v %m %f", {"/x"}, Args{"leser", "/x"}},
         {"Exec=leser \"offen %f", {"/x"}, std::nullopt},
         {"Exec=", {"/x"}, std::nullopt},
+        // A quoted code alone, or among characters no shell reads, is the file as it is.
+        {"Exec=leser \"%f\"", {odd}, Args{"leser", odd}},
+        {"Exec=leser \"--datei=%f\"", {"/a b"}, Args{"leser", "--datei=/a b"}},
+        // Inside text a shell reads, each value is one single-quoted word.
+        {R"(Exec=sh -c "echo %f >> log")", {"/t/it's a;b"}, Args{"sh", "-c", R"(echo '/t/it'\''s a;b' >> log)"}},
+        {R"(Exec=sh -c "cat %F | wc -l")", {"/a", "/b c"}, Args{"sh", "-c", "cat '/a' '/b c' | wc -l"}},
+        {R"(Exec=sh -c "x=%f; y=\\$x%u; z=${1:-%f}")", {"/a"}, Args{"sh", "-c", "x='/a'; y=$x'/a'; z=${1:-'/a'}"}},
+        {R"(Exec=sh -c "echo 'ab'%f")", {"/a"}, Args{"sh", "-c", "echo 'ab''/a'"}},
+        {R"(Exec=sh -c "echo %%f %c %k")", {"/a"}, Args{"sh", "-c", "echo %f 'Leser' '/apps/leser.desktop'", "/a"}},
+        {"Exec=sh -c cat<%f", {"/a b"}, Args{"sh", "-c", "cat<'/a b'"}},
+        {"Exec=sh -c %%;%f", {"/a"}, Args{"sh", "-c", "%;'/a'"}},
+        // Where a shell would not take those quotes as quotes, nothing starts.
+        {R"(Exec=sh -c "echo '%f'")", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "echo \\"%f\\"")", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "echo \\`%f\\`")", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "echo \\\\%f")", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "echo \\$%f")", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "echo ok # %f")", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "cat <<E\n%f\nE")", {"/a"}, std::nullopt},
+        {R"x(Exec=sh -c "echo \\$((%f))")x", {"/a"}, std::nullopt},
+        {R"(Exec=sh -c "echo '%%s' %f")", {"/a"}, Args{"sh", "-c", "echo '%s' '/a'"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Expand(c.lines, c.files), c.args) << c.lines;
+}
+
+TEST(DesktopEntry, ARefusedExecLineSaysWhyInGerman)
+{
+    const DesktopEntry e = DesktopEntry::Parse("[Desktop Entry]\nType=Application\nExec=sh -c \"less '%f'\"\n",
+                                               "/apps/leser.desktop");
+    std::string refusal;
+    EXPECT_EQ(e.Arguments({"/x"}, &refusal), std::nullopt);
+    EXPECT_EQ(refusal, "Die Standard-Anwendung wird nicht gestartet: Ihre Befehlszeile (Exec in /apps/leser.desktop) "
+                       "setzt den Dateinamen an eine Stelle, an der eine Shell ihn als Befehl lesen könnte.");
+    EXPECT_TRUE(e.Launchable()) << "the program is there; only this start is refused";
 }
 
 TEST(DesktopEntry, OnlyApplicationsThatCanStartAreLaunchable)

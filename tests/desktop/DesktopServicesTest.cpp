@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "desktop/FilePropertiesDialog.h"
 #include "desktop/MimeApps.h"
 #include "platform/FileDetails.h"
+#include "platform/ProgramStart.h"
 
 namespace fs = std::filesystem;
 using namespace vorlix;
@@ -64,6 +68,22 @@ std::optional<std::string> InfoPath(const std::string& info)
             return std::nullopt;
     return info.substr(head.size(), dateAt - head.size());
 }
+
+// The process's working folder for as long as it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder()
+    {
+        std::error_code ec;
+        fs::current_path(before_, ec);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path before_;
+};
 
 const std::string kDefaults = "[Default Applications]\ntext/plain=";
 const std::string kAdded = "[Added Associations]\ntext/plain=";
@@ -232,6 +252,44 @@ TEST(MimeAppsChain, DefaultApplicationByPrecedenceAssociationAndValidity)
     }
 }
 
+TEST(MimeAppsChain, AFifoADeviceOrAHugeFileInPlaceOfAConfigurationFileIsPassedOver)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } kinds[] = {
+        {"a FIFO no one writes to", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; }},
+        {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a regular file over the limit",
+         [](const std::string& p) {
+             DesktopHome::WriteText(p, "[Desktop Entry]\nType=Application\nExec=sh %f\nMimeType=text/plain;\n"
+                                       "[Default Applications]\ntext/plain=a.desktop\n#"
+                                           + std::string(1024 * 1024, 'x') + "\n");
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        Chain c;
+        c.App("sys1", "a.desktop", "text/plain;");
+        c.App("sys1", "b.desktop", "text/plain;");
+        // The user's list, a desktop file of the user's folder and a system cache.
+        for (const char* folder : {"cfg", "etc", "home/applications", "sys2/applications"})
+            fs::create_directories(c.dir / folder);
+        k.make(c.dir / "cfg/mimeapps.list");
+        k.make(c.dir / "home/applications/sonder.desktop");
+        k.make(c.dir / "sys2/applications/mimeinfo.cache");
+        // Folder links back up the tree must not make the scan endless either.
+        fs::create_directory_symlink(".", c.dir / "home/applications/schleife1");
+        fs::create_directory_symlink("..", c.dir / "home/applications/schleife2");
+        // A list linked from elsewhere is read like the file itself.
+        c.Text("eigene.list", kDefaults + "b.desktop\n");
+        fs::create_symlink(c.dir / "eigene.list", c.dir / "etc/mimeapps.list");
+
+        EXPECT_EQ(c.Default(), "sys1/applications/b.desktop");
+        EXPECT_EQ(MimeApps(c.Folders()).Associated({"text/plain"}).size(), 2u);
+    }
+}
+
 TEST_F(Desktop, OpenWithDefaultStartsTheProgramWithTheFileAsOneArgument)
 {
     RecorderFor("text/plain;");
@@ -262,6 +320,50 @@ TEST_F(Desktop, ProgramOfTheExecLineIsFoundInPath)
     EXPECT_EQ(services.DefaultProgram(a), desk.Recorder());
     ASSERT_TRUE(services.OpenWithDefault(a));
     EXPECT_EQ(desk.NextStart(), (Args{a}));
+}
+
+TEST_F(Desktop, AShellInTheExecLineGetsEachFileNameAsOneWordOfData)
+{
+    // The shell's working folder: whatever a name could make it run would land here.
+    const std::string work = files.mkdir("arbeit");
+    const WorkingFolder inWork(work);
+    const std::string out = files / "ausgabe";
+    RecorderFor("text/plain;", "sh -c \"printf %%s %f > " + out + ".teil && mv " + out + ".teil " + out + "\"");
+    const char* const names[] = {
+        "a; touch pwned; b.txt",
+        "$(touch pwned).txt",
+        "`touch pwned`.txt",
+        "x'; touch pwned; '.txt",
+        "\\'$(touch pwned)\\'.txt",
+        "' & touch pwned & '.txt",
+        "zwei\nzeilen \"$(touch pwned)\" \\.txt",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = files.write(std::string("namen/") + name, "Hallo\n");
+        EXPECT_EQ(services.DefaultProgram(path), FindProgram("sh"));
+        ASSERT_TRUE(services.OpenWithDefault(path));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(ReadWholeFile(out), path);
+        fs::remove(out);
+    }
+    EXPECT_EQ(NamesIn(work), std::set<std::string>{}) << "the shell ran nothing but printf";
+}
+
+TEST_F(Desktop, WhereAShellWouldNotTakeTheQuotesNothingStartsAndTheUserHearsWhy)
+{
+    const std::string out = files / "ausgabe";
+    RecorderFor("text/plain;", "sh -c \"printf %%s '%f' > " + out + "\"");
+    const std::string desktopFile = desk.DataHome() + "/applications/recorder.desktop";
+    const std::string path = files.write("a; touch pwned; b.txt", "Hallo\n");
+    EXPECT_EQ(services.DefaultProgram(path), FindProgram("sh")) << "offered, refused only at the start";
+    std::string refusal;
+    EXPECT_FALSE(services.OpenWithDefault(path, &refusal));
+    EXPECT_NE(refusal.find("(Exec in " + desktopFile + ")"), std::string::npos) << refusal;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(Desktop, StartProgramPassesEachArgumentAsItIs)

@@ -181,6 +181,14 @@ TEST_F(ListActionsTest, OpenWithTheDefaultApplicationByItemAndDoubleClick)
     Parts(*w).iOPenStd->trigger();
     EXPECT_EQ(desk.NextStart(500), std::nullopt);
     EXPECT_TRUE(messages.empty());
+
+    // A command line that would let a shell read the name as a command: nothing starts, and the user hears why.
+    desk.WriteEntry(desk.DataHome(), "recorder.desktop", "sh -c \"" + desk.Recorder() + " '%f'\"", "text/plain;");
+    Select(*w, {0});
+    Parts(*w).iOPenStd->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Die Standard-Anwendung wird nicht gestartet: "))) << messages[0].toStdString();
+    EXPECT_EQ(desk.NextStart(500), std::nullopt);
 }
 
 TEST_F(ListActionsTest, MarkwerkGetsTheFirstTwentyPathsEachAsOneArgument)
