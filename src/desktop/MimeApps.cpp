@@ -289,11 +289,21 @@ std::vector<std::string> MimeApps::Associated(const std::vector<std::string>& ty
     return files;
 }
 
+bool MimeApps::removed(const std::string& id, size_t upToLevel, const std::vector<std::string>& typeNames) const
+{
+    for (size_t level = 0; level <= upToLevel && level < levels_.size(); ++level)
+        for (const ListFile& list : levels_[level].lists)
+            if (list.plain) {
+                const std::vector<std::string> ids = IdsFor(list.path, "Removed Associations", typeNames);
+                if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                    return true;
+            }
+    return false;
+}
+
 std::string MimeApps::DefaultApplication(const std::vector<std::string>& typeNames) const
 {
     const std::vector<Located> candidates = associated(typeNames);
-    if (candidates.empty())
-        return {};
     for (const Level& level : levels_)
         for (const ListFile& list : level.lists)
             for (const std::string& id : IdsFor(list.path, "Default Applications", typeNames)) {
@@ -304,8 +314,14 @@ std::string MimeApps::DefaultApplication(const std::vector<std::string>& typeNam
                                                 [&](const Located& c) { return c.file == where.file; });
                 if (match != candidates.end())
                     return match->file;
+                // A default the user set for a type its desktop file does not name (a
+                // script of their own, say) is still their choice, as other desktop
+                // tools take it; unless an association list removes it.
+                const auto entry = DesktopEntry::Load(where.file);
+                if (entry && entry->Launchable() && !removed(id, where.level, typeNames))
+                    return where.file;
             }
-    return candidates.front().file;
+    return candidates.empty() ? std::string() : candidates.front().file;
 }
 
 } // namespace vorlix

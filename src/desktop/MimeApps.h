@@ -26,8 +26,9 @@ public:
     explicit MimeApps(XdgFolders folders = CurrentXdgFolders());
 
     // The desktop file of the default application for a type, given as its names
-    // (the type and its aliases); empty when no application that can be started
-    // is associated with it.
+    // (the type and its aliases): the first default set that can be started and is
+    // not removed, also where its desktop file does not name the type; else the
+    // most preferred associated application; empty when there is none.
     std::string DefaultApplication(const std::vector<std::string>& typeNames) const;
     // The applications associated with the type, most preferred first.
     std::vector<std::string> Associated(const std::vector<std::string>& typeNames) const;
@@ -50,6 +51,8 @@ private:
 
     bool locate(const std::string& id, Located& where) const;
     std::vector<Located> associated(const std::vector<std::string>& typeNames) const;
+    // Whether a mimeapps.list up to that level removes the id's association with the type.
+    bool removed(const std::string& id, size_t upToLevel, const std::vector<std::string>& typeNames) const;
 
     std::vector<Level> levels_;
 };

@@ -171,13 +171,32 @@ TEST(MimeAppsChain, DefaultApplicationByPrecedenceAssociationAndValidity)
              c.Text("cfg/mimeapps.list", kDefaults + "weg.desktop;c.desktop;\n");
          },
          "sys2/applications/c.desktop"},
-        {"a default not associated with the type is passed over",
+        {"a default whose desktop file does not name the type is still the user's choice",
          [](const Chain& c) {
              c.App("sys1", "bild.desktop", "image/png;");
              c.App("sys1", "text.desktop", "text/plain;");
              c.Text("cfg/mimeapps.list", kDefaults + "bild.desktop\n");
          },
+         "sys1/applications/bild.desktop"},
+        {"... and so is one that names no type at all, alone in the chain",
+         [](const Chain& c) {
+             c.App("home", "skript.desktop", "");
+             c.Text("cfg/mimeapps.list", kDefaults + "skript.desktop\n");
+         },
+         "home/applications/skript.desktop"},
+        {"... but not one whose association the user removed",
+         [](const Chain& c) {
+             c.App("sys1", "bild.desktop", "image/png;");
+             c.App("sys1", "text.desktop", "text/plain;");
+             c.Text("cfg/mimeapps.list", kDefaults + "bild.desktop\n" + kRemoved + "bild.desktop\n");
+         },
          "sys1/applications/text.desktop"},
+        {"... nor one that cannot be started",
+         [](const Chain& c) {
+             c.App("sys1", "bild.desktop", "image/png;", "TryExec=/gibt/es/nicht\n");
+             c.Text("cfg/mimeapps.list", kDefaults + "bild.desktop\n");
+         },
+         ""},
         {"an added association makes a default valid",
          [](const Chain& c) {
              c.App("sys1", "bild.desktop", "image/png;");
