@@ -14,6 +14,7 @@
 
 #include "DesktopHome.h"
 #include "RecordingFileManager.h"
+#include "ScopedMount.h"
 #include "SearchWindow.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/FilePropertiesDialog.h"
@@ -515,6 +516,35 @@ TEST_F(ListActionsTest, ANameTooLongForTheTrashsInfoFileStillGoesToTheTrash)
     const std::set<std::string> trashed = test::NamesIn(home.data() + "/Trash/files");
     ASSERT_EQ(trashed.size(), 1u);
     EXPECT_EQ(ReadWholeFile(home.data() + "/Trash/files/" + *trashed.begin()), "lang");
+}
+
+TEST_F(ListActionsTest, HitsOnOtherMountsGoToTheTrashAtTheTopOfTheirMount)
+{
+    const std::string disk = home.dir().mkdir("disk");
+    const test::ScopedMount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=1m");
+    home.dir().write("quelle/b.txt", "b");
+    const std::string bound = tree.mkdir("gebunden");
+    const test::ScopedMount bind(bound, (home.dir() / "quelle").c_str(), nullptr, MS_BIND, nullptr);
+    if (!tmpfs.Mounted() || !bind.Mounted())
+        GTEST_SKIP() << "no mount may be made here: " << (tmpfs.Mounted() ? bind : tmpfs).Why();
+    home.dir().write("disk/ordner/tief/a.txt", "a");
+    fs::create_symlink(disk + "/ordner", tree / "verweis");
+    auto w = OpenWithActions();
+    SearchSorted(*w);
+    ASSERT_EQ(Paths(*w), (Strings{tree / "verweis/tief/a.txt", bound + "/b.txt"}));
+
+    Parts(*w).iMarkAll->trigger();
+    Parts(*w).iDeleteFile->trigger();
+    EXPECT_EQ(messages, std::vector<QString>{kDeleteQuestion});
+    EXPECT_EQ(w->Store()->Count(), 0);
+    const std::string uid = std::to_string(::getuid());
+    // Through the link: the tmpfs's own trash, the path from its top.
+    const std::string diskTrash = disk + "/.Trash-" + uid;
+    EXPECT_EQ(ReadWholeFile(diskTrash + "/files/a.txt"), "a");
+    EXPECT_NE(ReadWholeFile(diskTrash + "/info/a.txt.trashinfo").find("\nPath=ordner/tief/a.txt\n"), std::string::npos);
+    EXPECT_EQ(test::NamesIn(disk + "/ordner"), std::set<std::string>{"tief"});
+    // The second mount of a folder on the home trash's device: its own top's trash.
+    EXPECT_EQ(ReadWholeFile(bound + "/.Trash-" + uid + "/files/b.txt"), "b");
 }
 
 TEST_F(ListActionsTest, DeleteKeyInTheListWithAnyModifierAndNothingElseSeesIt)

@@ -12,11 +12,11 @@
 #include <optional>
 #include <set>
 #include <sstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "EnvVar.h"
+#include "ScopedMount.h"
 #include "TempDir.h"
 #include "platform/FileDetails.h"
 #include "platform/Trash.h"
@@ -26,6 +26,7 @@ using namespace vorlix;
 using vorlix::test::EnvVar;
 using vorlix::test::NamesIn;
 using vorlix::test::ReadWholeFile;
+using vorlix::test::ScopedMount;
 using vorlix::test::TempDir;
 
 namespace {
@@ -76,33 +77,6 @@ std::string MountPointByTable(const std::string& folder)
     return best;
 }
 
-// A mount of its own inside a temporary folder, gone with this object; not every
-// machine lets a test mount.
-class Mount {
-public:
-    Mount(const std::string& at, const char* source, const char* type, unsigned long flags, const char* options)
-        : at_(at)
-    {
-        mounted_ = ::mount(source, at.c_str(), type, flags, options) == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~Mount()
-    {
-        if (mounted_)
-            ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-
-    bool Mounted() const { return mounted_; }
-    std::string Why() const { return std::strerror(error_); }
-
-private:
-    std::string at_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
 class Trash : public ::testing::Test {
 protected:
     std::string HomeTrash() const { return dir / "data/Trash"; }
@@ -130,7 +104,7 @@ TEST(MountTop, AFolderMountedASecondTimeIsATopOfItsOwn)
     TempDir dir;
     dir.mkdir("quelle/tief");
     const std::string bound = dir.mkdir("gebunden");
-    const Mount bind(bound, (dir / "quelle").c_str(), nullptr, MS_BIND, nullptr);
+    const ScopedMount bind(bound, (dir / "quelle").c_str(), nullptr, MS_BIND, nullptr);
     if (!bind.Mounted())
         GTEST_SKIP() << "no mount may be made here: " << bind.Why();
     // The same device above and below: only the mount shows the top.
@@ -218,7 +192,7 @@ TEST_F(Trash, WhatTheTrashCannotTakeStaysWhereItIsWithTheReason)
 TEST_F(Trash, OnAnotherFileSystemIntoTheTrashAtTheTopOfItsMount)
 {
     const std::string disk = dir.mkdir("disk");
-    const Mount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=1m");
+    const ScopedMount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=1m");
     if (!tmpfs.Mounted())
         GTEST_SKIP() << "no tmpfs may be mounted here: " << tmpfs.Why();
     dir.write("disk/ordner/tief/a.txt", "a");
@@ -241,7 +215,7 @@ TEST_F(Trash, AFolderMountedASecondTimeTrashesIntoItsOwnTop)
 {
     dir.write("quelle/b.txt", "b");
     const std::string bound = dir.mkdir("gebunden");
-    const Mount bind(bound, (dir / "quelle").c_str(), nullptr, MS_BIND, nullptr);
+    const ScopedMount bind(bound, (dir / "quelle").c_str(), nullptr, MS_BIND, nullptr);
     if (!bind.Mounted())
         GTEST_SKIP() << "no mount may be made here: " << bind.Why();
     // The home trash lies on the same device, but no rename crosses mounts.
@@ -253,7 +227,7 @@ TEST_F(Trash, AFolderMountedASecondTimeTrashesIntoItsOwnTop)
 TEST_F(Trash, AMountWithoutRoomOrPlaceForATrashKeepsTheFile)
 {
     const std::string disk = dir.mkdir("disk");
-    const Mount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=64k");
+    const ScopedMount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=64k");
     if (!tmpfs.Mounted())
         GTEST_SKIP() << "no tmpfs may be mounted here: " << tmpfs.Why();
     const std::string file = dir.write("disk/a.txt", "a");
