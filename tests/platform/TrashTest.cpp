@@ -3,6 +3,7 @@
 // for an info file, and trashes that cannot take a file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,9 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <thread>
 #include <unistd.h>
 
 #include "EnvVar.h"
@@ -250,4 +254,50 @@ TEST_F(Trash, AMountWithoutRoomOrPlaceForATrashKeepsTheFile)
     EXPECT_EQ(r.Refusal, TrashRefusal::DiskFull) << std::strerror(r.Error);
     EXPECT_EQ(ReadWholeFile(file), "a");
     EXPECT_EQ(NamesIn(disk + "/.Trash-" + kUid + "/info"), std::set<std::string>{});
+}
+
+TEST_F(Trash, AFileThatAppearsInTheTrashMeanwhileIsNeverReplaced)
+{
+    // A first file makes the home trash, so that its info/ can be watched.
+    ASSERT_TRUE(MoveToTrash(dir.write("vorab.txt", "v")).Taken());
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (watch < 0)
+        GTEST_SKIP() << "no fanotify here: " << std::strerror(errno);
+    const std::string info = HomeTrash() + "/info";
+    ASSERT_EQ(::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, info.c_str()), 0);
+
+    // As the trash opens the info file of its claim, another program puts a file
+    // of the same name into files/; every open is let through.
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        bool planted = false;
+        while (!done) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            alignas(fanotify_event_metadata) char buf[4096];
+            ssize_t n = ::read(watch, buf, sizeof buf);
+            for (auto* ev = reinterpret_cast<fanotify_event_metadata*>(buf); n > 0 && FAN_EVENT_OK(ev, n);
+                 ev = FAN_EVENT_NEXT(ev, n)) {
+                if (!planted && fs::read_symlink("/proc/self/fd/" + std::to_string(ev->fd)).filename() == "a.txt.trashinfo") {
+                    std::ofstream(HomeTrash() + "/files/a.txt") << "fremd";
+                    planted = true;
+                }
+                const fanotify_response allow{ev->fd, FAN_ALLOW};
+                [[maybe_unused]] const ssize_t w = ::write(watch, &allow, sizeof allow);
+                ::close(ev->fd);
+            }
+        }
+    });
+    const std::string file = dir.write("a.txt", "neu");
+    const TrashResult r = MoveToTrash(file);
+    done = true;
+    other.join();
+    ::close(watch);
+
+    EXPECT_TRUE(r.Taken()) << std::strerror(r.Error);
+    EXPECT_EQ(ReadWholeFile(HomeTrash() + "/files/a.txt"), "fremd");
+    EXPECT_EQ(ReadWholeFile(HomeTrash() + "/files/a.txt.2"), "neu");
+    EXPECT_EQ(InfoPath(info + "/a.txt.2.trashinfo"), dir / "a.txt");
+    EXPECT_FALSE(PathExists(info + "/a.txt.trashinfo")) << "the claim that lost is given back";
 }
