@@ -22,6 +22,7 @@
 #include "EnvVar.h"
 #include "ScopedMount.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "platform/FileDetails.h"
 #include "platform/Trash.h"
 
@@ -191,6 +192,30 @@ TEST_F(Trash, WhatTheTrashCannotTakeStaysWhereItIsWithTheReason)
         EXPECT_EQ(ReadWholeFile(path), content);
     }
     EXPECT_EQ(MoveToTrash(dir / "fehlt.txt").Refusal, TrashRefusal::Gone);
+}
+
+TEST_F(Trash, AnInfoFolderTheUserMayNotWriteRefusesWithoutPermission)
+{
+    using vorlix::test::kUnprivilegedId;
+    const std::string home = dir / "data";
+    const std::string trash = HomeTrash();
+    const std::string file = dir.write("eigen/a.txt", "a");
+    for (const std::string& f : {home, trash, trash + "/files", trash + "/info"}) {
+        fs::create_directories(f);
+        ASSERT_EQ(::chown(f.c_str(), kUnprivilegedId, kUnprivilegedId), 0) << f;
+    }
+    for (const std::string& f : {dir / "eigen", file})
+        ASSERT_EQ(::chown(f.c_str(), kUnprivilegedId, kUnprivilegedId), 0) << f;
+    ::chmod((trash + "/info").c_str(), 0500);
+    vorlix::test::OpenToOthers(dir.path());
+
+    std::string why;
+    const std::optional<std::string> refusal = vorlix::test::RunUnprivileged(
+        dir.path(), [&] { return std::to_string(static_cast<int>(MoveToTrash(file).Refusal)); }, why);
+    ASSERT_TRUE(refusal) << why;
+    EXPECT_EQ(*refusal, std::to_string(static_cast<int>(TrashRefusal::NoPermission)));
+    EXPECT_EQ(ReadWholeFile(file), "a");
+    EXPECT_EQ(NamesIn(trash + "/files"), std::set<std::string>{});
 }
 
 TEST_F(Trash, OnAnotherFileSystemIntoTheTrashAtTheTopOfItsMount)
