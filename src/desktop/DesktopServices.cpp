@@ -154,14 +154,16 @@ bool DesktopServices::ShowProperties(const std::string& path, QWidget* owner) co
     return true;
 }
 
-int DesktopServices::RemoveFile(const std::string& path) const
+TrashResult DesktopServices::MoveToTrash(const std::string& path) const
 {
-    const int trashed = MoveToTrash(path);
-    if (trashed == 0 || trashed == ENOENT)
-        return 0;
-    // The delete question warned of this: what no trash takes is gone for good.
-    const int deleted = DeleteForGood(path);
-    return deleted == ENOENT ? 0 : deleted;
+    const TrashResult result = vorlix::MoveToTrash(path);
+    return result.Refusal == TrashRefusal::Gone ? TrashResult{} : result;
+}
+
+int DesktopServices::DeleteForGood(const std::string& path) const
+{
+    const int error = vorlix::DeleteForGood(path);
+    return error == ENOENT ? 0 : error;
 }
 
 } // namespace vorlix

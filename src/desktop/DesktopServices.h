@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Trash.h"
+
 class QWidget;
 
 namespace vorlix {
@@ -41,9 +43,12 @@ public:
     // The file manager's properties of path; where none takes the request, our own
     // properties window (modeless, owned by owner). False when nothing showed.
     bool ShowProperties(const std::string& path, QWidget* owner) const;
-    // Moves the file to the trash; where no trash takes it, deletes it for good.
-    // 0 when the file is gone (also when it was gone already), else the errno.
-    int RemoveFile(const std::string& path) const;
+    // Moves the file to the trash of its file system; never deletes it. A file
+    // gone already counts as taken.
+    TrashResult MoveToTrash(const std::string& path) const;
+    // Deletes the file for good: only after the user has said so for this file.
+    // 0 when it is gone (also when it was gone already), else the errno.
+    int DeleteForGood(const std::string& path) const;
 
 private:
     bool openWith(const std::string& desktopFile, const std::string& path, std::string* refusal = nullptr) const;

@@ -155,11 +155,10 @@ void TMsgBox::reject()
 {
 }
 
-uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons)
+namespace {
+
+uint16_t RunDialog(TMsgBox& box)
 {
-    // Let the window underneath repaint before the modal loop takes over.
-    QCoreApplication::processEvents();
-    TMsgBox box(MsgTitle(kind), text, kind, buttons, QApplication::activeWindow());
     QApplication::beep();
     if (MsgDialogHook) {
         if (const std::optional<uint16_t> answer = MsgDialogHook(box))
@@ -167,6 +166,16 @@ uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons)
     }
     box.exec();
     return box.ModalResult();
+}
+
+} // namespace
+
+uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons)
+{
+    // Let the window underneath repaint before the modal loop takes over.
+    QCoreApplication::processEvents();
+    TMsgBox box(MsgTitle(kind), text, kind, buttons, QApplication::activeWindow());
+    return RunDialog(box);
 }
 
 uint16_t MsgInfo(const QString& text)
@@ -177,6 +186,16 @@ uint16_t MsgInfo(const QString& text)
 bool MsgConfirm(const QString& text)
 {
     return MsgDialog(text, mkConfirmation, mbYes | mbNo) == mrYes;
+}
+
+bool MsgConfirmDefaultNo(const QString& text, const QString& details)
+{
+    QCoreApplication::processEvents();
+    TMsgBox box(MsgTitle(mkConfirmation), text, mkConfirmation, mbYes | mbNo, QApplication::activeWindow());
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    return RunDialog(box) == mrYes;
 }
 
 } // namespace vorlix

@@ -74,6 +74,9 @@ uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons);
 uint16_t MsgInfo(const QString& text);
 // Question answered by Yes (true) or No (false).
 bool MsgConfirm(const QString& text);
+// A question whose safe answer is No: No is the default button, and details (a
+// long list, say) show under the dialog's details button when not empty.
+bool MsgConfirmDefaultNo(const QString& text, const QString& details);
 
 // For tests only: when set, it receives every dialog fully built just before it
 // would be shown. A returned value is taken as the answer and the dialog is not

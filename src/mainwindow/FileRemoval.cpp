@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 
 #include "desktop/DesktopServices.h"
+#include "dialogs/MessageDialogs.h"
 #include "mainwindow/TextBytes.h"
 #include "platform/FileDetails.h"
 
@@ -17,17 +18,69 @@ namespace {
 // Events are handled this often during a run: often enough for the cancel
 // button, rarely enough to cost nothing per file.
 constexpr int kUpdateMs = 40;
+// The question names this many files in its text; the whole list is in its details.
+constexpr size_t kListedInText = 10;
 
-QString FailureText(const std::string& path, int error, int moreFailures)
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString FailureText(const std::string& path, const QString& reason, int moreFailures)
 {
     QString text = QStringLiteral("Die Datei \"") + ShownText(path) + QStringLiteral("\" konnte nicht entfernt werden: ")
-        + QString::fromLocal8Bit(std::strerror(error));
+        + reason;
     if (moreFailures > 0)
         text += QStringLiteral("\n(und ") + QString::number(moreFailures) + QStringLiteral(" weitere Dateien)");
     return text;
 }
 
+QString RefusalLine(const RefusedFile& entry)
+{
+    return ShownText(entry.path) + QStringLiteral(": ") + TrashRefusalText(entry.why);
+}
+
+bool AskDeleteForGood(const std::vector<RefusedFile>& refused)
+{
+    const size_t n = refused.size();
+    QString text = n == 1 ? QStringLiteral("Diese Datei kann nicht in den Papierkorb: endgültig löschen?")
+                          : QStringLiteral("Diese %1 Dateien können nicht in den Papierkorb: endgültig löschen?").arg(n);
+    text += QStringLiteral("\n");
+    for (size_t i = 0; i < n && i < kListedInText; ++i)
+        text += QStringLiteral("\n") + RefusalLine(refused[i]);
+    QString details;
+    if (n > kListedInText) {
+        text += QStringLiteral("\n… und %1 weitere (siehe Details)").arg(n - kListedInText);
+        for (const RefusedFile& entry : refused)
+            details += RefusalLine(entry) + QStringLiteral("\n");
+    }
+    return MsgConfirmDefaultNo(text, details);
+}
+
 } // namespace
+
+QString TrashRefusalText(const TrashResult& result)
+{
+    switch (result.Refusal) {
+    case TrashRefusal::None:
+    case TrashRefusal::Gone: return QString();
+    case TrashRefusal::NoTrash: return QStringLiteral("kein nutzbarer Papierkorb auf diesem Dateisystem");
+    case TrashRefusal::DiskFull: return QStringLiteral("kein Platz mehr auf dem Datenträger");
+    case TrashRefusal::NoPermission: return QStringLiteral("keine Berechtigung");
+    case TrashRefusal::ReadOnly: return QStringLiteral("Dateisystem nur lesbar");
+    case TrashRefusal::PathTooLong: return QStringLiteral("Pfad zu lang");
+    case TrashRefusal::Other: break;
+    }
+    return ErrorText(result.Error);
+}
+
+void FileRemoval::Failures::Add(const std::string& path, const QString& reason)
+{
+    if (count++ == 0) {
+        first = path;
+        firstReason = reason;
+    }
+}
 
 FileRemoval::FileRemoval(const DesktopServices& desktop, QWidget* owner, int progressDelayMs)
     : desktop_(desktop)
@@ -36,7 +89,7 @@ FileRemoval::FileRemoval(const DesktopServices& desktop, QWidget* owner, int pro
 {
 }
 
-bool FileRemoval::Run(const std::vector<std::string>& paths, const std::function<void(const QString&)>& onError)
+bool FileRemoval::moveToTrash(const std::vector<std::string>& paths, std::vector<RefusedFile>& refused)
 {
     const int total = static_cast<int>(paths.size());
     QProgressDialog progress(QStringLiteral("Dateien werden in den Papierkorb verschoben …"),
@@ -50,9 +103,6 @@ bool FileRemoval::Run(const std::vector<std::string>& paths, const std::function
 
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    std::string firstFailure;
-    int firstError = 0;
-    int failures = 0;
     bool cancelled = false;
     for (int i = 0; i < total; ++i) {
         if (i == 0 || sinceUpdate.elapsed() >= kUpdateMs) {
@@ -66,23 +116,46 @@ bool FileRemoval::Run(const std::vector<std::string>& paths, const std::function
             }
         }
         const std::string& path = paths[static_cast<size_t>(i)];
-        if (const int err = desktop_.RemoveFile(path)) {
-            if (failures++ == 0) {
-                firstFailure = path;
-                firstError = err;
-            }
-        }
+        if (const TrashResult r = desktop_.MoveToTrash(path); !r.Taken())
+            refused.push_back({path, r});
     }
     progress.setValue(total);
     progress.close();
-    if (failures > 0 && onError)
-        onError(FailureText(firstFailure, firstError, failures - 1));
-    if (cancelled || failures > 0)
-        return false;
+    return !cancelled;
+}
+
+void FileRemoval::deleteForGood(const std::vector<RefusedFile>& refused, Failures& failures) const
+{
+    for (const RefusedFile& entry : refused)
+        if (const int error = desktop_.DeleteForGood(entry.path))
+            failures.Add(entry.path, ErrorText(error));
+}
+
+RemovalOutcome FileRemoval::Run(const std::vector<std::string>& paths, const std::function<void(const QString&)>& onError)
+{
+    std::vector<RefusedFile> refused;
+    const bool completed = moveToTrash(paths, refused);
+    Failures failures;
+    RemovalOutcome outcome;
+    if (!completed) {
+        // A cancel asks nothing more: what the trash refused so far stays.
+        for (const RefusedFile& entry : refused)
+            failures.Add(entry.path, TrashRefusalText(entry.why));
+    } else if (!refused.empty()) {
+        if (AskDeleteForGood(refused))
+            deleteForGood(refused, failures);
+        else
+            outcome.Kept = static_cast<int>(refused.size());
+    }
+    if (failures.count > 0 && onError)
+        onError(FailureText(failures.first, failures.firstReason, failures.count - 1));
+    if (!completed || failures.count > 0 || outcome.Kept > 0)
+        return outcome;
     for (const std::string& path : paths)
         if (PathExists(path))
-            return false;
-    return true;
+            return outcome;
+    outcome.AllGone = true;
+    return outcome;
 }
 
 } // namespace vorlix

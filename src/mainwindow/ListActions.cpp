@@ -37,6 +37,16 @@ const QString kDeleteQuestion = QStringLiteral("Dateien können nicht immer in d
                                                "\r"
                                                "Sollen die Dateien wirklich gelöscht werden?");
 
+// What the window says of the hits that stayed: how many the user chose to keep
+// when that is all of them, else that deleting failed.
+QString NotDeletedText(int stayed, int kept)
+{
+    if (stayed != kept)
+        return QStringLiteral("Die markierten Dateien konnten nicht gelöscht werden!");
+    return stayed == 1 ? QStringLiteral("1 Datei wurde nicht gelöscht.")
+                       : QString::fromStdString(IntToGroupedStr(stayed)) + QStringLiteral(" Dateien wurden nicht gelöscht.");
+}
+
 } // namespace
 
 ListActions::ListActions(ResultListView& list, HexDumpPanel& hexPanel, std::function<Tmfs*()> store,
@@ -240,9 +250,9 @@ void ListActions::iDeleteFileClick()
     if (hits.empty())
         return;
     FileRemoval removal(*desktop_, &window_, removalProgressDelayMs_);
-    const bool removed = removal.Run(hits.Paths, [this](const QString& text) { FileOp1Error(text); });
+    const RemovalOutcome outcome = removal.Run(hits.Paths, [this](const QString& text) { FileOp1Error(text); });
     list_.clearSelection();
-    if (removed) {
+    if (outcome.AllGone) {
         store->DeleteItems(hits.SelectedIndexes);
         showHitCount();
         return;
@@ -265,7 +275,7 @@ void ListActions::iDeleteFileClick()
     showHitCount();
     list_.SelectRows(stayed);
     if (!stayed.empty())
-        MsgInfo(QStringLiteral("Die markierten Dateien konnten nicht gelöscht werden!"));
+        MsgInfo(NotDeletedText(static_cast<int>(stayed.size()), outcome.Kept));
 }
 
 void ListActions::FileOp1Error(const QString& text)

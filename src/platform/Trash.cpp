@@ -1,24 +1,65 @@
 #include "platform/Trash.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/FileWriting.h"
 #include "platform/PathParts.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
 
 namespace {
 
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+// An extension longer than this is cut with the rest of a name too long.
+constexpr size_t kKeptExtension = 16;
+constexpr int kNameTries = 10000;
+
 struct TrashPlace {
     std::string folder;   // holds files/ and info/
     std::string infoPath; // the Path value: absolute, or relative to the mount's top
 };
+
+TrashResult Refused(TrashRefusal refusal, int error)
+{
+    return {refusal, error};
+}
+
+TrashResult RefusalOf(int error)
+{
+    switch (error) {
+    case 0: return {};
+    case ENOENT: return Refused(TrashRefusal::Gone, error);
+    case ENOSPC:
+    case EDQUOT: return Refused(TrashRefusal::DiskFull, error);
+    case EACCES:
+    case EPERM: return Refused(TrashRefusal::NoPermission, error);
+    case EROFS: return Refused(TrashRefusal::ReadOnly, error);
+    case ENAMETOOLONG: return Refused(TrashRefusal::PathTooLong, error);
+    case EXDEV: return Refused(TrashRefusal::NoTrash, error);
+    default: return Refused(TrashRefusal::Other, error);
+    }
+}
+
+// A trash folder that cannot be made: for want of room or a writable file
+// system, else because none may be there.
+TrashResult FolderRefusal(int error)
+{
+    if (error == ENOSPC || error == EDQUOT || error == EROFS)
+        return RefusalOf(error);
+    return Refused(TrashRefusal::NoTrash, error);
+}
 
 // The device of the nearest folder on the way to path that exists already.
 bool DeviceOfNearest(std::string path, dev_t& dev)
@@ -33,68 +74,84 @@ bool DeviceOfNearest(std::string path, dev_t& dev)
     return true;
 }
 
-bool MakePrivateFolder(const std::string& path)
+// 0 or the errno; a folder there already counts, a file or a link does not.
+int MakePrivateFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) == 0)
-        return true;
+        return 0;
+    const int error = errno;
     struct stat st {};
-    return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (error == EEXIST && ::lstat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return error;
 }
 
-bool MakeTrashFolders(const std::string& folder)
+int MakeTrashFolders(const std::string& folder)
 {
-    return MakePrivateFolder(folder) && MakePrivateFolder(folder + "/files") && MakePrivateFolder(folder + "/info");
+    for (const std::string& f : {folder, folder + "/files", folder + "/info"})
+        if (const int error = MakePrivateFolder(f))
+            return error;
+    return 0;
 }
 
 // A trash folder the user may use: a real folder (no link) of their own.
-bool OwnFolder(const std::string& path)
+int MakeOwnTrashFolders(const std::string& folder)
 {
+    if (const int error = MakeTrashFolders(folder))
+        return error;
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    const bool own = ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    return own ? 0 : EPERM;
 }
 
-std::string MountTop(const std::string& folder, dev_t dev)
+bool IsMountRoot(const std::string& folder)
 {
-    std::string top = folder;
-    while (top != "/") {
-        const std::string parent = ParentFolderOf(top);
-        struct stat st {};
-        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != dev)
-            break;
-        top = parent;
-    }
-    return top;
+    if (folder == "/")
+        return true;
+    struct statx here {};
+    if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &here) != 0)
+        return true;
+    // The system knows its mounts from Linux 5.8 on, also a mount of a folder of
+    // the same file system; before, only a change of device shows one.
+    if (here.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (here.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat above {};
+    return ::stat(ParentFolderOf(folder).c_str(), &above) != 0 || above.st_dev != makedev(here.stx_dev_major, here.stx_dev_minor);
 }
 
-bool TopTrash(const std::string& path, dev_t dev, TrashPlace& place)
+// The path with the folders on its way resolved, its last part kept as it is:
+// a link is trashed itself, in the folder it lies in. Empty on failure (errno set).
+std::string RealEntryPath(const std::string& path)
 {
-    const std::string top = MountTop(ParentFolderOf(path), dev);
+    const std::unique_ptr<char, decltype(&std::free)> folder(::realpath(ParentFolderOf(path).c_str(), nullptr), &std::free);
+    if (!folder)
+        return {};
+    const std::string real = folder.get();
+    return (real == "/" ? std::string() : real) + "/" + std::string(NamePart(path));
+}
+
+int PrepareTopTrash(const std::string& top, TrashPlace& place)
+{
     const std::string uid = std::to_string(::getuid());
     const std::string base = top == "/" ? std::string() : top;
-    place.infoPath = path.substr(base.size() + 1);
-
     // An administrator's shared .Trash counts only when it is a sticky folder, not a link.
     struct stat st {};
     const std::string shared = base + "/.Trash";
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         place.folder = shared + "/" + uid;
-        if (MakeTrashFolders(place.folder) && OwnFolder(place.folder))
-            return true;
+        if (MakeOwnTrashFolders(place.folder) == 0)
+            return 0;
     }
     place.folder = base + "/.Trash-" + uid;
-    return MakeTrashFolders(place.folder) && OwnFolder(place.folder);
+    return MakeOwnTrashFolders(place.folder);
 }
 
-bool FindTrash(const std::string& path, dev_t fileDev, TrashPlace& place)
+int PrepareHomeTrash(TrashPlace& place)
 {
-    const std::string home = HomeTrashFolder();
-    dev_t homeDev = 0;
-    if (DeviceOfNearest(home, homeDev) && homeDev == fileDev) {
-        place.folder = home;
-        place.infoPath = path;
-        return CreateFolderOf(home + "/files") && MakeTrashFolders(home);
-    }
-    return TopTrash(path, fileDev, place);
+    place.folder = HomeTrashFolder();
+    if (!CreateFolderOf(place.folder + "/files"))
+        return errno ? errno : EIO;
+    return MakeTrashFolders(place.folder);
 }
 
 // Bytes other than the unreserved ones of a URL and "/" as %XX.
@@ -126,31 +183,85 @@ std::string DeletionDate()
     return buf;
 }
 
-// Claims a name in the trash by creating its info file; the first free one of
-// name, name.2, name.3, ...
-int ClaimName(const TrashPlace& place, const std::string& name, const std::string& info, std::string& claimed)
+// The longest name in files/ whose info file still fits the file system.
+size_t LongestTrashName(const std::string& folder)
 {
-    for (int n = 1; n < 10000; ++n) {
-        claimed = n == 1 ? name : name + "." + std::to_string(n);
+    const long max = ::pathconf((folder + "/info").c_str(), _PC_NAME_MAX);
+    const size_t nameMax = max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+    return nameMax > kInfoSuffix.size() + 16 ? nameMax - kInfoSuffix.size() : 16;
+}
+
+// Try n of the name in files/: name, name.2, name.3, ... A name too long for its
+// info file is cut at a character, its extension kept; trash clients restore by
+// the info file's Path, never by this name.
+std::string TrashName(std::string_view name, int n, size_t longest)
+{
+    const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+    if (name.size() + suffix.size() <= longest)
+        return std::string(name) + suffix;
+    const size_t dot = name.rfind('.');
+    const bool keepExtension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= kKeptExtension;
+    const std::string_view extension = keepExtension ? name.substr(dot) : std::string_view();
+    size_t cut = longest - suffix.size() - extension.size();
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(name.substr(0, cut)) + std::string(extension) + suffix;
+}
+
+// Creates the info file of name, never over one that exists; 0 or the errno.
+int WriteInfoFile(const std::string& infoFile, const std::string& info)
+{
+    const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int error = WriteAll(fd, info) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error)
+        ::unlink(infoFile.c_str());
+    return error;
+}
+
+// Claims a free name by its info file first, as the trash asks, then moves the
+// file in without replacing what another program put there meanwhile.
+TrashResult MoveInto(const TrashPlace& place, const std::string& path)
+{
+    const std::string info = "[Trash Info]\nPath=" + EscapedPath(place.infoPath) + "\nDeletionDate=" + DeletionDate() + "\n";
+    const size_t longest = LongestTrashName(place.folder);
+    const std::string_view name = NamePart(path);
+    for (int n = 1; n < kNameTries; ++n) {
+        const std::string claimed = TrashName(name, n, longest);
+        const std::string target = place.folder + "/files/" + claimed;
         struct stat st {};
-        if (::lstat((place.folder + "/files/" + claimed).c_str(), &st) == 0)
+        if (::lstat(target.c_str(), &st) == 0)
             continue;
-        const std::string infoFile = place.folder + "/info/" + claimed + ".trashinfo";
-        const int fd = ::open(infoFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return errno;
-        }
-        const bool written = WriteAll(fd, info);
-        if (::close(fd) != 0 || !written) {
-            const int err = errno ? errno : EIO;
-            ::unlink(infoFile.c_str());
-            return err;
-        }
-        return 0;
+        const std::string infoFile = place.folder + "/info/" + claimed + std::string(kInfoSuffix);
+        const int claimError = WriteInfoFile(infoFile, info);
+        if (claimError == EEXIST)
+            continue;
+        if (claimError)
+            return RefusalOf(claimError);
+        const int moveError = RenameNoReplace(path, target);
+        if (moveError == 0)
+            return {};
+        ::unlink(infoFile.c_str());
+        if (moveError != EEXIST)
+            return RefusalOf(moveError);
     }
-    return EEXIST;
+    return Refused(TrashRefusal::Other, EEXIST);
+}
+
+TrashResult MoveIntoTopTrash(const std::string& path)
+{
+    const std::string real = RealEntryPath(path);
+    if (real.empty())
+        return RefusalOf(errno);
+    const std::string top = MountTopOf(ParentFolderOf(real));
+    TrashPlace place;
+    if (const int error = PrepareTopTrash(top, place))
+        return FolderRefusal(error);
+    place.infoPath = real.substr(top == "/" ? 1 : top.size() + 1);
+    return MoveInto(place, path);
 }
 
 } // namespace
@@ -160,27 +271,33 @@ std::string HomeTrashFolder()
     return XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/Trash";
 }
 
-int MoveToTrash(const std::string& path)
+std::string MountTopOf(const std::string& folder)
+{
+    std::string top = folder;
+    while (!IsMountRoot(top))
+        top = ParentFolderOf(top);
+    return top;
+}
+
+TrashResult MoveToTrash(const std::string& path)
 {
     if (path.empty() || path[0] != '/')
-        return EINVAL;
+        return RefusalOf(EINVAL);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        return errno;
-    TrashPlace place;
-    if (!FindTrash(path, st.st_dev, place))
-        return EXDEV;
-    const std::string name(NamePart(path));
-    const std::string info = "[Trash Info]\nPath=" + EscapedPath(place.infoPath) + "\nDeletionDate=" + DeletionDate() + "\n";
-    std::string claimed;
-    if (const int err = ClaimName(place, name, info, claimed))
-        return err;
-    if (::rename(path.c_str(), (place.folder + "/files/" + claimed).c_str()) != 0) {
-        const int err = errno;
-        ::unlink((place.folder + "/info/" + claimed + ".trashinfo").c_str());
-        return err;
+        return RefusalOf(errno);
+    dev_t homeDev = 0;
+    if (DeviceOfNearest(HomeTrashFolder(), homeDev) && homeDev == st.st_dev) {
+        TrashPlace place;
+        if (const int error = PrepareHomeTrash(place))
+            return FolderRefusal(error);
+        place.infoPath = path;
+        const TrashResult home = MoveInto(place, path);
+        // The same file system mounted twice: its own mount's trash takes it.
+        if (home.Error != EXDEV)
+            return home;
     }
-    return 0;
+    return MoveIntoTopTrash(path);
 }
 
 int DeleteForGood(const std::string& path)

@@ -476,7 +476,7 @@ TEST(PropertiesWindow, SizeInBytesGroupedWithARoundedUnit)
         EXPECT_EQ(SizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
 }
 
-TEST_F(Desktop, RemoveFileMovesItIntoTheHomeTrashByteForByte)
+TEST_F(Desktop, MoveToTrashPutsItIntoTheHomeTrashByteForByte)
 {
     const std::string trash = home.data() + "/Trash";
     const std::string first = files.write("eins/Notiz 1.txt", "erste");
@@ -487,7 +487,7 @@ TEST_F(Desktop, RemoveFileMovesItIntoTheHomeTrashByteForByte)
     fs::create_symlink(target, link);
 
     for (const std::string& path : {first, second, odd, link})
-        EXPECT_EQ(services.RemoveFile(path), 0) << path;
+        EXPECT_TRUE(services.MoveToTrash(path).Taken()) << path;
     for (const std::string& path : {first, second, odd, link})
         EXPECT_FALSE(PathExists(path)) << path;
     EXPECT_EQ(ReadWholeFile(target), "ziel") << "a link goes, its target stays";
@@ -513,21 +513,27 @@ TEST_F(Desktop, RemoveFileMovesItIntoTheHomeTrashByteForByte)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // Already gone counts as gone.
-    EXPECT_EQ(services.RemoveFile(first), 0);
+    EXPECT_TRUE(services.MoveToTrash(first).Taken());
+    EXPECT_EQ(services.DeleteForGood(first), 0);
 }
 
-TEST_F(Desktop, WhatNoTrashTakesIsDeletedForGoodAndWhatCannotGoIsReported)
+TEST_F(Desktop, WhatNoTrashTakesStaysUntilItIsDeletedForGood)
 {
     // A file where the trash folder should be: the home trash cannot take anything.
     DesktopHome::WriteText(home.data() + "/Trash", "kein Ordner");
     const std::string file = files.write("a.txt", "a");
-    EXPECT_EQ(services.RemoveFile(file), 0);
-    EXPECT_FALSE(PathExists(file));
+    const TrashResult refused = services.MoveToTrash(file);
+    EXPECT_EQ(refused.Refusal, TrashRefusal::NoTrash);
+    EXPECT_EQ(ReadWholeFile(file), "a");
     EXPECT_EQ(ReadWholeFile(home.data() + "/Trash"), "kein Ordner");
+    // Only when asked for.
+    EXPECT_EQ(services.DeleteForGood(file), 0);
+    EXPECT_FALSE(PathExists(file));
 
     // A file of the kernel's: no trash on its file system, and no deleting it either.
     const std::string kernelFile = "/proc/sys/kernel/hostname";
     ASSERT_TRUE(PathExists(kernelFile));
-    EXPECT_NE(services.RemoveFile(kernelFile), 0);
+    EXPECT_FALSE(services.MoveToTrash(kernelFile).Taken());
+    EXPECT_NE(services.DeleteForGood(kernelFile), 0);
     EXPECT_TRUE(PathExists(kernelFile));
 }

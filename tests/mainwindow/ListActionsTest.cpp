@@ -9,15 +9,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include "DesktopHome.h"
 #include "RecordingFileManager.h"
+#include "ScopedMount.h"
 #include "SearchWindow.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/FilePropertiesDialog.h"
 #include "dialogs/SaveListDialog.h"
 #include "mainwindow/ListActions.h"
+#include "mainwindow/TextBytes.h"
 #include "platform/FileDetails.h"
 #include "common/Formatting.h"
 #include "search/myFFRecr.h"
@@ -414,15 +417,142 @@ TEST_F(ListActionsTest, DeleteFailureKeepsAndSelectsTheHitsWhoseFilesStay)
 
     Parts(*w).iMarkAll->trigger();
     Parts(*w).iDeleteFile->trigger();
-    ASSERT_EQ(messages.size(), 3u);
+    // Asked once more for the file no trash takes; "Ja" and it still cannot go.
+    ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0], kDeleteQuestion);
-    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Die Datei \"/proc/sys/kernel/hostname\" konnte nicht entfernt werden: ")))
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Diese Datei kann nicht in den Papierkorb: endgültig löschen?")))
         << messages[1].toStdString();
-    EXPECT_EQ(messages[2], kNotDeleted);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("\n/proc/sys/kernel/hostname: "))) << messages[1].toStdString();
+    EXPECT_TRUE(messages[2].startsWith(QStringLiteral("Die Datei \"/proc/sys/kernel/hostname\" konnte nicht entfernt werden: ")))
+        << messages[2].toStdString();
+    EXPECT_EQ(messages[3], kNotDeleted);
     EXPECT_EQ(Paths(*w), Strings{"/proc/sys/kernel/hostname"});
     EXPECT_EQ(Selected(*w), std::vector<int>{0});
     EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1"));
     EXPECT_FALSE(PathExists(tree / "a.txt"));
+}
+
+TEST_F(ListActionsTest, WhatTheTrashCannotTakeIsDeletedForGoodOnlyAfterASecondYes)
+{
+    // A plain file where the trash's info/ should be: the trash takes nothing.
+    test::DesktopHome::WriteText(home.data() + "/Trash/info", "kein Ordner");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        tree.write(name, "x");
+    auto w = OpenWithActions();
+    SearchSorted(*w);
+    struct Question {
+        QString text, details;
+        bool noIsDefault = false;
+    };
+    std::vector<Question> questions;
+    uint16_t second = mrNo;
+    MsgDialogHook = [&](TMsgBox& box) -> std::optional<uint16_t> {
+        messages.push_back(box.text());
+        if (!box.ButtonFor(mbYes))
+            return uint16_t{mrOk};
+        questions.push_back({box.text(), box.detailedText(), box.defaultButton() == box.ButtonFor(mbNo)});
+        return questions.size() == 1 ? uint16_t{mrYes} : second;
+    };
+    const QString reason = QStringLiteral(": kein nutzbarer Papierkorb auf diesem Dateisystem");
+
+    Select(*w, {0, 2});
+    Parts(*w).iDeleteFile->trigger();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].text, QStringLiteral("Diese 2 Dateien können nicht in den Papierkorb: endgültig löschen?\n\n")
+                                     + ShownText(tree / "a.txt") + reason + QStringLiteral("\n") + ShownText(tree / "c.txt")
+                                     + reason);
+    EXPECT_TRUE(questions[1].noIsDefault);
+    // "Nein": the files and their hits stay, marked, and the window says how many.
+    EXPECT_EQ(messages.back(), QStringLiteral("2 Dateien wurden nicht gelöscht."));
+    EXPECT_EQ(ReadWholeFile(tree / "a.txt"), "x");
+    EXPECT_EQ(ReadWholeFile(tree / "c.txt"), "x");
+    EXPECT_EQ(Paths(*w), (Strings{tree / "a.txt", tree / "b.txt", tree / "c.txt"}));
+    EXPECT_EQ(Selected(*w), (std::vector<int>{0, 2}));
+
+    // "Ja": gone for good, and their hits leave the list.
+    questions.clear();
+    messages.clear();
+    second = mrYes;
+    Parts(*w).iDeleteFile->trigger();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(PathExists(tree / "a.txt"));
+    EXPECT_FALSE(PathExists(tree / "c.txt"));
+    EXPECT_EQ(Paths(*w), Strings{tree / "b.txt"});
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1"));
+}
+
+TEST_F(ListActionsTest, ManyRefusedFilesAreListedInFullInTheDetails)
+{
+    test::DesktopHome::WriteText(home.data() + "/Trash/info", "kein Ordner");
+    for (int i = 0; i < 12; ++i)
+        tree.write("f" + std::to_string(10 + i), "x");
+    auto w = OpenWithActions();
+    SearchSorted(*w);
+    QString text, details;
+    MsgDialogHook = [&](TMsgBox& box) -> std::optional<uint16_t> {
+        if (box.text().startsWith(QStringLiteral("Diese "))) {
+            text = box.text();
+            details = box.detailedText();
+            return uint16_t{mrNo};
+        }
+        return box.ButtonFor(mbYes) ? uint16_t{mrYes} : uint16_t{mrOk};
+    };
+    Parts(*w).iMarkAll->trigger();
+    Parts(*w).iDeleteFile->trigger();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Diese 12 Dateien können nicht in den Papierkorb")));
+    EXPECT_TRUE(text.contains(ShownText(tree / "f19"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(ShownText(tree / "f20"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("… und 2 weitere (siehe Details)"))) << text.toStdString();
+    EXPECT_EQ(details.count(QStringLiteral("kein nutzbarer Papierkorb")), 12);
+    EXPECT_TRUE(details.contains(ShownText(tree / "f21")));
+    EXPECT_EQ(w->Store()->Count(), 12);
+}
+
+TEST_F(ListActionsTest, ANameTooLongForTheTrashsInfoFileStillGoesToTheTrash)
+{
+    std::string name(246, 'n');
+    name += ".txt";
+    tree.write(name, "lang");
+    auto w = OpenWithActions();
+    Search(*w);
+    Parts(*w).iMarkAll->trigger();
+    Parts(*w).iDeleteFile->trigger();
+    EXPECT_EQ(messages, std::vector<QString>{kDeleteQuestion});
+    EXPECT_EQ(w->Store()->Count(), 0);
+    EXPECT_FALSE(PathExists(tree / name));
+    const std::set<std::string> trashed = test::NamesIn(home.data() + "/Trash/files");
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(home.data() + "/Trash/files/" + *trashed.begin()), "lang");
+}
+
+TEST_F(ListActionsTest, HitsOnOtherMountsGoToTheTrashAtTheTopOfTheirMount)
+{
+    const std::string disk = home.dir().mkdir("disk");
+    const test::ScopedMount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=1m");
+    home.dir().write("quelle/b.txt", "b");
+    const std::string bound = tree.mkdir("gebunden");
+    const test::ScopedMount bind(bound, (home.dir() / "quelle").c_str(), nullptr, MS_BIND, nullptr);
+    if (!tmpfs.Mounted() || !bind.Mounted())
+        GTEST_SKIP() << "no mount may be made here: " << (tmpfs.Mounted() ? bind : tmpfs).Why();
+    home.dir().write("disk/ordner/tief/a.txt", "a");
+    fs::create_symlink(disk + "/ordner", tree / "verweis");
+    auto w = OpenWithActions();
+    SearchSorted(*w);
+    ASSERT_EQ(Paths(*w), (Strings{tree / "verweis/tief/a.txt", bound + "/b.txt"}));
+
+    Parts(*w).iMarkAll->trigger();
+    Parts(*w).iDeleteFile->trigger();
+    EXPECT_EQ(messages, std::vector<QString>{kDeleteQuestion});
+    EXPECT_EQ(w->Store()->Count(), 0);
+    const std::string uid = std::to_string(::getuid());
+    // Through the link: the tmpfs's own trash, the path from its top.
+    const std::string diskTrash = disk + "/.Trash-" + uid;
+    EXPECT_EQ(ReadWholeFile(diskTrash + "/files/a.txt"), "a");
+    EXPECT_NE(ReadWholeFile(diskTrash + "/info/a.txt.trashinfo").find("\nPath=ordner/tief/a.txt\n"), std::string::npos);
+    EXPECT_EQ(test::NamesIn(disk + "/ordner"), std::set<std::string>{"tief"});
+    // The second mount of a folder on the home trash's device: its own top's trash.
+    EXPECT_EQ(ReadWholeFile(bound + "/.Trash-" + uid + "/files/b.txt"), "b");
 }
 
 TEST_F(ListActionsTest, DeleteKeyInTheListWithAnyModifierAndNothingElseSeesIt)
