@@ -155,9 +155,7 @@ void TMsgBox::reject()
 {
 }
 
-namespace {
-
-uint16_t RunDialog(TMsgBox& box)
+uint16_t ShowMsgBox(TMsgBox& box)
 {
     QApplication::beep();
     if (MsgDialogHook) {
@@ -168,14 +166,12 @@ uint16_t RunDialog(TMsgBox& box)
     return box.ModalResult();
 }
 
-} // namespace
-
 uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons)
 {
     // Let the window underneath repaint before the modal loop takes over.
     QCoreApplication::processEvents();
     TMsgBox box(MsgTitle(kind), text, kind, buttons, QApplication::activeWindow());
-    return RunDialog(box);
+    return ShowMsgBox(box);
 }
 
 uint16_t MsgInfo(const QString& text)
@@ -195,7 +191,7 @@ bool MsgConfirmDefaultNo(const QString& text, const QString& details)
     box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
     if (!details.isEmpty())
         box.setDetailedText(details);
-    return RunDialog(box) == mrYes;
+    return ShowMsgBox(box) == mrYes;
 }
 
 } // namespace vorlix

@@ -68,6 +68,9 @@ public slots:
 // Window title that belongs to a kind.
 QString MsgTitle(TMsgKind kind);
 
+// Shows a box built by the caller (own captions, default button) as every message
+// is shown: with a beep, through the test hook; returns the modal result.
+uint16_t ShowMsgBox(TMsgBox& box);
 // Shows Text as a modal dialog of Kind with the buttons of the set; returns the modal result.
 uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons);
 // Information with an OK button.

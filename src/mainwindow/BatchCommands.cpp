@@ -63,16 +63,9 @@ std::optional<bool> AskReplaceExisting(size_t count, bool oneFolder)
     box.ButtonFor(mbCancel)->setText(QStringLiteral("Abbrechen"));
     // Enter keeps the user's files.
     box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
-    QApplication::beep();
-    std::optional<uint16_t> answer;
-    if (MsgDialogHook)
-        answer = MsgDialogHook(box);
-    if (!answer) {
-        box.exec();
-        answer = box.ModalResult();
-    }
-    if (*answer == mrYes || *answer == mrNo)
-        return *answer == mrYes;
+    const uint16_t answer = ShowMsgBox(box);
+    if (answer == mrYes || answer == mrNo)
+        return answer == mrYes;
     return std::nullopt;
 }
 
