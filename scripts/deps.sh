@@ -1,19 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing;
-# arguments name further packages (scripts/package.sh adds its tools).
+# Installs the Debian packages that the named purposes need, when they are missing:
+#   run      build Vorlix and start it
+#   test     build with the tests and benchmarks, and run the tests
+#   package  build the Debian package
+# As root it installs them with apt-get; otherwise it names them and fails.
 set -euo pipefail
-PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-translations-l10n xvfb xauth libicu-dev
-          libgtest-dev libbenchmark-dev
-          librsvg2-bin groff-base desktop-file-utils appstream "$@")
+
+# Compiler, CMake and the libraries; rsvg-convert renders the icons at build time.
+BUILD=(cmake g++ ninja-build pkg-config qt6-base-dev libicu-dev librsvg2-bin)
+# Qt's own texts in German (edit menus, dialog buttons).
+RUN=(qt6-translations-l10n)
+# GoogleTest and Google Benchmark; the checks of the installed files (manual pages,
+# desktop entry, AppStream data) and lintian on the package made of the tested build.
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream lintian)
+# dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
+PACKAGE=(dpkg-dev file)
+
+wanted=()
+for purpose in "$@"; do
+    case "$purpose" in
+        run) wanted+=("${BUILD[@]}" "${RUN[@]}") ;;
+        test) wanted+=("${BUILD[@]}" "${RUN[@]}" "${TEST[@]}" "${PACKAGE[@]}") ;;
+        package) wanted+=("${BUILD[@]}" "${PACKAGE[@]}") ;;
+        *) echo "deps.sh: unbekannter Zweck: $purpose (run, test oder package)" >&2; exit 2 ;;
+    esac
+done
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Each package once, in the order first named.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk 'NF && !seen[$0]++')
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "== Pakete: alle vorhanden ($*)"
+    exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "Bitte zuerst installieren (als root): apt-get install ${missing[*]}" >&2
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "== Paketlisten holen (apt-get update)"
+apt-get update
+echo "== ${#missing[@]} Pakete installieren: ${missing[*]}"
+apt-get install -y --no-install-recommends "${missing[@]}"

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-tsan}
-bash scripts/build.sh -DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_TSAN=ON
+export BUILD_DIR
+bash scripts/build.sh test -DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_TSAN=ON
+echo "== Tests mit ThreadSanitizer (ctest)"
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
 cd "$BUILD_DIR"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -237,7 +238,25 @@ void ResultListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Keyboards without a Menu key reach the popup this way.
+    if (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) {
+        openMenuFromKeyboard();
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+void ResultListView::openMenuFromKeyboard()
+{
+    // The position is the viewport's, as for a right click; below the current row's
+    // start when it is in view, else the top left corner.
+    QPoint at(0, 0);
+    const QRect row = visualRect(currentIndex());
+    if (row.isValid() && viewport()->rect().intersects(row))
+        at = QPoint(std::max(row.left(), 0) + row.height(), row.bottom());
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at), QApplication::keyboardModifiers());
+    QApplication::sendEvent(this, &menu);
 }
 
 QByteArray ResultListView::FileUrl(const std::string& path)
@@ -289,22 +308,51 @@ bool ResultListView::IsOwnHitsDrag(const QMimeData* data)
 void ResultListView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    pressedOnSelected_ = event->button() == Qt::LeftButton && index.isValid() && selectionModel()
+    // Shift and Ctrl clicks change the selection at once, as ever.
+    pressedOnSelected_ = event->button() == Qt::LeftButton
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && index.isValid() && selectionModel()
         && selectionModel()->isRowSelected(index.row(), QModelIndex());
+    draggedSincePress_ = false;
     pressedAt_ = event->position().toPoint();
+    // The list leaves the selection alone when the pressed row is already selected;
+    // its release selects that row alone.
     QTableView::mousePressEvent(event);
 }
 
 void ResultListView::mouseMoveEvent(QMouseEvent* event)
 {
-    // Only copies are offered: a drop never moves a hit's file away.
-    if (pressedOnSelected_ && (event->buttons() & Qt::LeftButton)
-        && (event->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    // A drag may end before the button comes up; until then moving selects nothing.
+    if (draggedSincePress_ && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    if (pressedOnSelected_ && (event->buttons() & Qt::LeftButton)) {
+        // Below the drag distance the list would select by dragging from the pressed
+        // row, and a slow mouse would drag that row alone.
+        if ((event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+            event->accept();
+            return;
+        }
         pressedOnSelected_ = false;
+        draggedSincePress_ = true;
+        // Only copies are offered: a drop never moves a hit's file away.
         startDrag(Qt::CopyAction);
+        setState(NoState);
         return;
     }
     QTableView::mouseMoveEvent(event);
+}
+
+void ResultListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    pressedOnSelected_ = false;
+    // The button coming up after a drag leaves the dragged selection as it is.
+    if (draggedSincePress_) {
+        draggedSincePress_ = false;
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
 }
 
 void ResultListView::startDrag(Qt::DropActions supportedActions)

@@ -14,7 +14,7 @@ class ResultListModel;
 // The result list: whole rows, several at a time. Typing finds a row by the start
 // of its name, Ctrl+A (Ctrl alone) selects every row, Esc clears the selection, a
 // click on a column header sorts the hits. Home and End (also with Ctrl) select the
-// first and last row; Tab leaves the list.
+// first and last row; Tab leaves the list; Shift+F10 opens the popup.
 class ResultListView : public QTableView {
     Q_OBJECT
 public:
@@ -55,15 +55,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
-    // A press on a selected row and a move start a drag of the selected hits.
+    // A press on a selected row keeps the selection, and a move past the drag
+    // distance drags all selected hits; a release without a drag selects that row.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     // The row becomes current and the only selected one, and the anchor of the
     // next Shift selection, as a click would make it.
     void selectAsAnchor(const QModelIndex& index);
+    // Shift+F10 opens the popup as the Menu key does, at the current row.
+    void openMenuFromKeyboard();
     void keepCaptionsWhole();
 
     ResultListModel* model_ = nullptr;
@@ -74,6 +78,7 @@ private:
     QElapsedTimer typedAt_;
     QPoint pressedAt_;
     bool pressedOnSelected_ = false;
+    bool draggedSincePress_ = false;
 };
 
 } // namespace vorlix

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 
 #include "SearchWindow.h"
 #include "hexdump/THexDump.h"
@@ -38,10 +41,20 @@ protected:
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
     }
+    static QPoint RowPoint(const TfrmVorlix& w, int row)
+    {
+        return QPoint(20, Parts(w).lv1->rowViewportPosition(row) + Parts(w).lv1->rowHeight(row) / 2);
+    }
     static void ClickRow(TfrmVorlix& w, int row, Qt::KeyboardModifiers mods = {})
     {
-        QTest::mouseClick(Parts(w).lv1->viewport(), Qt::LeftButton, mods,
-                          QPoint(20, Parts(w).lv1->rowViewportPosition(row) + Parts(w).lv1->rowHeight(row) / 2));
+        QTest::mouseClick(Parts(w).lv1->viewport(), Qt::LeftButton, mods, RowPoint(w, row));
+    }
+    // A mouse move with the left button held, sent straight to the list.
+    static void DragMove(TfrmVorlix& w, QPoint at)
+    {
+        QWidget* viewport = Parts(w).lv1->viewport();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
     }
     static Strings Names(const TfrmVorlix& w)
     {
@@ -427,4 +440,56 @@ TEST_F(ResultList, FixedColumnsShowTheirCaptionsWholeAtEveryWidth)
     // Widths stored by a version that cut "Attribute".
     Parts(*w).lv1->SetColumnWidths("200;311;110;90;50;");
     whole("stored widths");
+}
+
+TEST_F(ResultList, ASlowDragFromASelectedRowCarriesTheWholeSelection)
+{
+    auto w = SearchSortedBySize({"a", "b", "c"});
+    ResultListView* list = Parts(*w).lv1;
+    QWidget* viewport = list->viewport();
+    ClickRow(*w, 0);
+    ClickRow(*w, 1, Qt::ControlModifier);
+    ASSERT_EQ(Selected(*w), (std::vector<int>{0, 1}));
+
+    // A smooth mouse: one pixel a step until the drag distance is passed, and on.
+    const QPoint start = RowPoint(*w, 1);
+    const int beyond = QApplication::startDragDistance() + 3;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    EXPECT_EQ(Selected(*w), (std::vector<int>{0, 1})) << "a press on a selected row keeps the selection";
+    for (int step = 1; step <= beyond; ++step)
+        DragMove(*w, start + QPoint(step, 0));
+    // Without a window system to drop on, the drag ends at once and leaves its QDrag
+    // to be deleted later.
+    const auto* drag = list->findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->mimeData()->data(QStringLiteral("text/uri-list")),
+              ResultListView::FileUrl(tree / "a") + "\r\n" + ResultListView::FileUrl(tree / "b") + "\r\n");
+    EXPECT_EQ(Selected(*w), (std::vector<int>{0, 1}));
+    // The button comes up after the drag: the selection stays as it was dragged.
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(beyond, 0));
+    EXPECT_EQ(Selected(*w), (std::vector<int>{0, 1}));
+
+    // A press and release without a drag selects only the row clicked, as a click does.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    DragMove(*w, start + QPoint(1, 0));
+    EXPECT_EQ(Selected(*w), (std::vector<int>{0, 1}));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(1, 0));
+    EXPECT_EQ(Selected(*w), (std::vector<int>{1}));
+}
+
+TEST_F(ResultList, ShiftF10OpensThePopupAtTheCurrentRow)
+{
+    auto w = SearchSortedBySize({"a", "b", "c"});
+    ResultListView* list = Parts(*w).lv1;
+    QMenu* popup = Parts(*w).lv1PopUp;
+    ClickRow(*w, 2);
+    ASSERT_FALSE(popup->isVisible());
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(popup->isVisible());
+    const QRect row = list->visualRect(list->currentIndex());
+    const QPoint rowTop = list->viewport()->mapToGlobal(row.topLeft());
+    EXPECT_GE(popup->y(), rowTop.y());
+    EXPECT_LE(popup->y(), rowTop.y() + row.height());
+    popup->hide();
+    EXPECT_EQ(Selected(*w), (std::vector<int>{2}));
 }

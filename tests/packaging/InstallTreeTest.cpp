@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,14 +39,16 @@ std::set<std::string> ExpectedFiles()
         "share/man/man1/vorlix-find.1.gz",
         "share/bash-completion/completions/vorlix-find",
         "share/zsh/vendor-completions/_vorlix-find",
+        "share/doc/vorlix/copyright",
+        "share/doc/vorlix/changelog.gz",
     };
     if (!VORLIX_GUI_BUILT)
         return files;
     files.insert({
         "bin/vorlix",
         "share/man/man1/vorlix.1.gz",
-        "share/applications/vorlix.desktop",
-        "share/metainfo/vorlix.metainfo.xml",
+        "share/applications/org.example.vorlix.desktop",
+        "share/metainfo/org.example.vorlix.metainfo.xml",
         "share/icons/hicolor/scalable/apps/vorlix.svg",
     });
     for (int size : kIconSizes)
@@ -97,6 +100,42 @@ std::set<std::string> ManOptions(const std::string& roff)
             options.insert((*it)[1]);
     }
     return options;
+}
+
+// The example lines of a manual page: the .B lines of its indented blocks, as the
+// formatter prints them.
+std::vector<std::string> ExampleLines(const std::string& roff)
+{
+    static const std::pair<std::string, std::string> kEscapes[] = {{"\\-", "-"}, {"\\(aq", "'"}, {"\\%", ""}};
+    std::vector<std::string> examples;
+    std::istringstream in(roff);
+    bool indented = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".RS", 0) == 0 || line.rfind(".RE", 0) == 0) {
+            indented = line[2] == 'S';
+            continue;
+        }
+        if (!indented || line.rfind(".B \"", 0) != 0 || line.back() != '"')
+            continue;
+        std::string text = line.substr(4, line.size() - 5);
+        for (const auto& [escape, shown] : kEscapes)
+            for (size_t at; (at = text.find(escape)) != std::string::npos;)
+                text.replace(at, escape.size(), shown);
+        examples.push_back(text);
+    }
+    return examples;
+}
+
+// Characters of a UTF-8 line.
+size_t Columns(const std::string& line)
+{
+    return static_cast<size_t>(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string Trimmed(const std::string& line)
+{
+    const size_t first = line.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 
 std::map<std::string, std::string> DesktopEntry(const std::string& text)
@@ -221,6 +260,29 @@ TEST_F(InstallTree, ManualPagesDescribeEveryOptionOfHelpAndRenderCleanly)
         EXPECT_NE(roff.find(code), std::string::npos) << code;
 }
 
+TEST_F(InstallTree, ManualPagesAtEightyColumnsKeepExamplesWholeAndBreakNoWord)
+{
+    for (const std::string& program : Programs()) {
+        SCOPED_TRACE(program);
+        const std::string page = In("share/man/man1/" + program + ".1.gz");
+        // Plain text without overstrikes, as a terminal of 80 columns shows it.
+        const ChildResult r = RunChild({"bash", "-c", "gzip -dc \"$1\" | groff -k -man -Tutf8 -rLL=80n -P-cbou", "groff", page});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::set<std::string> shown;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_LE(Columns(line), 80u) << line;
+            // English hyphenation patterns break German words in the wrong places.
+            EXPECT_FALSE(line.size() >= 3 && line.compare(line.size() - 3, 3, "\u2010") == 0) << "hyphenated: " << line;
+            shown.insert(Trimmed(line));
+        }
+        const std::vector<std::string> examples = ExampleLines(Gunzip(page));
+        EXPECT_GE(examples.size(), 2u);
+        for (const std::string& example : examples)
+            EXPECT_TRUE(shown.count(example)) << "not on one line: " << example;
+    }
+}
+
 TEST_F(InstallTree, BashCompletionOffersEveryOptionColumnsAndFolders)
 {
     const std::string script = In("share/bash-completion/completions/vorlix-find");
@@ -288,7 +350,7 @@ TEST_F(InstallTree, DesktopEntryIsValidAndPointsAtInstalledFiles)
 {
     if (!VORLIX_GUI_BUILT)
         GTEST_SKIP() << "built without the window";
-    const std::string path = In("share/applications/vorlix.desktop");
+    const std::string path = In("share/applications/org.example.vorlix.desktop");
     const ChildResult r = RunChild({"desktop-file-validate", path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, ""); // no warnings or hints either
@@ -309,17 +371,22 @@ TEST_F(InstallTree, MetainfoIsValidAndNamesThisRelease)
 {
     if (!VORLIX_GUI_BUILT)
         GTEST_SKIP() << "built without the window";
-    const std::string path = In("share/metainfo/vorlix.metainfo.xml");
-    const ChildResult r = RunChild({"appstreamcli", "validate", "--no-net", "--pedantic", path});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    // Not even a note (I:) or a pedantic one (P:).
-    EXPECT_FALSE(std::regex_search(r.out, std::regex(R"((^|\n)\s*[EWIP]: )"))) << r.out;
+    const std::string path = In("share/metainfo/org.example.vorlix.metainfo.xml");
+    // The file alone, and the tree: the file's name, the id and the desktop file agree.
+    for (const char* check : {"validate", "validate-tree"}) {
+        const ChildResult r = RunChild({"appstreamcli", check, "--no-net", "--pedantic",
+                                        std::string(check) == "validate" ? path : prefix_});
+        EXPECT_EQ(r.status, 0) << check << ": " << r.out << r.err;
+        // Not even a note (I:) or a pedantic one (P:).
+        EXPECT_FALSE(std::regex_search(r.out, std::regex(R"((^|\n)\s*[EWIP]: )"))) << check << ": " << r.out;
+    }
 
     // The validator accepts a file without these; software centres show them.
     const std::string xml = ReadWholeFile(path);
     for (const char* element : {"<screenshot type=\"default\">", "<developer_name>", "<project_license>"})
         EXPECT_NE(xml.find(element), std::string::npos) << element;
-    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">vorlix.desktop</launchable>"), std::string::npos);
+    EXPECT_NE(xml.find("<id>org.example.vorlix</id>"), std::string::npos);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">org.example.vorlix.desktop</launchable>"), std::string::npos);
     // The newest release is listed first and is the version being installed.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"re(<release version="([^"]+)")re")));
