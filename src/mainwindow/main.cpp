@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     displayCheck.Passed();
     QApplication::setApplicationName(QStringLiteral("Vorlix"));
-    QApplication::setDesktopFileName(QStringLiteral("vorlix"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.vorlix"));
     if (!vorlix::InstallQtTranslation(app))
         qWarning("vorlix: Qt-Übersetzung qtbase_de.qm nicht gefunden, Qts eigene Texte bleiben englisch");
 
