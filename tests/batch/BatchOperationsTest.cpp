@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "InChild.h"
 #include "TempDir.h"
 #include "batch/BatchOperations.h"
 
 namespace fs = std::filesystem;
 using namespace vorlix;
+using vorlix::test::InChild;
 using vorlix::test::NamesIn;
 using vorlix::test::ReadWholeFile;
 using vorlix::test::TempDir;
@@ -29,18 +31,6 @@ std::vector<FileOutcome::Kind> Kinds(const std::vector<FileOutcome>& outcomes)
     for (const FileOutcome& o : outcomes)
         kinds.push_back(o.Result);
     return kinds;
-}
-
-// Runs fn in a child process and returns its exit code (-1 when it did not exit).
-template <typename Fn>
-int InChild(Fn fn)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(fn());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace

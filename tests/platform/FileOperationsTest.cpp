@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "InChild.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 #include "platform/CopyFileAtomically.h"
@@ -26,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using namespace vorlix;
+using vorlix::test::InChild;
 using vorlix::test::NamesIn;
 using vorlix::test::ReadWholeFile;
 using vorlix::test::TempDir;
@@ -37,18 +39,6 @@ mode_t ModeOf(const std::string& path)
     struct stat st {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & 07777;
-}
-
-// Runs fn in a child process and returns its exit code (-1 when it did not exit).
-template <typename Fn>
-int InChild(Fn fn)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(fn());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
