@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,133 @@ TEST(ParallelWalk, ColdCacheGivesTheSameOutcome)
         for (int round = 0; round < 5; ++round) {
             Evict(t.d.path());
             EXPECT_EQ(Walk(c, threads), serial) << threads << " threads, round " << round;
+        }
+}
+
+namespace {
+
+// Lowers the soft limit of open descriptors of this process; the old limit comes
+// back at the end.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        struct rlimit low = old_;
+        low.rlim_cur = limit;
+        set_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+    bool Set() const { return set_; }
+
+private:
+    struct rlimit old_ {};
+    bool set_ = false;
+};
+
+// Holds every descriptor the process could still open but room of them, as
+// another part of a program might; gives them back at the end.
+class DescriptorHog {
+public:
+    explicit DescriptorHog(size_t room)
+    {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            held_.push_back(fd);
+        for (; room > 0 && !held_.empty(); --room) {
+            ::close(held_.back());
+            held_.pop_back();
+        }
+    }
+    ~DescriptorHog()
+    {
+        for (int fd : held_)
+            ::close(fd);
+    }
+
+private:
+    std::vector<int> held_;
+};
+
+// Many folders with files to read, besides the mixed tree's large files.
+void AddWideFolders(const TempDir& d)
+{
+    for (int a = 0; a < 120; ++a)
+        for (int f = 0; f < 8; ++f)
+            d.write("breit/o" + std::to_string(a) + "/d" + std::to_string(f) + ".txt",
+                    (a + f) % 3 == 0 ? "ärger" : "nichts");
+}
+
+std::vector<std::string> HitPaths(const Tmfs& s)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < s.Count(); ++i)
+        paths.push_back(s.GetFullPath(i));
+    return paths;
+}
+
+} // namespace
+
+// With few descriptors allowed, the walk keeps to them whatever the number of
+// threads, also with the contents out of the page cache (the files are then opened
+// ahead): it finds what the serial walk finds and reports nothing else as not
+// searched.
+TEST(ParallelWalk, LowDescriptorLimitGivesTheSerialOutcome)
+{
+    MixedTree t;
+    AddWideFolders(t.d);
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path()};
+    const std::string serial = Walk(c, 1);
+    DescriptorLimit limit(64);
+    ASSERT_TRUE(limit.Set());
+    for (int threads : {1, 2, 8, 32})
+        for (int round = 0; round < 3; ++round) {
+            Evict(t.d.path());
+            EXPECT_EQ(Walk(c, threads), serial) << threads << " threads, round " << round;
+        }
+}
+
+// When another part of the process holds the descriptors, what the walk cannot
+// open is reported as not searched, with that reason: each file holding the text
+// is a hit or lies at or below something reported, and nothing else is a hit.
+TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
+{
+    MixedTree t;
+    AddWideFolders(t.d);
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path()};
+    Tmfs reference;
+    reference.Threads = 1;
+    reference.RunSearch(c);
+    const std::vector<std::string> all = HitPaths(reference);
+    ASSERT_GT(all.size(), 20u);
+    const std::string tooMany(SkipReasonText(SkipReason::TooManyOpenFiles));
+    for (size_t room : {0, 1, 3})
+        for (int threads : {1, 2, 8}) {
+            SCOPED_TRACE(std::to_string(room) + " left, " + std::to_string(threads) + " threads");
+            Tmfs store;
+            store.Threads = threads;
+            {
+                DescriptorLimit limit(64);
+                ASSERT_TRUE(limit.Set());
+                DescriptorHog hog(room);
+                store.RunSearch(c);
+            }
+            const std::vector<std::string> found = HitPaths(store);
+            std::vector<std::string> reported;
+            for (const SkippedItem& item : store.Skipped().Items())
+                if (SkipReasonText(item.reason) == tooMany)
+                    reported.push_back(item.path);
+            EXPECT_FALSE(reported.empty());
+            for (const std::string& hit : found)
+                EXPECT_NE(std::find(all.begin(), all.end(), hit), all.end()) << hit;
+            for (const std::string& hit : all) {
+                const bool covered = std::any_of(reported.begin(), reported.end(), [&](const std::string& r) {
+                    return hit == r || hit.rfind(r + "/", 0) == 0;
+                });
+                EXPECT_TRUE(covered || std::find(found.begin(), found.end(), hit) != found.end())
+                    << hit << " neither found nor reported";
+            }
         }
 }
 
