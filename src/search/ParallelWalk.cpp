@@ -145,7 +145,7 @@ void ParallelWalk::runTask(Worker& worker, const Task& task, std::unique_lock<st
 
 // ---------------------------------------------------------------- progress of the work
 
-void ParallelWalk::listed(Node* node, bool cut)
+void ParallelWalk::listed(Node* node, bool cut, bool listerGoesOn)
 {
     node->listed = true;
     node->record.cut = cut;
@@ -160,9 +160,14 @@ void ParallelWalk::listed(Node* node, bool cut)
         for (size_t k = 0; k < parts; ++k)
             push({node, uint32_t(k + 1), 0, nullptr});
         node->parts = int(parts);
-        if (node->children.size() + parts > 1)
+        // A worker goes on with the first of them itself: others are woken only
+        // for the rest (a chain of single folders wakes nobody). The caller goes
+        // on with the events instead.
+        const size_t added = node->children.size() + parts;
+        const size_t rest = listerGoesOn && added > 0 ? added - 1 : added;
+        if (rest > 1)
             work_.notify_all();
-        else if (node->children.size() + parts == 1)
+        else if (rest == 1)
             work_.notify_one();
     }
     node->bytes = bytes;
@@ -309,6 +314,7 @@ void ParallelWalk::FindFiles(const std::string& path)
     {
         std::lock_guard lock(mutex_);
         planDescriptors();
+        starved_.store(false);
         byId_.emplace(top->id, top);
         root_ = std::move(root);
         push({top, 0, 0, nullptr});

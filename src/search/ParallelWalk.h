@@ -106,9 +106,10 @@ private:
     template <class Open>
     int withRoom(Open&& open);
     bool waitForRoom(int attempt);
+    void roomFound();
 
     // Called by workers when a piece of work is finished, under mutex_.
-    void listed(Node* node, bool cut);
+    void listed(Node* node, bool cut, bool listerGoesOn);
     void partDone(Node* node);
     void markComplete(Node* node);
 
@@ -138,6 +139,9 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> aheadBudget_{kMostAhead}; // descriptors of files opened ahead, across threads
     int keptLimit_ = kKeptFolders;
+    // An open gave up for want of descriptors, and none has succeeded since:
+    // the next ones do not wait.
+    std::atomic<bool> starved_{false};
     std::vector<Node*> holders_;    // folders that keep a descriptor, besides the start folder
     // The folders of the tree that were opened, by identity: a link back onto the
     // path is found without walking up the path.

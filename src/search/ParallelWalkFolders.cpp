@@ -61,8 +61,8 @@ void ParallelWalk::closeIfDone(Node* node)
 
 bool ParallelWalk::evict(size_t most)
 {
-    // Folders with no content left to search go first, and of those the one
-    // nearest the start folder: its next sub-folder comes last in the order.
+    // The one nearest the start folder goes first: its next sub-folder comes last
+    // in the order, and it is opened again in the fewest steps.
     bool closed = false;
     while (holders_.size() > most) {
         auto victim = holders_.end();
@@ -70,8 +70,7 @@ bool ParallelWalk::evict(size_t most)
             const Node* n = *it;
             if (n->fdUsers > 0 || !n->listed)
                 continue;
-            if (victim == holders_.end()
-                || std::pair(n->parts > 0, n->depth) < std::pair((*victim)->parts > 0, (*victim)->depth))
+            if (victim == holders_.end() || n->depth < (*victim)->depth)
                 victim = it;
         }
         if (victim == holders_.end())
@@ -185,17 +184,28 @@ void ParallelWalk::giveAhead()
 
 bool ParallelWalk::waitForRoom(int attempt)
 {
-    if (attempt >= kRoomAttempts || stopping())
-        return false;
+    bool othersWork = false;
     {
         // Folders kept for later make room at once; they are opened again when needed.
         std::lock_guard lock(mutex_);
         if (evict(0))
             return true;
+        othersWork = running_ > 1;
     }
-    // Then for a moment, while other workers close theirs.
+    // Then a moment, while other workers may close theirs; not again and again
+    // while something else holds every descriptor.
+    if (stopping() || !othersWork || attempt >= kRoomAttempts || starved_.load(std::memory_order_relaxed)) {
+        starved_.store(true, std::memory_order_relaxed);
+        return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
     return true;
+}
+
+void ParallelWalk::roomFound()
+{
+    if (starved_.load(std::memory_order_relaxed))
+        starved_.store(false, std::memory_order_relaxed);
 }
 
 } // namespace vorlix

@@ -255,8 +255,12 @@ int ParallelWalk::withRoom(Open&& open)
 {
     for (int attempt = 0;; ++attempt) {
         const int fd = open();
-        const int error = fd >= 0 ? 0 : errno;
-        if (fd >= 0 || (error != EMFILE && error != ENFILE) || !waitForRoom(attempt)) {
+        if (fd >= 0) {
+            roomFound();
+            return fd;
+        }
+        const int error = errno;
+        if ((error != EMFILE && error != ENFILE) || !waitForRoom(attempt)) {
             errno = error;
             return fd;
         }

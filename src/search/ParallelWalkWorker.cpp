@@ -33,6 +33,8 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
             if (sub.fd >= 0 || sub.refused != SkipReason::TooManyOpenFiles || !walk_.waitForRoom(attempt))
                 break;
         }
+        if (sub.fd >= 0)
+            walk_.roomFound();
     }
     bool cut = false;
     if (sub.fd >= 0) {
@@ -67,6 +69,9 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
     }
 
     relock(lock);
+    // A worker thread takes the next piece of work as soon as this one is done;
+    // the caller, whose worker is the first, sends events first.
+    const bool goesOn = this != walk_.workers_.front().get();
     if (parent) {
         --parent->unopened;
         if (parentFd >= 0)
@@ -76,7 +81,7 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
         if (sub.fd < 0) {
             record.refused = true;
             record.refusedReason = sub.refused;
-            walk_.listed(node, false);
+            walk_.listed(node, false, goesOn);
             return;
         }
         node->id = sub.id;
@@ -84,7 +89,7 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
         walk_.byId_.emplace(sub.id, node);
         walk_.keep(node, sub.fd);
     }
-    walk_.listed(node, cut);
+    walk_.listed(node, cut, goesOn);
 }
 
 void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock)

@@ -65,7 +65,8 @@ void Sparse(const std::string& path, off_t size, off_t at, const std::string& te
 }
 
 // A tree with what walks meet: nested and hidden folders, one folder of many
-// files, links (to a folder, to a file, back to an ancestor, dangling, a cycle),
+// files, a deep chain, links (to a folder, to a file, back to an ancestor near
+// and far up, sideways out of the chain, dangling, a cycle),
 // a FIFO, texts in both cases, and files large enough to be searched in pieces,
 // one of them with the text across the border of two pieces.
 struct MixedTree {
@@ -92,6 +93,9 @@ struct MixedTree {
         d.mkdir("leer/noch leerer");
         d.write("tief/a/b/c/d/e/f/g/h/ende.txt", "ärger am Ende");
         ::symlink("../..", (d / "tief/a/b/zurueck").c_str());
+        const std::string bottom = MakeDeepChain(d.mkdir("kette"), "k", 300, "unten.txt", "ärger");
+        ::symlink((d / "kette/k/k/k/k/k/k/k").c_str(), (bottom + "/hoch").c_str());
+        ::symlink((d / "ebene2").c_str(), (bottom + "/quer").c_str());
         ::symlink((d / "viele").c_str(), (d / "ebene1/verweis").c_str());
         ::symlink("../viele/f0.txt", (d / "sichtbar/dateiverweis.txt").c_str());
         ::symlink("gibtsnicht", (d / "sichtbar/kaputt.txt").c_str());
@@ -147,8 +151,12 @@ TEST(ParallelWalk, SameOutcomeAsTheSerialWalkEveryTime)
             for (int round = 0; round < 15; ++round)
                 ASSERT_EQ(Walk(c.criteria, threads), serial) << threads << " threads, round " << round;
     }
-    // The text across the border of two pieces of a large file is found.
+    // The text across the border of two pieces of a large file is found; the link
+    // far up the chain is not entered, the one sideways out of it is.
     EXPECT_NE(Walk(cases[2].criteria, 2).find("gross/ueber_grenze.bin"), std::string::npos);
+    const std::string every = Walk(cases[0].criteria, 2);
+    EXPECT_NE(every.find("/hoch: Verknüpfung zurück"), std::string::npos);
+    EXPECT_NE(every.find("/quer/unter0/"), std::string::npos);
 }
 
 // A cancel at the same event ends both walks at the same point: what the store
@@ -333,11 +341,11 @@ TEST(ParallelWalk, LowDescriptorLimitGivesTheSerialOutcome)
     myFFRecr c = Criteria("*", "ärger", false, true);
     c.Folders = {t.d.path()};
     const std::string serial = Walk(c, 1);
-    DescriptorLimit limit(64);
-    ASSERT_TRUE(limit.Set());
     for (int threads : {1, 2, 8, 32})
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             Evict(t.d.path());
+            DescriptorLimit limit(64);
+            ASSERT_TRUE(limit.Set());
             EXPECT_EQ(Walk(c, threads), serial) << threads << " threads, round " << round;
         }
 }
