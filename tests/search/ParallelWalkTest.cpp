@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -350,9 +352,10 @@ TEST(ParallelWalk, LowDescriptorLimitGivesTheSerialOutcome)
         }
 }
 
-// When another part of the process holds the descriptors, what the walk cannot
-// open is reported as not searched, with that reason: each file holding the text
-// is a hit or lies at or below something reported, and nothing else is a hit.
+// When another part of the process holds the descriptors, from the start or from
+// the middle of reading a large file in pieces, what the walk cannot open is
+// reported as not searched, with that reason: each file holding the text is a
+// hit or lies at or below something reported, and nothing else is a hit.
 TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
 {
     MixedTree t;
@@ -363,17 +366,33 @@ TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
     reference.Threads = 1;
     reference.RunSearch(c);
     const std::vector<std::string> all = HitPaths(reference);
-    ASSERT_GT(all.size(), 20u);
+    ASSERT_NE(std::find(all.begin(), all.end(), t.d / "gross/am_ende.bin"), all.end());
     const std::string tooMany(SkipReasonText(SkipReason::TooManyOpenFiles));
-    for (size_t room : {0, 1, 3})
+    struct Case {
+        size_t room;       // descriptors left free
+        bool whileReading; // taken at the first poll inside a file, else before the walk
+    };
+    for (const Case k : {Case{0, false}, Case{1, false}, Case{3, false}, Case{0, true}})
         for (int threads : {1, 2, 8}) {
-            SCOPED_TRACE(std::to_string(room) + " left, " + std::to_string(threads) + " threads");
+            SCOPED_TRACE(std::to_string(k.room) + " left" + (k.whileReading ? " while reading, " : ", ")
+                         + std::to_string(threads) + " threads");
             Tmfs store;
             store.Threads = threads;
             {
                 DescriptorLimit limit(64);
                 ASSERT_TRUE(limit.Set());
-                DescriptorHog hog(room);
+                std::mutex taking;
+                std::optional<DescriptorHog> hog;
+                if (k.whileReading) {
+                    store.ContentPollBytes = 1 << 20;
+                    store.OnContentPoll = [&] {
+                        std::lock_guard lock(taking);
+                        if (!hog)
+                            hog.emplace(k.room);
+                    };
+                } else {
+                    hog.emplace(k.room);
+                }
                 store.RunSearch(c);
             }
             const std::vector<std::string> found = HitPaths(store);
@@ -381,7 +400,9 @@ TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
             for (const SkippedItem& item : store.Skipped().Items())
                 if (SkipReasonText(item.reason) == tooMany)
                     reported.push_back(item.path);
-            EXPECT_FALSE(reported.empty());
+            if (!k.whileReading) {
+                EXPECT_FALSE(reported.empty());
+            }
             for (const std::string& hit : found)
                 EXPECT_NE(std::find(all.begin(), all.end(), hit), all.end()) << hit;
             for (const std::string& hit : all) {
