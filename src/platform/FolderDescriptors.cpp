@@ -1,8 +1,11 @@
 #include "platform/FolderDescriptors.h"
 
+#include <dirent.h>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -21,6 +24,30 @@ void closeKeepingErrno(int fd)
     const int saved = errno;
     ::close(fd);
     errno = saved;
+}
+
+// More than any walk asks for: a limit above it counts as no limit.
+constexpr rlim_t kPlenty = 1 << 20;
+
+// The open descriptors numbered below limit; the one that reads them is not counted.
+int openBelow(rlim_t limit)
+{
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(dir);
+        int count = 0;
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const long fd = std::strtol(e->d_name, nullptr, 10);
+            count += fd != own && rlim_t(fd) < limit;
+        }
+        ::closedir(dir);
+        return count;
+    }
+    int count = 0;
+    for (rlim_t fd = 0; fd < limit; ++fd)
+        count += ::fcntl(int(fd), F_GETFD) != -1;
+    return count;
 }
 
 } // namespace
@@ -55,9 +82,12 @@ int OpenSameFolderAt(int dirFd, const char* name, const FolderIdentity& expected
 {
     const int fd = OpenFolderAt(dirFd, name);
     FolderIdentity id;
-    if (fd >= 0 && IdentifyFolder(fd, id) && id == expected)
+    if (fd < 0)
+        return -1;
+    if (IdentifyFolder(fd, id) && id == expected)
         return fd;
-    CloseFolder(fd);
+    ::close(fd);
+    errno = ESTALE;
     return -1;
 }
 
@@ -67,6 +97,14 @@ bool OnPseudoFileSystem(int folderFd)
     if (folderFd < 0 || ::fstatfs(folderFd, &sf) != 0)
         return false;
     return !WalkerEntersFileSystem(static_cast<uint64_t>(sf.f_type));
+}
+
+int DescriptorsLeft()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kPlenty)
+        return int(kPlenty);
+    return int(limit.rlim_cur) - openBelow(limit.rlim_cur);
 }
 
 int OpenLongPath(const std::string& path, int flags, unsigned mode)

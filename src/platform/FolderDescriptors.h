@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,13 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+struct FolderIdentityHash {
+    size_t operator()(const FolderIdentity& id) const noexcept
+    {
+        return static_cast<size_t>((id.inode * 0x9E3779B97F4A7C15ull) ^ id.device);
+    }
+};
+
 // Opens the folder name below the open folder dirFd (AT_FDCWD: the working
 // folder) for listing and for opening names below it. Links are followed.
 // -1 with errno set when it cannot be opened.
@@ -24,11 +32,16 @@ void CloseFolder(int folderFd);
 // Device and inode of an open folder; false when they cannot be read.
 bool IdentifyFolder(int folderFd, FolderIdentity& id);
 // A folder opened again on the way back through a walk (name below dirFd, ".."
-// for the parent): kept only when it is still the folder expected, else -1.
+// for the parent): kept only when it is still the folder expected, else -1 with
+// errno ESTALE (or the open's errno).
 int OpenSameFolderAt(int dirFd, const char* name, const FolderIdentity& expected);
 // True when the open folder lies on a file system that walks do not enter
 // (/proc, /sys, ...; see PseudoFileSystems).
 bool OnPseudoFileSystem(int folderFd);
+
+// How many more descriptors this process may open now: the soft limit of open
+// files less those open (a large number when there is no limit).
+int DescriptorsLeft();
 
 // open(2) for a path of any length: a path the system would refuse as too long
 // is opened piece by piece, each piece below the folder of the one before.

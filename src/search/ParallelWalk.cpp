@@ -23,7 +23,7 @@ void ParallelWalk::startThreads()
 {
     // Started with the first walk, which finds the settings made after construction.
     for (size_t i = threads_.size() + 1; i < workers_.size(); ++i)
-        threads_.emplace_back([this, i] { workerLoop(*workers_[i]); });
+        threads_.emplace_back([this, i] { workerLoop(*workers_[i], i); });
 }
 
 ParallelWalk::~ParallelWalk()
@@ -52,25 +52,42 @@ bool ParallelWalk::before(const Task& a, const Task& b) const
 {
     if (a.node == b.node)
         return a.part != b.part ? a.part < b.part : a.piece < b.piece;
-    // A folder's own work comes before everything below it; of two others, the
-    // one below the earlier sub-folder of their nearest common folder.
-    const Node* x = a.node;
-    const Node* y = b.node;
-    while (x->depth > y->depth) {
-        x = x->parent;
+    return precedes(a.node, b.node);
+}
+
+// A folder's own work comes before everything below it; of two others, the one
+// below the earlier sub-folder of their nearest common folder. The jumps find
+// that folder in steps that grow with the log of the depth, not the depth.
+bool ParallelWalk::precedes(const Node* x, const Node* y)
+{
+    if (x->depth > y->depth) {
+        x = ancestorAt(x, y->depth);
         if (x == y)
             return false;
-    }
-    while (y->depth > x->depth) {
-        y = y->parent;
+    } else if (y->depth > x->depth) {
+        y = ancestorAt(y, x->depth);
         if (y == x)
             return true;
     }
+    // Two folders of one depth have their jumps at one depth, too: where the jumps
+    // differ, the common folder lies above them.
     while (x->parent != y->parent) {
-        x = x->parent;
-        y = y->parent;
+        if (x->jump != y->jump) {
+            x = x->jump;
+            y = y->jump;
+        } else {
+            x = x->parent;
+            y = y->parent;
+        }
     }
     return x->index < y->index;
+}
+
+const ParallelWalk::Node* ParallelWalk::ancestorAt(const Node* node, uint32_t depth)
+{
+    while (node->depth > depth)
+        node = node->jump->depth >= depth ? node->jump : node->parent;
+    return node;
 }
 
 void ParallelWalk::push(const Task& task)
@@ -97,12 +114,12 @@ bool ParallelWalk::pick(Task& task)
     return true;
 }
 
-void ParallelWalk::workerLoop(Worker& worker)
+void ParallelWalk::workerLoop(Worker& worker, size_t index)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         Task task;
-        work_.wait(lock, [&] { return quit_ || pick(task); });
+        work_.wait(lock, [&] { return quit_ || (index < size_t(active_) && pick(task)); });
         if (!task.node)
             return;
         runTask(worker, task, lock);
@@ -128,7 +145,7 @@ void ParallelWalk::runTask(Worker& worker, const Task& task, std::unique_lock<st
 
 // ---------------------------------------------------------------- progress of the work
 
-void ParallelWalk::listed(Node* node, bool cut)
+void ParallelWalk::listed(Node* node, bool cut, bool listerGoesOn)
 {
     node->listed = true;
     node->record.cut = cut;
@@ -143,9 +160,14 @@ void ParallelWalk::listed(Node* node, bool cut)
         for (size_t k = 0; k < parts; ++k)
             push({node, uint32_t(k + 1), 0, nullptr});
         node->parts = int(parts);
-        if (node->children.size() + parts > 1)
+        // A worker goes on with the first of them itself: others are woken only
+        // for the rest (a chain of single folders wakes nobody). The caller goes
+        // on with the events instead.
+        const size_t added = node->children.size() + parts;
+        const size_t rest = listerGoesOn && added > 0 ? added - 1 : added;
+        if (rest > 1)
             work_.notify_all();
-        else if (node->children.size() + parts == 1)
+        else if (rest == 1)
             work_.notify_one();
     }
     node->bytes = bytes;
@@ -250,6 +272,10 @@ bool ParallelWalk::replay(Node* node, const std::string& folder)
     }
     AllOrdner += subFolders;
     giveBack(node);
+    // Only the sub-folders are needed from here on: a deep tree keeps no records.
+    node->record = FolderRecord{};
+    node->pending = {};
+    node->bigFiles.clear();
     return !FindBreak;
 }
 
@@ -287,6 +313,9 @@ void ParallelWalk::FindFiles(const std::string& path)
     startThreads();
     {
         std::lock_guard lock(mutex_);
+        planDescriptors();
+        starved_.store(false);
+        byId_.emplace(top->id, top);
         root_ = std::move(root);
         push({top, 0, 0, nullptr});
     }
@@ -330,7 +359,7 @@ void ParallelWalk::walkTree(Node* top, std::string folder)
         if (frame.next >= parent->children.size()) {
             stack.pop_back();
             if (!stack.empty()) // its whole tree is done: no worker holds any of it
-                stack.back().node->children[parent->index].reset();
+                retire(std::move(stack.back().node->children[parent->index]));
             continue;
         }
         Node* child = parent->children[frame.next++].get();
@@ -356,6 +385,28 @@ void ParallelWalk::walkTree(Node* top, std::string folder)
     }
 }
 
+// Frees folders whose whole tree is done, a batch at a time: first they leave
+// byId_, under the lock that the workers' look-ups hold.
+void ParallelWalk::retire(std::unique_ptr<Node> node)
+{
+    constexpr size_t kBatch = 64;
+    retired_.push_back(std::move(node));
+    if (retired_.size() < kBatch)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& n : retired_) {
+            auto [from, to] = byId_.equal_range(n->id);
+            for (; from != to; ++from)
+                if (from->second == n.get()) {
+                    byId_.erase(from);
+                    break;
+                }
+        }
+    }
+    retired_.clear();
+}
+
 void ParallelWalk::finishRun()
 {
     std::unique_ptr<Node> tree;
@@ -369,8 +420,10 @@ void ParallelWalk::finishRun()
         holders_.clear();
         needed_ = nullptr;
         ahead_.store(0);
+        byId_.clear();
         tree = std::move(root_);
     }
+    retired_.clear();
     // Freed level by level: a tree of any depth, without deep recursion.
     std::vector<std::unique_ptr<Node>> nodes;
     if (tree)

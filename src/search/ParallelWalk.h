@@ -8,8 +8,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/FolderDescriptors.h"
+#include "search/SkipReport.h"
 #include "search/WalkerEvents.h"
 #include "search/myFFRecr.h"
 
@@ -28,8 +31,13 @@ namespace vorlix {
 // up to kAheadBytes; beyond it workers only do what the events wait for. The
 // files of one folder are searched in parts of a few files, and a large file in
 // pieces, by whichever workers are free. Folders are opened below their parent's
-// descriptor; at most kKeptFolders descriptors of folders are kept across all
-// threads, the others opened again when needed as the serial walker does.
+// descriptor.
+//
+// The descriptors the walk holds at once follow from the process's limit of open
+// files: how many threads take work, how many folders keep their descriptors (the
+// others are opened again when needed, as the serial walker does) and how many
+// files are opened ahead. An open that still finds no descriptor free waits a
+// moment for one; what cannot be opened is reported, never taken as searched.
 class ParallelWalk {
 public:
     // threads: how many threads work, the caller's included; at least 2 (with
@@ -58,7 +66,10 @@ public:
     int64_t PollBytes = 4 << 20;
 
     static constexpr size_t kAheadBytes = 16 << 20;
+    // Most folders that keep their descriptors across all threads, and most files
+    // opened ahead; fewer when the limit of open files is low.
     static constexpr int kKeptFolders = 64;
+    static constexpr int kMostAhead = 256;
 
 private:
     struct Node;
@@ -69,24 +80,36 @@ private:
 
     // Scheduling, under mutex_.
     bool before(const Task& a, const Task& b) const;
+    static bool precedes(const Node* x, const Node* y);
+    static const Node* ancestorAt(const Node* node, uint32_t depth);
     void push(const Task& task);
     bool pick(Task& task);
     bool stopping() const;
     void requestStop();
     void startThreads();
-    void workerLoop(Worker& worker);
+    void workerLoop(Worker& worker, size_t index);
     void runTask(Worker& worker, const Task& task, std::unique_lock<std::mutex>& lock);
 
     // Descriptors of folders, under mutex_ unless said otherwise.
-    int useFolder(Node* node, std::unique_lock<std::mutex>& lock);
+    void planDescriptors();
+    int useFolder(Node* node, std::unique_lock<std::mutex>& lock, SkipReason& why);
     void doneWithFolder(Node* node);
     void keep(Node* node, int fd);
     void closeIfDone(Node* node);
-    void evict();
-    int reopen(Node* node, std::unique_lock<std::mutex>& lock, bool upward = true);
+    bool evict(size_t most);
+    int reopen(Node* node, std::unique_lock<std::mutex>& lock, SkipReason& why, bool upward = true);
+    bool onPath(const Node* parent, const FolderIdentity& id) const;
+    // Descriptors opened ahead, without the lock.
+    bool takeAhead();
+    void giveAhead();
+    // Without the lock: an open that found no descriptor free.
+    template <class Open>
+    int withRoom(Open&& open);
+    bool waitForRoom(int attempt);
+    void roomFound();
 
     // Called by workers when a piece of work is finished, under mutex_.
-    void listed(Node* node, bool cut);
+    void listed(Node* node, bool cut, bool listerGoesOn);
     void partDone(Node* node);
     void markComplete(Node* node);
 
@@ -95,6 +118,7 @@ private:
     bool waitFor(Node* node);
     bool replay(Node* node, const std::string& folder);
     void giveBack(Node* node);
+    void retire(std::unique_ptr<Node> node);
     void finishRun();
 
     myFFRecr criteria_;
@@ -109,12 +133,21 @@ private:
     Node* needed_ = nullptr;        // the folder the events wait for
     std::atomic<size_t> ahead_{0};  // bytes of records not yet replayed
     int running_ = 0;               // tasks being worked on
+    int active_ = 1;                // workers that take work: fewer than threads when descriptors are few
     bool quit_ = false;
     std::exception_ptr failure_;    // of a worker: reaches the caller
     std::atomic<bool> stop_{false};
-    std::atomic<int> prefetchBudget_{256}; // descriptors of files opened ahead, across threads
+    std::atomic<int> aheadBudget_{kMostAhead}; // descriptors of files opened ahead, across threads
+    int keptLimit_ = kKeptFolders;
+    // An open gave up for want of descriptors, and none has succeeded since:
+    // the next ones do not wait.
+    std::atomic<bool> starved_{false};
     std::vector<Node*> holders_;    // folders that keep a descriptor, besides the start folder
+    // The folders of the tree that were opened, by identity: a link back onto the
+    // path is found without walking up the path.
+    std::unordered_multimap<FolderIdentity, Node*, FolderIdentityHash> byId_;
     std::unique_ptr<Node> root_;
+    std::vector<std::unique_ptr<Node>> retired_; // the caller's: done, still in byId_
 };
 
 } // namespace vorlix

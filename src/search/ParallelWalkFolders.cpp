@@ -1,16 +1,33 @@
 #include "search/ParallelWalkWork.h"
 
+#include <thread>
+
 namespace vorlix {
 
 // ---------------------------------------------------------------- descriptors
 
-int ParallelWalk::useFolder(Node* node, std::unique_lock<std::mutex>& lock)
+void ParallelWalk::planDescriptors()
+{
+    // Left to the rest of the program while it walks.
+    constexpr int kReserve = 8;
+    // The most one piece of work has open at once: a folder opened again step by
+    // step (three), and two folders it keeps in use meanwhile.
+    constexpr int kPerWorker = 5;
+    constexpr int kFewestKept = 4;
+    const int room = DescriptorsLeft() - kReserve;
+    active_ = std::clamp((room - kFewestKept) / kPerWorker, 1, int(workers_.size()));
+    const int left = room - active_ * kPerWorker;
+    keptLimit_ = std::clamp(left / 4, kFewestKept, kKeptFolders);
+    aheadBudget_.store(std::clamp(left - keptLimit_, 0, kMostAhead));
+}
+
+int ParallelWalk::useFolder(Node* node, std::unique_lock<std::mutex>& lock, SkipReason& why)
 {
     if (node->fd >= 0) {
         ++node->fdUsers;
         return node->fd;
     }
-    return reopen(node, lock);
+    return reopen(node, lock, why);
 }
 
 void ParallelWalk::doneWithFolder(Node* node)
@@ -23,8 +40,8 @@ void ParallelWalk::keep(Node* node, int fd)
 {
     node->fd = fd;
     holders_.push_back(node);
-    if (holders_.size() > size_t(kKeptFolders))
-        evict();
+    if (holders_.size() > size_t(keptLimit_))
+        evict(size_t(keptLimit_));
 }
 
 void ParallelWalk::closeIfDone(Node* node)
@@ -34,37 +51,39 @@ void ParallelWalk::closeIfDone(Node* node)
     // The way back up to a parent that lost its descriptor and still has
     // sub-folders to open: "..", when it leads to the same folder.
     Node* parent = node->parent;
-    if (parent->fd < 0 && parent->unopened > 0) {
-        parent->fd = OpenSameFolderAt(node->fd, "..", parent->id);
-        if (parent->fd >= 0)
-            holders_.push_back(parent);
-    }
+    const int up = parent->fd < 0 && parent->unopened > 0 ? OpenSameFolderAt(node->fd, "..", parent->id) : -1;
     CloseFolder(node->fd);
     node->fd = -1;
     holders_.erase(std::find(holders_.begin(), holders_.end(), node));
+    if (up >= 0)
+        keep(parent, up);
 }
 
-void ParallelWalk::evict()
+bool ParallelWalk::evict(size_t most)
 {
-    // The folder whose next sub-folder comes last in the order is about the one
-    // nearest the start folder: it gives up its descriptor first.
-    while (holders_.size() > size_t(kKeptFolders)) {
+    // The one nearest the start folder goes first: its next sub-folder comes last
+    // in the order, and it is opened again in the fewest steps.
+    bool closed = false;
+    while (holders_.size() > most) {
         auto victim = holders_.end();
         for (auto it = holders_.begin(); it != holders_.end(); ++it) {
             const Node* n = *it;
-            if (n->fdUsers == 0 && n->parts == 0 && n->listed
-                && (victim == holders_.end() || n->depth < (*victim)->depth))
+            if (n->fdUsers > 0 || !n->listed)
+                continue;
+            if (victim == holders_.end() || n->depth < (*victim)->depth)
                 victim = it;
         }
         if (victim == holders_.end())
-            return;
+            break;
         CloseFolder((*victim)->fd);
         (*victim)->fd = -1;
         holders_.erase(victim);
+        closed = true;
     }
+    return closed;
 }
 
-int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool upward)
+int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, SkipReason& why, bool upward)
 {
     // Down from the nearest folder above that kept its descriptor (the start
     // folder always does), name by name, or up through ".." from the nearest one
@@ -78,10 +97,7 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
     for (Node* h : holders_) {
         if (!upward || h->depth <= node->depth || h->depth - node->depth >= shortest)
             continue;
-        const Node* a = h;
-        while (a->depth > node->depth)
-            a = a->parent;
-        if (a == node) {
+        if (ancestorAt(h, node->depth) == node) {
             below = h;
             shortest = h->depth - node->depth;
         }
@@ -94,21 +110,25 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
         FolderIdentity id;
     };
     std::vector<Step> way;
+    int fromFd = above->fd;
     if (below) {
+        fromFd = ::dup(below->fd);
+        if (fromFd < 0) // no descriptor for the copy: down, from the one above
+            return reopen(node, lock, why, false);
         for (const Node* a = below->parent; a != node->parent; a = a->parent)
             way.push_back({{}, a->id});
     } else {
         for (const Node* a = node; a != above; a = a->parent)
             way.push_back({a->name, a->id});
         std::reverse(way.begin(), way.end());
-    }
-    const int fromFd = below ? ::dup(below->fd) : above->fd;
-    if (!below)
         ++above->fdUsers;
+    }
     lock.unlock();
     int fd = fromFd;
+    int error = 0;
     for (const Step& step : way) {
-        const int next = OpenSameFolderAt(fd, below ? ".." : step.name.c_str(), step.id);
+        const int next = withRoom([&] { return OpenSameFolderAt(fd, below ? ".." : step.name.c_str(), step.id); });
+        error = errno;
         if (fd != fromFd)
             CloseFolder(fd);
         fd = next;
@@ -123,7 +143,10 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
     if (fd < 0) {
         // Up may fail where down does not (a folder reached through a link has
         // another ".."): then down.
-        return below ? reopen(node, lock, false) : -1;
+        if (below)
+            return reopen(node, lock, why, false);
+        why = SkipReasonOfError(error);
+        return -1;
     }
     if (node->fd >= 0) { // another worker was quicker
         CloseFolder(fd);
@@ -133,6 +156,56 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, bool up
     ++node->fdUsers;
     keep(node, fd);
     return fd;
+}
+
+bool ParallelWalk::onPath(const Node* parent, const FolderIdentity& id) const
+{
+    auto [from, to] = byId_.equal_range(id);
+    for (; from != to; ++from) {
+        const Node* n = from->second;
+        if (n->depth <= parent->depth && ancestorAt(parent, n->depth) == n)
+            return true;
+    }
+    return false;
+}
+
+bool ParallelWalk::takeAhead()
+{
+    if (aheadBudget_.fetch_sub(1) > 0)
+        return true;
+    aheadBudget_.fetch_add(1);
+    return false;
+}
+
+void ParallelWalk::giveAhead()
+{
+    aheadBudget_.fetch_add(1);
+}
+
+bool ParallelWalk::waitForRoom(int attempt)
+{
+    bool othersWork = false;
+    {
+        // Folders kept for later make room at once; they are opened again when needed.
+        std::lock_guard lock(mutex_);
+        if (evict(0))
+            return true;
+        othersWork = running_ > 1;
+    }
+    // Then a moment, while other workers may close theirs; not again and again
+    // while something else holds every descriptor.
+    if (stopping() || !othersWork || attempt >= kRoomAttempts || starved_.load(std::memory_order_relaxed)) {
+        starved_.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 << attempt));
+    return true;
+}
+
+void ParallelWalk::roomFound()
+{
+    if (starved_.load(std::memory_order_relaxed))
+        starved_.store(false, std::memory_order_relaxed);
 }
 
 } // namespace vorlix

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <memory>
@@ -36,6 +37,9 @@ constexpr int64_t kPieceBytes = 8 << 20;
 constexpr int64_t kReadAhead = 1 << 20;
 // How often the caller looks for a cancel while it waits for a folder.
 constexpr auto kCancelPoll = std::chrono::milliseconds(10);
+// How often an open that found no descriptor free is tried again, the waits
+// between growing from a millisecond.
+constexpr int kRoomAttempts = 4;
 
 inline bool isDotOrDotDot(std::string_view n) { return n == "." || n == ".."; }
 
@@ -100,6 +104,9 @@ struct ParallelWalk::BigFile {
 // of parents and its index among its parent's sub-folders.
 struct ParallelWalk::Node {
     Node* parent = nullptr;
+    // An ancestor further up (the root's is itself), chosen so that any ancestor
+    // is reached in a number of steps that grows with the log of the depth.
+    Node* jump = this;
     uint32_t depth = 0;
     uint32_t index = 0;
     std::string name; // the start folder's path for the root
@@ -120,6 +127,14 @@ struct ParallelWalk::Node {
     size_t bytes = 0;      // counted in ahead_
 
     ~Node() { CloseFolder(fd); }
+
+    // A new sub-folder's jump: two jumps of the same length make one of twice it
+    // plus one (skew-binary), which bounds the steps to any ancestor.
+    static Node* JumpBelow(Node* parent)
+    {
+        Node* j = parent->jump;
+        return parent->depth - j->depth == j->depth - j->jump->depth ? j->jump : parent;
+    }
 };
 
 // A piece of work: a folder's listing (part 0), a part of its files' content
@@ -216,7 +231,7 @@ private:
     void searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock);
     void searchFile(Node* node, int dirFd, uint32_t index, uint32_t part, Opened& opened);
     void prefetch(Node* node, int dirFd, size_t begin, size_t from, size_t end);
-    void returnBudget(int fd);
+    void closeAhead(int fd);
     void split(Node* node, uint32_t index, uint32_t part, int fd, int64_t size, const struct statx& facts);
     void searchPiece(const Task& task, std::unique_lock<std::mutex>& lock);
     static void settle(FolderRecord& record, BigFile& big);
@@ -232,5 +247,24 @@ private:
     int64_t piece_ = 0;
     Opened ahead_[kPartFiles]; // the files of the part being searched, opened ahead
 };
+
+// Tries open again while the process has no descriptor free (EMFILE, ENFILE),
+// with a wait for room in between, until it gives up; errno is the last open's.
+template <class Open>
+int ParallelWalk::withRoom(Open&& open)
+{
+    for (int attempt = 0;; ++attempt) {
+        const int fd = open();
+        if (fd >= 0) {
+            roomFound();
+            return fd;
+        }
+        const int error = errno;
+        if ((error != EMFILE && error != ENFILE) || !waitForRoom(attempt)) {
+            errno = error;
+            return fd;
+        }
+    }
+}
 
 } // namespace vorlix

@@ -10,9 +10,11 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
     FolderRecord& record = node->record;
     Node* parent = node->parent;
     // The start folder was opened by FindFiles; any other is opened below its
-    // parent, whose descriptor stays in use until the listing is done.
-    const int parentFd = parent ? walk_.useFolder(parent, lock) : -1;
+    // parent, whose descriptor stays in use until the listing is done. A parent
+    // that cannot be opened again (no longer where it was, or no descriptor free)
+    // leaves none of its sub-folders to reach.
     SubFolder sub;
+    const int parentFd = parent ? walk_.useFolder(parent, lock, sub.refused) : -1;
     if (!parent) {
         sub.fd = node->fd;
         sub.id = node->id;
@@ -20,15 +22,19 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
     }
     lock.unlock();
     if (parent && parentFd >= 0) {
-        sub = EnterSubFolder(parentFd, node->name.c_str(), parent->id, parent->pseudo, [parent](const FolderIdentity& id) {
-            for (const Node* a = parent; a; a = a->parent)
-                if (a->id == id)
-                    return true; // a link back to a folder on the path
-            return false;
-        });
-    } else if (parent) {
-        // The parent is no longer where it was: none of its sub-folders can be reached.
-        sub.refused = SkipReason::Vanished;
+        const auto onPath = [&](const FolderIdentity& id) {
+            relock(lock);
+            const bool on = walk_.onPath(parent, id); // a link back to a folder on the path
+            lock.unlock();
+            return on;
+        };
+        for (int attempt = 0;; ++attempt) {
+            sub = EnterSubFolder(parentFd, node->name.c_str(), parent->id, parent->pseudo, onPath);
+            if (sub.fd >= 0 || sub.refused != SkipReason::TooManyOpenFiles || !walk_.waitForRoom(attempt))
+                break;
+        }
+        if (sub.fd >= 0)
+            walk_.roomFound();
     }
     bool cut = false;
     if (sub.fd >= 0) {
@@ -53,6 +59,7 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
             for (size_t i = 0; i < subFolders.size(); ++i) {
                 auto child = std::make_unique<Node>();
                 child->parent = node;
+                child->jump = Node::JumpBelow(node);
                 child->depth = node->depth + 1;
                 child->index = uint32_t(i);
                 child->name = std::move(subFolders[i]);
@@ -62,6 +69,9 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
     }
 
     relock(lock);
+    // A worker thread takes the next piece of work as soon as this one is done;
+    // the caller, whose worker is the first, sends events first.
+    const bool goesOn = this != walk_.workers_.front().get();
     if (parent) {
         --parent->unopened;
         if (parentFd >= 0)
@@ -71,19 +81,21 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
         if (sub.fd < 0) {
             record.refused = true;
             record.refusedReason = sub.refused;
-            walk_.listed(node, false);
+            walk_.listed(node, false, goesOn);
             return;
         }
         node->id = sub.id;
         node->pseudo = sub.pseudo;
+        walk_.byId_.emplace(sub.id, node);
         walk_.keep(node, sub.fd);
     }
-    walk_.listed(node, cut);
+    walk_.listed(node, cut, goesOn);
 }
 
 void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock)
 {
-    const int dirFd = walk_.useFolder(node, lock);
+    SkipReason why = SkipReason::Vanished;
+    const int dirFd = walk_.useFolder(node, lock, why);
     lock.unlock();
     TFileSearch& searcher = lister_.Searcher;
     searcher.PollBytes = walk_.PollBytes;
@@ -100,16 +112,16 @@ void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_loc
             item.verdict = Verdict::Unresolved;
         } else if (dirFd < 0) {
             item.verdict = Verdict::Skipped;
-            item.reason = SkipReason::Vanished;
+            item.reason = why;
         } else {
             searchFile(node, dirFd, index, part, ahead_[at - begin]);
         }
-        returnBudget(ahead_[at - begin].Forget());
+        closeAhead(ahead_[at - begin].Forget());
     }
     searcher.OnNotCached = nullptr;
     searcher.ReleaseFile();
     for (Opened& o : ahead_)
-        returnBudget(o.Forget());
+        closeAhead(o.Forget());
     relock(lock);
     if (dirFd >= 0)
         walk_.doneWithFolder(node);
@@ -123,25 +135,27 @@ void ParallelWalk::Worker::prefetch(Node* node, int dirFd, size_t begin, size_t 
         const FolderItem& item = node->record.items[node->pending[i]];
         if (o.taken || item.dirType != DT_REG)
             continue;
-        if (walk_.prefetchBudget_.fetch_sub(1) <= 0) { // enough descriptors open ahead
-            walk_.prefetchBudget_.fetch_add(1);
+        if (!walk_.takeAhead()) // enough descriptors open ahead
+            return;
+        const std::string name(node->record.Name(item));
+        o.fd = OpenRegularFileAt(dirFd, name.c_str(), o.size, &o.error, &o.facts);
+        if (o.fd < 0)
+            walk_.giveAhead();
+        if (o.fd < 0 && SkipReasonOfError(o.error) == SkipReason::TooManyOpenFiles) {
+            o.Forget(); // left to the search, which waits for a descriptor
             return;
         }
-        const std::string name(node->record.Name(item));
         o.taken = true;
-        o.fd = OpenRegularFileAt(dirFd, name.c_str(), o.size, &o.error, &o.facts);
         if (o.fd >= 0 && o.size < kSplitFrom)
             AdviseWillNeed(o.fd, 0, std::min<int64_t>(o.size, kReadAhead));
-        if (o.fd < 0)
-            walk_.prefetchBudget_.fetch_add(1);
     }
 }
 
-void ParallelWalk::Worker::returnBudget(int fd)
+void ParallelWalk::Worker::closeAhead(int fd)
 {
     if (fd >= 0) {
         ::close(fd);
-        walk_.prefetchBudget_.fetch_add(1);
+        walk_.giveAhead();
     }
 }
 
@@ -168,16 +182,22 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
     if (opened.taken) {
         opened.fd = -1;
         if (fd >= 0)
-            walk_.prefetchBudget_.fetch_add(1); // the searcher owns it now
+            walk_.giveAhead(); // the searcher owns it now
     } else {
-        fd = OpenRegularFileAt(dirFd, e.cFileName, size, &error, &facts);
+        fd = walk_.withRoom([&] {
+            const int f = OpenRegularFileAt(dirFd, e.cFileName, size, &error, &facts);
+            errno = error;
+            return f;
+        });
     }
     if (fd < 0) {
         item.verdict = error != 0 ? Verdict::Skipped : Verdict::Rejected;
         item.reason = SkipReasonOfError(error);
         return;
     }
-    if (size >= kSplitFrom) {
+    // Searched in pieces, the file stays open beyond this work: a descriptor
+    // opened ahead. Without one to spare it is searched whole, here.
+    if (size >= kSplitFrom && walk_.takeAhead()) {
         split(node, index, part, fd, size, facts);
         return;
     }
@@ -224,14 +244,13 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
     BigFile::Piece& piece = big.pieces[size_t(p)];
     const int64_t from = p * kPieceBytes;
     const int64_t to = std::min(big.size, from + kPieceBytes);
-    const int fd = big.decided.load() > p ? ::dup(big.fd) : -1;
-    if (fd >= 0) {
+    if (big.decided.load() > p) {
         // The pieces are read at once by several threads: the kernel cannot see a
         // file read from start to end, so each asks for its own bytes ahead.
-        AdviseWillNeed(fd, from, to - from);
+        AdviseWillNeed(big.fd, from, to - from);
         TFileSearch& searcher = lister_.Searcher;
         searcher.PollBytes = walk_.PollBytes;
-        searcher.AdoptFile(fd, big.size, {});
+        searcher.BorrowFile(big.fd, big.size);
         decided_ = &big.decided;
         piece_ = p;
         if (searcher.FindFirstIn(from, to) >= 0) {
@@ -253,6 +272,7 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
     if (--big.remaining == 0) {
         settle(task.node->record, big);
         big.release();
+        walk_.giveAhead();
     }
     walk_.partDone(task.node);
 }

@@ -16,6 +16,7 @@ std::string_view SkipReasonText(SkipReason reason)
     case SkipReason::NameRefused: return "Name oder Pfad vom System abgelehnt";
     case SkipReason::FolderNotFound: return "Ordner nicht gefunden";
     case SkipReason::OpenFailed: return "konnte nicht geöffnet werden";
+    case SkipReason::TooManyOpenFiles: return "zu viele offene Dateien";
     }
     return "konnte nicht geöffnet werden";
 }
@@ -30,6 +31,9 @@ SkipReason SkipReasonOfError(int error)
     case ENOTDIR: // replaced by a file since it was listed
     case ESTALE:
         return SkipReason::Vanished;
+    case EMFILE:
+    case ENFILE:
+        return SkipReason::TooManyOpenFiles;
     case ENAMETOOLONG:
     case EILSEQ:
     case EINVAL:

@@ -17,6 +17,7 @@ enum class SkipReason : uint8_t {
     NameRefused,
     FolderNotFound,
     OpenFailed,
+    TooManyOpenFiles,
 };
 
 // The fixed German text of a reason, as the window and the console show it.

@@ -66,9 +66,10 @@ TFileSearch::~TFileSearch()
 
 void TFileSearch::ReleaseFile()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && !borrowed_)
         ::close(fd_);
     fd_ = -1;
+    borrowed_ = false;
     Filename_.clear();
     stream_->size = 0;
     stream_->restart(0, 0, 1);
@@ -112,6 +113,12 @@ void TFileSearch::AdoptFile(int fd, int64_t size, std::string_view fullPath)
     ReleaseFile();
     openError_ = 0;
     adopt(fd, size, fullPath);
+}
+
+void TFileSearch::BorrowFile(int fd, int64_t size)
+{
+    AdoptFile(fd, size, {});
+    borrowed_ = true;
 }
 
 void TFileSearch::adopt(int fd, int64_t size, std::string_view fullPath)

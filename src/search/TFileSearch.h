@@ -24,6 +24,9 @@ public:
     // Same, for a regular file of size bytes that the caller opened for reading
     // (OpenRegularFileAt); the descriptor becomes the searcher's.
     void AdoptFile(int fd, int64_t size, std::string_view fullPath);
+    // Same, but the descriptor stays the caller's: several searchers may read
+    // pieces of one open file at once, with no descriptor more for each.
+    void BorrowFile(int fd, int64_t size);
     const std::string& Filename() const { return Filename_; }
     void ReleaseFile();
     // errno of the last file that could not be opened; 0 when it was opened, or
@@ -56,6 +59,7 @@ private:
 
     std::string Filename_;
     int fd_ = -1;
+    bool borrowed_ = false; // fd_ is not closed here
     int openError_ = 0;
     struct Stream;
     Stream* stream_ = nullptr;

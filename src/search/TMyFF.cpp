@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/FileTime.h"
@@ -17,9 +18,12 @@ namespace {
 constexpr double kDateMin = 29221; // 1980-01-01 00:00
 constexpr double kDateMax = 73050; // 2099-12-31 00:00
 constexpr uint64_t kBadFileTime = 0x0000FFFF0000FFFFull;
-// Folders on the path that keep their descriptors besides the start folder; the
-// others are opened again from the nearest one that kept it when the walk comes back.
-constexpr size_t kKeptFolders = 32;
+// Folders on the path that keep their descriptors besides the start folder, at
+// most; the others are opened again from the nearest one that kept it when the
+// walk comes back. Fewer when the limit of open files leaves little room.
+constexpr int kKeptFolders = 32;
+// Left to the rest of the program while it walks.
+constexpr int kReserve = 8;
 
 std::string ensureSlash(const std::string& folder)
 {
@@ -123,6 +127,8 @@ void TMyFF::FindFiles(const std::string& path)
         return;
     }
     path_ = ensureSlash(start.path);
+    // Half of what is left: a file searched and the folders opened again need some.
+    keptFolders_ = size_t(std::clamp((DescriptorsLeft() - kReserve) / 2, 1, kKeptFolders));
     // Every descriptor is closed on the way out, also when a handler throws.
     struct CloseAll {
         TMyFF& ff;
@@ -173,6 +179,7 @@ std::vector<std::string>& TMyFF::ListFolder(int folderFd, bool pseudo)
         {
             ff.levels_[0].fd = -1; // the caller's
             ff.depth_ = 0;
+            ff.onPath_.clear();
         }
     } forget{*this};
     listTop();
@@ -225,10 +232,11 @@ void TMyFF::pushLevel(int fd, const FolderIdentity& id, bool pseudo)
     level.fd = fd;
     level.id = id;
     level.pseudo = pseudo;
+    onPath_.insert(id);
     // Only the deepest folders keep their descriptors, and the start folder, from
     // which any other can be opened again.
-    if (depth_ > kKeptFolders + 1) {
-        Level& old = levels_[depth_ - 1 - kKeptFolders];
+    if (depth_ > keptFolders_ + 1) {
+        Level& old = levels_[depth_ - 1 - keptFolders_];
         CloseFolder(old.fd);
         old.fd = -1;
     }
@@ -246,6 +254,7 @@ void TMyFF::popLevel()
     }
     CloseFolder(level.fd);
     level.fd = -1;
+    onPath_.erase(level.id);
     --depth_;
 }
 
@@ -261,7 +270,7 @@ bool TMyFF::reopen(size_t depth)
         const std::string name = path_.substr(begin, levels_[k].pathLength - 1 - begin);
         const int fd = OpenSameFolderAt(levels_[k - 1].fd, name.c_str(), levels_[k].id);
         // Between the kept ancestor and the folder, descriptors serve only this walk down.
-        if (k - 1 > from && k - 1 + kKeptFolders < depth_) {
+        if (k - 1 > from && k - 1 + keptFolders_ < depth_) {
             CloseFolder(levels_[k - 1].fd);
             levels_[k - 1].fd = -1;
         }
@@ -274,10 +283,7 @@ bool TMyFF::reopen(size_t depth)
 
 bool TMyFF::onPath(const FolderIdentity& id) const
 {
-    for (size_t i = 0; i < depth_; ++i)
-        if (levels_[i].id == id)
-            return true; // a link back to a folder on the current path
-    return false;
+    return onPath_.count(id) != 0; // a link back to a folder on the current path
 }
 
 void TMyFF::closeAll()
@@ -288,6 +294,7 @@ void TMyFF::closeAll()
         levels_[i].fd = -1;
     }
     depth_ = 0;
+    onPath_.clear();
 }
 
 void TMyFF::listTop()

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/FindData.h"
@@ -122,6 +123,8 @@ private:
     std::string path_;   // text of the folder being walked, ending in "/"
     std::vector<Level> levels_; // the folders on the path; entries beyond depth_ are kept for reuse
     size_t depth_ = 0;
+    std::unordered_set<FolderIdentity, FolderIdentityHash> onPath_; // the ids of levels_ up to depth_
+    size_t keptFolders_ = 0; // besides the start folder, from the limit of open files
 };
 
 } // namespace vorlix

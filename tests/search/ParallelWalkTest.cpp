@@ -5,12 +5,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -64,7 +67,8 @@ void Sparse(const std::string& path, off_t size, off_t at, const std::string& te
 }
 
 // A tree with what walks meet: nested and hidden folders, one folder of many
-// files, links (to a folder, to a file, back to an ancestor, dangling, a cycle),
+// files, a deep chain, links (to a folder, to a file, back to an ancestor near
+// and far up, sideways out of the chain, dangling, a cycle),
 // a FIFO, texts in both cases, and files large enough to be searched in pieces,
 // one of them with the text across the border of two pieces.
 struct MixedTree {
@@ -91,6 +95,9 @@ struct MixedTree {
         d.mkdir("leer/noch leerer");
         d.write("tief/a/b/c/d/e/f/g/h/ende.txt", "ärger am Ende");
         ::symlink("../..", (d / "tief/a/b/zurueck").c_str());
+        const std::string bottom = MakeDeepChain(d.mkdir("kette"), "k", 300, "unten.txt", "ärger");
+        ::symlink((d / "kette/k/k/k/k/k/k/k").c_str(), (bottom + "/hoch").c_str());
+        ::symlink((d / "ebene2").c_str(), (bottom + "/quer").c_str());
         ::symlink((d / "viele").c_str(), (d / "ebene1/verweis").c_str());
         ::symlink("../viele/f0.txt", (d / "sichtbar/dateiverweis.txt").c_str());
         ::symlink("gibtsnicht", (d / "sichtbar/kaputt.txt").c_str());
@@ -146,8 +153,12 @@ TEST(ParallelWalk, SameOutcomeAsTheSerialWalkEveryTime)
             for (int round = 0; round < 15; ++round)
                 ASSERT_EQ(Walk(c.criteria, threads), serial) << threads << " threads, round " << round;
     }
-    // The text across the border of two pieces of a large file is found.
+    // The text across the border of two pieces of a large file is found; the link
+    // far up the chain is not entered, the one sideways out of it is.
     EXPECT_NE(Walk(cases[2].criteria, 2).find("gross/ueber_grenze.bin"), std::string::npos);
+    const std::string every = Walk(cases[0].criteria, 2);
+    EXPECT_NE(every.find("/hoch: Verknüpfung zurück"), std::string::npos);
+    EXPECT_NE(every.find("/quer/unter0/"), std::string::npos);
 }
 
 // A cancel at the same event ends both walks at the same point: what the store
@@ -255,6 +266,152 @@ TEST(ParallelWalk, ColdCacheGivesTheSameOutcome)
         for (int round = 0; round < 5; ++round) {
             Evict(t.d.path());
             EXPECT_EQ(Walk(c, threads), serial) << threads << " threads, round " << round;
+        }
+}
+
+namespace {
+
+// Lowers the soft limit of open descriptors of this process; the old limit comes
+// back at the end.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        struct rlimit low = old_;
+        low.rlim_cur = limit;
+        set_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+    bool Set() const { return set_; }
+
+private:
+    struct rlimit old_ {};
+    bool set_ = false;
+};
+
+// Holds every descriptor the process could still open but room of them, as
+// another part of a program might; gives them back at the end.
+class DescriptorHog {
+public:
+    explicit DescriptorHog(size_t room)
+    {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            held_.push_back(fd);
+        for (; room > 0 && !held_.empty(); --room) {
+            ::close(held_.back());
+            held_.pop_back();
+        }
+    }
+    ~DescriptorHog()
+    {
+        for (int fd : held_)
+            ::close(fd);
+    }
+
+private:
+    std::vector<int> held_;
+};
+
+// Many folders with files to read, besides the mixed tree's large files.
+void AddWideFolders(const TempDir& d)
+{
+    for (int a = 0; a < 120; ++a)
+        for (int f = 0; f < 8; ++f)
+            d.write("breit/o" + std::to_string(a) + "/d" + std::to_string(f) + ".txt",
+                    (a + f) % 3 == 0 ? "ärger" : "nichts");
+}
+
+std::vector<std::string> HitPaths(const Tmfs& s)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < s.Count(); ++i)
+        paths.push_back(s.GetFullPath(i));
+    return paths;
+}
+
+} // namespace
+
+// With few descriptors allowed, the walk keeps to them whatever the number of
+// threads, also with the contents out of the page cache (the files are then opened
+// ahead): it finds what the serial walk finds and reports nothing else as not
+// searched.
+TEST(ParallelWalk, LowDescriptorLimitGivesTheSerialOutcome)
+{
+    MixedTree t;
+    AddWideFolders(t.d);
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path()};
+    const std::string serial = Walk(c, 1);
+    for (int threads : {1, 2, 8, 32})
+        for (int round = 0; round < 2; ++round) {
+            Evict(t.d.path());
+            DescriptorLimit limit(64);
+            ASSERT_TRUE(limit.Set());
+            EXPECT_EQ(Walk(c, threads), serial) << threads << " threads, round " << round;
+        }
+}
+
+// When another part of the process holds the descriptors, from the start or from
+// the middle of reading a large file in pieces, what the walk cannot open is
+// reported as not searched, with that reason: each file holding the text is a
+// hit or lies at or below something reported, and nothing else is a hit.
+TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
+{
+    MixedTree t;
+    AddWideFolders(t.d);
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {t.d.path()};
+    Tmfs reference;
+    reference.Threads = 1;
+    reference.RunSearch(c);
+    const std::vector<std::string> all = HitPaths(reference);
+    ASSERT_NE(std::find(all.begin(), all.end(), t.d / "gross/am_ende.bin"), all.end());
+    const std::string tooMany(SkipReasonText(SkipReason::TooManyOpenFiles));
+    struct Case {
+        size_t room;       // descriptors left free
+        bool whileReading; // taken at the first poll inside a file, else before the walk
+    };
+    for (const Case k : {Case{0, false}, Case{1, false}, Case{3, false}, Case{0, true}})
+        for (int threads : {1, 2, 8}) {
+            SCOPED_TRACE(std::to_string(k.room) + " left" + (k.whileReading ? " while reading, " : ", ")
+                         + std::to_string(threads) + " threads");
+            Tmfs store;
+            store.Threads = threads;
+            {
+                DescriptorLimit limit(64);
+                ASSERT_TRUE(limit.Set());
+                std::mutex taking;
+                std::optional<DescriptorHog> hog;
+                if (k.whileReading) {
+                    store.ContentPollBytes = 1 << 20;
+                    store.OnContentPoll = [&] {
+                        std::lock_guard lock(taking);
+                        if (!hog)
+                            hog.emplace(k.room);
+                    };
+                } else {
+                    hog.emplace(k.room);
+                }
+                store.RunSearch(c);
+            }
+            const std::vector<std::string> found = HitPaths(store);
+            std::vector<std::string> reported;
+            for (const SkippedItem& item : store.Skipped().Items())
+                if (SkipReasonText(item.reason) == tooMany)
+                    reported.push_back(item.path);
+            if (!k.whileReading) {
+                EXPECT_FALSE(reported.empty());
+            }
+            for (const std::string& hit : found)
+                EXPECT_NE(std::find(all.begin(), all.end(), hit), all.end()) << hit;
+            for (const std::string& hit : all) {
+                const bool covered = std::any_of(reported.begin(), reported.end(), [&](const std::string& r) {
+                    return hit == r || hit.rfind(r + "/", 0) == 0;
+                });
+                EXPECT_TRUE(covered || std::find(found.begin(), found.end(), hit) != found.end())
+                    << hit << " neither found nor reported";
+            }
         }
 }
 
