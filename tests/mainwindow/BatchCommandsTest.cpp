@@ -417,9 +417,13 @@ TEST_F(BatchButtons, DropOnTheFolderTreeAsksBeforeReplacing)
     ShellFolderTree* folders = Parts(*w).JamShellTree1;
     ASSERT_TRUE(folders->SetSelectedFolder(tree / "ziel"));
     QTRY_VERIFY(folders->visualRect(folders->currentIndex()).isValid() && !folders->visualRect(folders->currentIndex()).isEmpty());
-    const QPoint at = folders->visualRect(folders->currentIndex()).center();
 
     const auto drop = [&](QMimeData* data) {
+        // The tree fills in as the folders are read, so rows move between drops:
+        // the target's place is taken anew each time.
+        if (!folders->SetSelectedFolder(tree / "ziel"))
+            return false;
+        const QPoint at = folders->visualRect(folders->currentIndex()).center();
         QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(folders->viewport(), &enter);
         QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, {});
