@@ -17,7 +17,4 @@ struct CopyFailure {
 // The German reason of a copy that did not succeed.
 std::string CopyFailureReason(const CopyResult& result);
 
-// The German text of an errno met while writing or reading a file.
-std::string FileErrorText(int error);
-
 } // namespace vorlix

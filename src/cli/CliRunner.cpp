@@ -8,6 +8,7 @@
 #include "cli/CliOptions.h"
 #include "cli/TerminalText.h"
 #include "common/THRTimer.h"
+#include "common/ErrorText.h"
 #include "common/VersionText.h"
 #include "platform/FileWriting.h"
 #include "platform/FolderListing.h"
@@ -70,17 +71,7 @@ private:
 // The reason of a failed write, in German whatever the locale.
 std::string WriteErrorText(int error)
 {
-    switch (error) {
-    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT: return "Speicherkontingent erschöpft";
-    case EFBIG: return "Datei zu groß";
-    case EBADF: return "die Ausgabe ist geschlossen";
-    case EIO: return "Ein-/Ausgabefehler";
-    case EACCES:
-    case EPERM: return "keine Berechtigung";
-    case EROFS: return "Dateisystem nur lesbar";
-    default: return "Systemfehler " + std::to_string(error);
-    }
+    return error == EBADF ? "die Ausgabe ist geschlossen" : FileErrorText(error);
 }
 
 // A closed pipe ends the run quietly ("vorlix-find / | head"); any other failed

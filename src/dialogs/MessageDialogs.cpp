@@ -157,6 +157,8 @@ void TMsgBox::reject()
 
 uint16_t ShowMsgBox(TMsgBox& box)
 {
+    // Let the window underneath repaint before the modal loop takes over.
+    QCoreApplication::processEvents();
     QApplication::beep();
     if (MsgDialogHook) {
         if (const std::optional<uint16_t> answer = MsgDialogHook(box))
@@ -168,8 +170,6 @@ uint16_t ShowMsgBox(TMsgBox& box)
 
 uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons)
 {
-    // Let the window underneath repaint before the modal loop takes over.
-    QCoreApplication::processEvents();
     TMsgBox box(MsgTitle(kind), text, kind, buttons, QApplication::activeWindow());
     return ShowMsgBox(box);
 }
@@ -186,7 +186,6 @@ bool MsgConfirm(const QString& text)
 
 bool MsgConfirmDefaultNo(const QString& text, const QString& details)
 {
-    QCoreApplication::processEvents();
     TMsgBox box(MsgTitle(mkConfirmation), text, mkConfirmation, mbYes | mbNo, QApplication::activeWindow());
     box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
     if (!details.isEmpty())

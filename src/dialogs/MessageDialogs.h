@@ -69,7 +69,8 @@ public slots:
 QString MsgTitle(TMsgKind kind);
 
 // Shows a box built by the caller (own captions, default button) as every message
-// is shown: with a beep, through the test hook; returns the modal result.
+// is shown: the window underneath repainted, a beep, the test hook; returns the
+// modal result.
 uint16_t ShowMsgBox(TMsgBox& box);
 // Shows Text as a modal dialog of Kind with the buttons of the set; returns the modal result.
 uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons);

@@ -55,7 +55,6 @@ QString ExistingQuestion(size_t count, bool oneFolder)
 // the message dialog under the names of the choice; nothing when the user cancelled.
 std::optional<bool> AskReplaceExisting(size_t count, bool oneFolder)
 {
-    QCoreApplication::processEvents();
     TMsgBox box(MsgTitle(mkConfirmation), ExistingQuestion(count, oneFolder), mkConfirmation, mbYes | mbNo | mbCancel,
                 QApplication::activeWindow());
     box.ButtonFor(mbYes)->setText(QStringLiteral("Ersetzen"));

@@ -1,11 +1,10 @@
 #include "mainwindow/FileRemoval.h"
 
-#include <cstring>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
+#include "common/ErrorText.h"
 #include "desktop/DesktopServices.h"
 #include "dialogs/MessageDialogs.h"
 #include "mainwindow/TextBytes.h"
@@ -23,7 +22,7 @@ constexpr size_t kListedInText = 10;
 
 QString ErrorText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromStdString(FileErrorText(error));
 }
 
 QString FailureText(const std::string& path, const QString& reason, int moreFailures)
@@ -65,13 +64,8 @@ QString TrashRefusalText(const TrashResult& result)
     case TrashRefusal::None:
     case TrashRefusal::Gone: return QString();
     case TrashRefusal::NoTrash: return QStringLiteral("kein nutzbarer Papierkorb auf diesem Dateisystem");
-    case TrashRefusal::DiskFull: return QStringLiteral("kein Platz mehr auf dem Datenträger");
-    case TrashRefusal::NoPermission: return QStringLiteral("keine Berechtigung");
-    case TrashRefusal::ReadOnly: return QStringLiteral("Dateisystem nur lesbar");
-    case TrashRefusal::PathTooLong: return QStringLiteral("Pfad zu lang");
-    case TrashRefusal::Other: break;
+    default: return ErrorText(result.Error);
     }
-    return ErrorText(result.Error);
 }
 
 void FileRemoval::Failures::Add(const std::string& path, const QString& reason)
