@@ -104,7 +104,9 @@ int DescriptorsLeft()
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kPlenty)
         return int(kPlenty);
-    return int(limit.rlim_cur) - openBelow(limit.rlim_cur);
+    // Left to the rest of the program while a walk runs.
+    constexpr int kReserve = 8;
+    return int(limit.rlim_cur) - openBelow(limit.rlim_cur) - kReserve;
 }
 
 int OpenLongPath(const std::string& path, int flags, unsigned mode)

@@ -39,8 +39,9 @@ int OpenSameFolderAt(int dirFd, const char* name, const FolderIdentity& expected
 // (/proc, /sys, ...; see PseudoFileSystems).
 bool OnPseudoFileSystem(int folderFd);
 
-// How many more descriptors this process may open now: the soft limit of open
-// files less those open (a large number when there is no limit).
+// How many more descriptors a walk may open now: the soft limit of open files less
+// those open and a few left to the rest of the program (a large number when there
+// is no limit).
 int DescriptorsLeft();
 
 // open(2) for a path of any length: a path the system would refuse as too long

@@ -8,13 +8,11 @@ namespace vorlix {
 
 void ParallelWalk::planDescriptors()
 {
-    // Left to the rest of the program while it walks.
-    constexpr int kReserve = 8;
     // The most one piece of work has open at once: a folder opened again step by
     // step (three), and two folders it keeps in use meanwhile.
     constexpr int kPerWorker = 5;
     constexpr int kFewestKept = 4;
-    const int room = DescriptorsLeft() - kReserve;
+    const int room = DescriptorsLeft();
     active_ = std::clamp((room - kFewestKept) / kPerWorker, 1, int(workers_.size()));
     const int left = room - active_ * kPerWorker;
     keptLimit_ = std::clamp(left / 4, kFewestKept, kKeptFolders);

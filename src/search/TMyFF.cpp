@@ -22,8 +22,6 @@ constexpr uint64_t kBadFileTime = 0x0000FFFF0000FFFFull;
 // most; the others are opened again from the nearest one that kept it when the
 // walk comes back. Fewer when the limit of open files leaves little room.
 constexpr int kKeptFolders = 32;
-// Left to the rest of the program while it walks.
-constexpr int kReserve = 8;
 
 std::string ensureSlash(const std::string& folder)
 {
@@ -128,7 +126,7 @@ void TMyFF::FindFiles(const std::string& path)
     }
     path_ = ensureSlash(start.path);
     // Half of what is left: a file searched and the folders opened again need some.
-    keptFolders_ = size_t(std::clamp((DescriptorsLeft() - kReserve) / 2, 1, kKeptFolders));
+    keptFolders_ = size_t(std::clamp(DescriptorsLeft() / 2, 1, kKeptFolders));
     // Every descriptor is closed on the way out, also when a handler throws.
     struct CloseAll {
         TMyFF& ff;
