@@ -222,25 +222,25 @@ bool ParallelWalk::waitFor(Node* node)
 bool ParallelWalk::replay(Node* node, const std::string& folder)
 {
     const FolderRecord& record = node->record;
-    const int32_t filesBefore = AllFiles;
+    const int32_t filesBefore = FilesCounted;
     int32_t subFolders = 0;
     FindData b;
     for (const FolderItem& item : record.items) {
         if (item.kind == Kind::File && (item.verdict == Verdict::Unresolved || item.verdict == Verdict::Pending)) {
-            FindBreak = true; // cancelled before this file was decided
+            StopAsked = true; // cancelled before this file was decided
             break;
         }
-        AllFiles = filesBefore + int32_t(item.filesSoFar);
+        FilesCounted = filesBefore + int32_t(item.filesSoFar);
         const std::string_view name = record.Name(item);
         switch (item.kind) {
         case Kind::Folder:
             b.SetName(name);
             b.isDirectory = true;
             b.dirType = item.dirType;
-            if (OnAddPath)
-                OnAddPath(this, folder, b);
+            if (OnFolderEntry)
+                OnFolderEntry(folder, b);
             if (item.linkSkip && OnSkip)
-                OnSkip(this, folder + std::string(name), item.reason);
+                OnSkip(folder + std::string(name), item.reason);
             subFolders += item.enter;
             break;
         case Kind::File:
@@ -249,34 +249,34 @@ bool ParallelWalk::replay(Node* node, const std::string& folder)
                 b.isDirectory = false;
                 b.dirType = item.dirType;
                 b.SetStat(item.attributes, item.lastWrite, item.size, item.regular);
-                if (OnAddFileonly)
-                    OnAddFileonly(this, b);
+                if (OnHit)
+                    OnHit(b);
             } else if (item.verdict == Verdict::Skipped && OnSkip) {
-                OnSkip(this, folder + std::string(name), item.reason);
+                OnSkip(folder + std::string(name), item.reason);
             }
             break;
         case Kind::Skip:
             if (OnSkip)
-                OnSkip(this, folder + std::string(name), item.reason);
+                OnSkip(folder + std::string(name), item.reason);
             break;
         }
-        if (FindBreak)
+        if (StopAsked)
             break;
     }
-    if (!FindBreak) {
-        AllFiles = filesBefore + int32_t(record.files);
+    if (!StopAsked) {
+        FilesCounted = filesBefore + int32_t(record.files);
         if (record.cut)
-            FindBreak = true;
+            StopAsked = true;
         else if (record.listingFailed && OnSkip)
-            OnSkip(this, folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, record.listingReason);
+            OnSkip(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder, record.listingReason);
     }
-    AllOrdner += subFolders;
+    FoldersCounted += subFolders;
     giveBack(node);
     // Only the sub-folders are needed from here on: a deep tree keeps no records.
     node->record = FolderRecord{};
     node->pending = {};
     node->bigFiles.clear();
-    return !FindBreak;
+    return !StopAsked;
 }
 
 void ParallelWalk::giveBack(Node* node)
@@ -291,9 +291,9 @@ void ParallelWalk::giveBack(Node* node)
 
 void ParallelWalk::FindFiles(const std::string& path)
 {
-    AllOrdner = 1;
-    AllFiles = 0;
-    FindBreak = false;
+    FoldersCounted = 1;
+    FilesCounted = 0;
+    StopAsked = false;
     stop_.store(false);
 
     const StartFolder start = OpenStartFolder(path);
@@ -301,7 +301,7 @@ void ParallelWalk::FindFiles(const std::string& path)
         return;
     if (start.folder.fd < 0) {
         if (OnSkip)
-            OnSkip(this, start.path, start.folder.refused);
+            OnSkip(start.path, start.folder.refused);
         return;
     }
     auto root = std::make_unique<Node>();
@@ -347,7 +347,7 @@ void ParallelWalk::walkTree(Node* top, std::string folder)
     };
     std::vector<Frame> stack;
     if (!waitFor(top)) {
-        FindBreak = true;
+        StopAsked = true;
         return;
     }
     if (!replay(top, folder))
@@ -366,15 +366,15 @@ void ParallelWalk::walkTree(Node* top, std::string folder)
         folder.resize(frame.pathLength);
         folder.append(child->name);
         if (!waitFor(child)) {
-            FindBreak = true;
+            StopAsked = true;
             return;
         }
         if (child->record.refused) {
             if (OnSkip)
-                OnSkip(this, folder, child->record.refusedReason);
+                OnSkip(folder, child->record.refusedReason);
             giveBack(child);
             parent->children[child->index].reset();
-            if (FindBreak)
+            if (StopAsked)
                 return;
             continue;
         }

@@ -49,14 +49,18 @@ public:
 
     void FindFiles(const std::string& path);
 
-    int32_t AllOrdner = 0;
-    int32_t AllFiles = 0;
+    // Folders and files met by the current FindFiles, the start folder included.
+    int32_t FoldersCounted = 0;
+    int32_t FilesCounted = 0;
     // Set by event handlers: no further event; the workers stop too.
-    bool FindBreak = false;
+    bool StopAsked = false;
 
-    tPathEvent OnAddPath;
-    tFileEventOnly OnAddFileonly;
-    tSkipEvent OnSkip;
+    // Every entry of a folder that is listed, "." and ".." included; folder ends in "/".
+    std::function<void(const std::string& folder, const FindData& entry)> OnFolderEntry;
+    // Every file that passed all tests.
+    std::function<void(const FindData& file)> OnHit;
+    // What could not be searched, with its full path (a folder's without the "/").
+    std::function<void(const std::string& path, SkipReason reason)> OnSkip;
 
     // A cancel asked for by another thread; every worker reads it at each entry
     // and inside large files, and the walk then ends at the next event.

@@ -1,6 +1,7 @@
 #include "search/Tmfs.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/PathHelpers.h"
 #include "platform/Collation.h"
@@ -63,7 +64,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         walker.Cancel = &CancelSearch;
         walker.PollBytes = ContentPollBytes;
         walker.OnContentPoll = OnContentPoll;
-        walkAll(walker, criteria);
+        walkAll(walker, criteria, [](const ParallelWalk& w) { return std::pair(w.FoldersCounted, w.FilesCounted); });
     } else {
         TMyFF walker(criteria);
         walker.StopRequest = &CancelSearch;
@@ -73,21 +74,37 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
                 OnContentPoll();
             return !CancelSearch;
         };
-        walkAll(walker, criteria);
+        walkAll(walker, criteria, [](const TMyFF& w) { return std::pair(w.AllOrdner, w.AllFiles); });
     }
 }
 
-template <class Walker>
-void Tmfs::walkAll(Walker& walker, const myFFRecr& criteria)
+void Tmfs::attach(TMyFF& walker)
 {
     walker.OnAddPath = [this](void* s, const std::string& p, const FindData& b) { WalkerAddPath(s, p, b); };
     walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
-    walker.OnSkip = [this](void*, const std::string& path, SkipReason reason) {
-        skipped_.Add(path, reason);
-        if (OnSkipped)
-            OnSkipped(skipped_.Items().back());
-    };
+    walker.OnSkip = [this](void*, const std::string& path, SkipReason reason) { addSkipped(path, reason); };
     findBreak_ = &walker.FindBreak;
+}
+
+void Tmfs::attach(ParallelWalk& walker)
+{
+    walker.OnFolderEntry = [this, &walker](const std::string& p, const FindData& b) { WalkerAddPath(&walker, p, b); };
+    walker.OnHit = [this, &walker](const FindData& b) { WalkerAddFile(&walker, b); };
+    walker.OnSkip = [this](const std::string& path, SkipReason reason) { addSkipped(path, reason); };
+    findBreak_ = &walker.StopAsked;
+}
+
+void Tmfs::addSkipped(const std::string& path, SkipReason reason)
+{
+    skipped_.Add(path, reason);
+    if (OnSkipped)
+        OnSkipped(skipped_.Items().back());
+}
+
+template <class Walker, class Counts>
+void Tmfs::walkAll(Walker& walker, const myFFRecr& criteria, Counts counts)
+{
+    attach(walker);
     struct Forget {
         bool*& flag;
         ~Forget() { flag = nullptr; }
@@ -96,8 +113,9 @@ void Tmfs::walkAll(Walker& walker, const myFFRecr& criteria)
         CurrentFolder = AddBackslash(start);
         FolderPending = true;
         walker.FindFiles(start);
-        TotalFolders += walker.AllOrdner;
-        TotalFiles += walker.AllFiles;
+        const auto [folders, files] = counts(walker);
+        TotalFolders += folders;
+        TotalFiles += files;
         if (CancelSearch)
             break;
     }

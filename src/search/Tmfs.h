@@ -15,6 +15,8 @@
 namespace vorlix {
 
 class Collation;
+class ParallelWalk;
+class TMyFF;
 
 // The result store: the hits of one search, their folder table and the run's totals.
 class Tmfs {
@@ -74,8 +76,12 @@ public:
     std::function<void(const SkippedItem&)> OnSkipped;
 
 private:
-    template <class Walker>
-    void walkAll(Walker& walker, const myFFRecr& criteria);
+    // Each start folder in turn; counts gives a walker's folders and files of one.
+    template <class Walker, class Counts>
+    void walkAll(Walker& walker, const myFFRecr& criteria, Counts counts);
+    void attach(TMyFF& walker);
+    void attach(ParallelWalk& walker);
+    void addSkipped(const std::string& path, SkipReason reason);
     const char* storeName(std::string_view name);
     const Collation& nameCollation();
 
