@@ -11,8 +11,7 @@ namespace vorlix {
 // ---------------------------------------------------------------- the walk
 
 ParallelWalk::ParallelWalk(const myFFRecr& criteria, int threads)
-    : criteria_(criteria)
-    , rules_(criteria)
+    : rules_(criteria)
 {
     rules_.Prepare();
     // The caller works too, while it waits: one worker for it, one per thread besides.

@@ -134,7 +134,6 @@ private:
     void finishRun();
 
     // Fixed at construction:
-    myFFRecr criteria_;
     EntryRules rules_; // shared by the workers, read only
     std::vector<std::unique_ptr<Worker>> workers_; // each used by its own thread only, the first by the caller's
     // The caller's: started with the first walk, joined by the destructor.

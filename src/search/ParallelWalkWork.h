@@ -210,8 +210,8 @@ private:
     struct ListingSink;
 
     void list(Node* node, std::unique_lock<std::mutex>& lock);
-    // Without the lock:
-    SubFolder open(Node* node, int parentFd, std::unique_lock<std::mutex>& lock);
+    // Without the lock (open takes it itself for a moment):
+    SubFolder open(Node* node, int parentFd);
     bool listFolder(Node* node, const SubFolder& sub);
     void searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock);
     // Without the lock:

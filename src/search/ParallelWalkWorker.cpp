@@ -95,7 +95,7 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
     {
         Unlocked unlocked(lock);
         if (parent && parentFd >= 0)
-            sub = open(node, parentFd, lock);
+            sub = open(node, parentFd);
         if (sub.fd >= 0)
             cut = listFolder(node, sub);
     }
@@ -122,16 +122,15 @@ void ParallelWalk::Worker::list(Node* node, std::unique_lock<std::mutex>& lock)
     walk_.listed(node, cut, goesOn);
 }
 
-// Opens node below its parent's descriptor; called without the lock, which the
-// test for a link back onto the path takes for a moment.
-SubFolder ParallelWalk::Worker::open(Node* node, int parentFd, std::unique_lock<std::mutex>& lock)
+// Opens node below its parent's descriptor; without the lock, which the test for
+// a link back onto the path takes itself for a moment.
+SubFolder ParallelWalk::Worker::open(Node* node, int parentFd)
 {
     const Node* parent = node->parent;
     const auto onPath = [&](const FolderIdentity& id) {
+        std::unique_lock lock(walk_.mutex_, std::defer_lock);
         relock(lock);
-        const bool on = walk_.onPath(parent, id); // a link back to a folder on the path
-        lock.unlock();
-        return on;
+        return walk_.onPath(parent, id); // a link back to a folder on the path
     };
     SubFolder sub;
     for (int attempt = 0;; ++attempt) {
