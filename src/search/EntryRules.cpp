@@ -130,15 +130,13 @@ EntryRules::Facts EntryRules::TestFacts(const FindData& entry, std::string& scra
     if (sizeActive_) {
         if (unreadable())
             return Facts::Unreadable;
-        const int64_t size = static_cast<int64_t>(entry.Size());
-        if (size < minSize_ || size > maxSize_)
+        if (!InSizeRange(static_cast<int64_t>(entry.Size())))
             return Facts::Rejected;
     }
     if (dateActive_) {
         if (unreadable())
             return Facts::Unreadable;
-        const uint64_t t = entry.LastWriteTime();
-        if (t < dateFrom_ || t > dateTo_)
+        if (!InDateWindow(entry.LastWriteTime()))
             return Facts::Rejected;
     }
     return Facts::Accepted;

@@ -53,6 +53,10 @@ public:
     // names, size, date.
     Facts TestFacts(const FindData& entry, std::string& scratch, int& statError) const;
 
+    // The size and date tests on their own (bounds inclusive).
+    bool InSizeRange(int64_t size) const { return size >= minSize_ && size <= maxSize_; }
+    bool InDateWindow(uint64_t lastWrite) const { return lastWrite >= dateFrom_ && lastWrite <= dateTo_; }
+
     // No test at all: every file is a hit (and none is counted as found).
     bool AcceptsAll() const { return acceptAll_; }
     bool TestsContent() const { return contentActive_; }

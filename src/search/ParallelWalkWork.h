@@ -184,8 +184,8 @@ struct ParallelWalk::Task {
     BigFile* big = nullptr; // BigPiece: the file
 };
 
-// What one worker thread does, and what it owns: everything here is its own
-// (the first worker's is the caller's thread's), but for the walk it works for.
+// The work of one thread. Its members are used by that thread only (the first
+// worker's by the thread that calls FindFiles); walk_ is fixed.
 class ParallelWalk::Worker {
 public:
     explicit Worker(ParallelWalk& walk);
