@@ -1,6 +1,7 @@
 #include "platform/FolderDescriptors.h"
 
 #include <dirent.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -107,6 +108,32 @@ int DescriptorsLeft()
     // Left to the rest of the program while a walk runs.
     constexpr int kReserve = 8;
     return int(limit.rlim_cur) - openBelow(limit.rlim_cur) - kReserve;
+}
+
+DescriptorPlan PlanDescriptors(int threads)
+{
+    const int room = DescriptorsLeft();
+    DescriptorPlan plan;
+    if (threads <= 1) {
+        // One path is walked: its deepest folders keep their descriptors, at most
+        // kSerialKept, and at most half of what is left, for a file searched and
+        // the folders opened again need some.
+        constexpr int kSerialKept = 32;
+        plan.keptFolders = std::clamp(room / 2, 1, kSerialKept);
+        return plan;
+    }
+    // Several threads work on several paths at once. The most one piece of work
+    // has open at once: a folder opened again step by step (three), and two
+    // folders it keeps in use meanwhile.
+    constexpr int kPerWorker = 5;
+    constexpr int kFewestKept = 4;
+    constexpr int kMostKept = 64;
+    constexpr int kMostAhead = 256;
+    plan.workers = std::clamp((room - kFewestKept) / kPerWorker, 1, threads);
+    const int left = room - plan.workers * kPerWorker;
+    plan.keptFolders = std::clamp(left / 4, kFewestKept, kMostKept);
+    plan.filesAhead = std::clamp(left - plan.keptFolders, 0, kMostAhead);
+    return plan;
 }
 
 int OpenLongPath(const std::string& path, int flags, unsigned mode)

@@ -11,12 +11,13 @@ namespace vorlix {
 // ---------------------------------------------------------------- the walk
 
 ParallelWalk::ParallelWalk(const myFFRecr& criteria, int threads)
-    : criteria_(criteria)
+    : rules_(criteria)
 {
+    rules_.Prepare();
     // The caller works too, while it waits: one worker for it, one per thread besides.
     threads = std::max(threads, 2);
     for (int i = 0; i < threads; ++i)
-        workers_.push_back(std::make_unique<Worker>(*this, criteria_));
+        workers_.push_back(std::make_unique<Worker>(*this));
 }
 
 void ParallelWalk::startThreads()
@@ -92,7 +93,7 @@ const ParallelWalk::Node* ParallelWalk::ancestorAt(const Node* node, uint32_t de
 
 void ParallelWalk::push(const Task& task)
 {
-    std::vector<Task>& heap = task.part == 0 ? listings_ : contents_;
+    std::vector<Task>& heap = task.kind == Work::Listing ? listings_ : contents_;
     heap.push_back(task);
     std::push_heap(heap.begin(), heap.end(), [this](const Task& a, const Task& b) { return before(b, a); });
 }
@@ -133,8 +134,6 @@ void ParallelWalk::runTask(Worker& worker, const Task& task, std::unique_lock<st
         worker.Run(task, lock);
     } catch (...) {
         // The walk ends, and the error reaches the caller of FindFiles.
-        if (!lock.owns_lock())
-            relock(lock);
         if (!failure_)
             failure_ = std::current_exception();
         requestStop();
@@ -153,12 +152,12 @@ void ParallelWalk::listed(Node* node, bool cut, bool listerGoesOn)
     if (!cut) {
         for (const auto& child : node->children) {
             bytes += sizeof(Node) + child->name.capacity();
-            push({child.get(), 0, 0, nullptr});
+            push({Work::Listing, child.get(), 0, 0, nullptr});
         }
         node->unopened = int(node->children.size());
         const size_t parts = (node->pending.size() + kPartFiles - 1) / kPartFiles;
         for (size_t k = 0; k < parts; ++k)
-            push({node, uint32_t(k + 1), 0, nullptr});
+            push({Work::ContentPart, node, uint32_t(k + 1), 0, nullptr});
         node->parts = int(parts);
         // A worker goes on with the first of them itself: others are woken only
         // for the rest (a chain of single folders wakes nobody). The caller goes
@@ -286,7 +285,6 @@ void ParallelWalk::giveBack(Node* node)
         std::lock_guard lock(mutex_); // no worker between its test and its wait
         work_.notify_all();           // room for work ahead again
     }
-    node->bytes = 0;
 }
 
 void ParallelWalk::FindFiles(const std::string& path)
@@ -317,7 +315,7 @@ void ParallelWalk::FindFiles(const std::string& path)
         starved_.store(false);
         byId_.emplace(top->id, top);
         root_ = std::move(root);
-        push({top, 0, 0, nullptr});
+        push({Work::Listing, top, 0, 0, nullptr});
     }
     work_.notify_one();
     try {

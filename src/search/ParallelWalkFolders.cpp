@@ -8,15 +8,10 @@ namespace vorlix {
 
 void ParallelWalk::planDescriptors()
 {
-    // The most one piece of work has open at once: a folder opened again step by
-    // step (three), and two folders it keeps in use meanwhile.
-    constexpr int kPerWorker = 5;
-    constexpr int kFewestKept = 4;
-    const int room = DescriptorsLeft();
-    active_ = std::clamp((room - kFewestKept) / kPerWorker, 1, int(workers_.size()));
-    const int left = room - active_ * kPerWorker;
-    keptLimit_ = std::clamp(left / 4, kFewestKept, kKeptFolders);
-    aheadBudget_.store(std::clamp(left - keptLimit_, 0, kMostAhead));
+    const DescriptorPlan plan = PlanDescriptors(int(workers_.size()));
+    active_ = plan.workers;
+    keptLimit_ = plan.keptFolders;
+    aheadBudget_.store(plan.filesAhead);
 }
 
 int ParallelWalk::useFolder(Node* node, std::unique_lock<std::mutex>& lock, SkipReason& why)
@@ -49,7 +44,7 @@ void ParallelWalk::closeIfDone(Node* node)
     // The way back up to a parent that lost its descriptor and still has
     // sub-folders to open: "..", when it leads to the same folder.
     Node* parent = node->parent;
-    const int up = parent->fd < 0 && parent->unopened > 0 ? OpenSameFolderAt(node->fd, "..", parent->id) : -1;
+    const int up = parent->fd < 0 && parent->unopened > 0 ? OpenSameFolderAlong(node->fd, {{"..", parent->id}}) : -1;
     CloseFolder(node->fd);
     node->fd = -1;
     holders_.erase(std::find(holders_.begin(), holders_.end(), node));
@@ -103,39 +98,32 @@ int ParallelWalk::reopen(Node* node, std::unique_lock<std::mutex>& lock, SkipRea
     // The folders to open, in order; copied, for a folder below may be done and
     // freed meanwhile (and so its descriptor is taken as a copy, too). The one
     // above outlives this call.
-    struct Step {
-        std::string name;
-        FolderIdentity id;
-    };
-    std::vector<Step> way;
+    std::vector<FolderStep> way;
     int fromFd = above->fd;
     if (below) {
         fromFd = ::dup(below->fd);
         if (fromFd < 0) // no descriptor for the copy: down, from the one above
             return reopen(node, lock, why, false);
         for (const Node* a = below->parent; a != node->parent; a = a->parent)
-            way.push_back({{}, a->id});
+            way.push_back({"..", a->id});
     } else {
         for (const Node* a = node; a != above; a = a->parent)
             way.push_back({a->name, a->id});
         std::reverse(way.begin(), way.end());
         ++above->fdUsers;
     }
-    lock.unlock();
-    int fd = fromFd;
+    int fd = -1;
     int error = 0;
-    for (const Step& step : way) {
-        const int next = withRoom([&] { return OpenSameFolderAt(fd, below ? ".." : step.name.c_str(), step.id); });
+    {
+        Unlocked unlocked(lock);
+        const auto keepNone = [](size_t, int) { return false; };
+        fd = OpenSameFolderAlong(fromFd, way, keepNone, [this](int dirFd, const FolderStep& step) {
+            return withRoom([&] { return OpenSameFolderAt(dirFd, step.name.c_str(), step.id); });
+        });
         error = errno;
-        if (fd != fromFd)
-            CloseFolder(fd);
-        fd = next;
-        if (fd < 0)
-            break;
+        if (below)
+            CloseFolder(fromFd);
     }
-    if (below)
-        CloseFolder(fromFd);
-    relock(lock);
     if (!below)
         doneWithFolder(above);
     if (fd < 0) {

@@ -17,10 +17,13 @@
 
 #include "platform/FindData.h"
 #include "platform/FolderDescriptors.h"
-#include "search/ContentScan.h"
+#include "platform/FolderListing.h"
+#include "search/ContentTest.h"
+#include "search/EntryRules.h"
 #include "search/FolderRecord.h"
 #include "search/ParallelWalk.h"
-#include "search/TMyFF.h"
+#include "search/SubFolder.h"
+#include "search/TFileSearch.h"
 
 namespace vorlix {
 
@@ -41,8 +44,6 @@ constexpr auto kCancelPoll = std::chrono::milliseconds(10);
 // between growing from a millisecond.
 constexpr int kRoomAttempts = 4;
 
-inline bool isDotOrDotDot(std::string_view n) { return n == "." || n == ".."; }
-
 // The walk's lock is held for a few hundred instructions at a time: another thread
 // that finds it taken waits a moment before it goes to sleep in the kernel.
 inline void relock(std::unique_lock<std::mutex>& lock)
@@ -59,6 +60,23 @@ inline void relock(std::unique_lock<std::mutex>& lock)
     }
     lock.lock();
 }
+
+// Lets the walk's lock go for the work itself and takes it again at the end of
+// the scope, also when the work throws: a function handed the lock gives it back held.
+class Unlocked {
+public:
+    explicit Unlocked(std::unique_lock<std::mutex>& lock)
+        : lock_(lock)
+    {
+        lock_.unlock();
+    }
+    ~Unlocked() { relock(lock_); }
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+private:
+    std::unique_lock<std::mutex>& lock_;
+};
 
 using Kind = FolderItem::Kind;
 using Verdict = FolderItem::Verdict;
@@ -77,18 +95,21 @@ using namespace walkwork;
 
 
 // A large file searched in pieces; its verdict is the first decisive piece's.
+// Its facts are fixed before its pieces are pushed (in split, under mutex_).
 struct ParallelWalk::BigFile {
     struct Piece {
         bool found = false;
         bool unreadable = false; // a read error: decides, as in a search of the whole file
         bool cut = false;        // stopped by a cancel
     };
-    int fd = -1; // opened once: every piece reads the same file
-    int64_t size = 0;
-    uint32_t item = 0;
-    struct statx facts {};
+    int fd = -1;          // opened once: every piece reads the same file; closed under mutex_ by the last piece
+    int64_t size = 0;     // fixed
+    uint32_t item = 0;    // fixed: the file's item in the folder's record
+    struct statx facts {}; // fixed
+    // Fixed in number; piece p is written by the task of piece p alone, without
+    // the lock, and read under mutex_ by the task that finishes last (settle).
     std::vector<Piece> pieces;
-    int remaining = 0;                       // under mutex_
+    int remaining = 0;                       // under mutex_: pieces not finished
     std::atomic<int64_t> decided{INT64_MAX}; // the first piece known to decide; later ones need not run
 
     ~BigFile() { release(); }
@@ -103,6 +124,7 @@ struct ParallelWalk::BigFile {
 // One folder of the tree being walked. Its place in the serial order is its chain
 // of parents and its index among its parent's sub-folders.
 struct ParallelWalk::Node {
+    // Fixed when the node is made, before any task of it exists:
     Node* parent = nullptr;
     // An ancestor further up (the root's is itself), chosen so that any ancestor
     // is reached in a number of steps that grows with the log of the depth.
@@ -110,21 +132,30 @@ struct ParallelWalk::Node {
     uint32_t depth = 0;
     uint32_t index = 0;
     std::string name; // the start folder's path for the root
-    // Set by the worker that opens it, before any task of its sub-folders exists.
+
+    // The root's fixed before the threads start; any other's written under mutex_
+    // by the worker that opens it, before any task of its sub-folders exists.
     FolderIdentity id;
     bool pseudo = false;
+
+    // The listing task's until listed(); then each content task writes the items
+    // of its own files; the caller's once complete.
     FolderRecord record;
     std::vector<uint32_t> pending; // items whose content is searched in parts
     std::vector<std::unique_ptr<Node>> children;
+    // Added under mutex_ (split); the caller's once complete.
     std::vector<std::unique_ptr<BigFile>> bigFiles;
+
     // Under mutex_:
     int fd = -1;
     int fdUsers = 0;    // workers that use fd right now
     int unopened = 0;   // sub-folders not opened yet: they need fd
     int parts = 0;      // content parts and pieces not finished: they need fd (parts) and the record waits
     bool listed = false;
+    // Set under mutex_ by listed(), before complete; the caller's once complete.
+    size_t bytes = 0;   // counted in ahead_
+    // Atomic: set last by a worker (release), read by the caller (acquire).
     std::atomic<bool> complete{false}; // listed, and every part finished: the record is final
-    size_t bytes = 0;      // counted in ahead_
 
     ~Node() { CloseFolder(fd); }
 
@@ -137,112 +168,66 @@ struct ParallelWalk::Node {
     }
 };
 
-// A piece of work: a folder's listing (part 0), a part of its files' content
-// tests (part k), or piece p of a large file found in part k.
-struct ParallelWalk::Task {
-    Node* node = nullptr;
-    uint32_t part = 0;
-    uint32_t piece = 0;
-    BigFile* big = nullptr;
+// The kinds of work on a folder, in the order they come in for one folder.
+enum class ParallelWalk::Work : uint8_t {
+    Listing,     // open and list the folder, test its entries short of their content
+    ContentPart, // the content tests of a part of the folder's files
+    BigPiece,    // a piece of a large file found in a content part
 };
 
-// What one worker thread owns: a walker that lists one folder at a time, with
-// its own searcher, and a scanner for pieces of large files.
+// A piece of work: a value, copied under mutex_ into and out of the heaps.
+struct ParallelWalk::Task {
+    Work kind = Work::Listing;
+    Node* node = nullptr;
+    uint32_t part = 0;  // ContentPart, BigPiece: the part, from 1 (a listing's 0 orders it first)
+    uint32_t piece = 0; // BigPiece: the piece, from 1
+    BigFile* big = nullptr; // BigPiece: the file
+};
+
+// The work of one thread. Its members are used by that thread only (the first
+// worker's by the thread that calls FindFiles); walk_ is fixed.
 class ParallelWalk::Worker {
 public:
-    Worker(ParallelWalk& walk, const myFFRecr& criteria)
-        : walk_(walk)
-        , lister_(criteria)
-        , recurse_(criteria.RecurseDirs)
-    {
-        scanner_.Compile(criteria.FindString, criteria.CmpPatternCase);
-        lister_.StopRequest = &walk.stop_;
-        lister_.OnAddPath = [this](void*, const std::string&, const FindData& e) {
-            record_->Add(Kind::Folder, e.Name(), uint32_t(lister_.AllFiles)).dirType = e.dirType;
-        };
-        // The content is searched later, in parts: the listing only takes note.
-        lister_.OnScanFile = [this](void*, const std::string&, const FindData&) { scanAsked_ = true; };
-        lister_.OnAddFileonly = [this](void*, const FindData& e) {
-            FolderItem& item = record_->Add(Kind::File, e.Name(), uint32_t(lister_.AllFiles));
-            item.dirType = e.dirType;
-            if (scanAsked_) {
-                scanAsked_ = false;
-                item.verdict = Verdict::Pending;
-                pending_->push_back(uint32_t(record_->items.size() - 1));
-            } else {
-                takeFacts(item, e);
-            }
-        };
-        lister_.OnSkip = [this](void*, const std::string& path, SkipReason reason) {
-            if (path.empty()) { // the folder itself
-                record_->listingFailed = true;
-                record_->listingReason = reason;
-                return;
-            }
-            // A link on a pseudo file system is reported right after its folder event.
-            if (reason == SkipReason::LinkOnPseudoFileSystem && !record_->items.empty()) {
-                FolderItem& last = record_->items.back();
-                if (last.kind == Kind::Folder && record_->Name(last) == path) {
-                    last.linkSkip = true;
-                    last.reason = reason;
-                    return;
-                }
-            }
-            record_->Add(Kind::Skip, path, uint32_t(lister_.AllFiles)).reason = reason;
-        };
-        lister_.Searcher.OnPoll = [this] {
-            if (walk_.OnContentPoll)
-                walk_.OnContentPoll();
-            // A piece of a large file after one that found the text is not needed.
-            return !walk_.stopping() && !(decided_ && decided_->load(std::memory_order_relaxed) < piece_);
-        };
-        lister_.BeginListing();
-    }
+    explicit Worker(ParallelWalk& walk);
 
-    // Called and left with the walk's lock held; it is let go for the work itself.
-    void Run(const Task& task, std::unique_lock<std::mutex>& lock)
-    {
-        if (task.part == 0)
-            list(task.node, lock);
-        else if (task.piece == 0)
-            searchPart(task.node, task.part, lock);
-        else
-            searchPiece(task, lock);
-    }
+    // Called and left with the walk's lock held, also when the work throws; it is
+    // let go for the work itself.
+    void Run(const Task& task, std::unique_lock<std::mutex>& lock);
 
 private:
     // A file opened ahead of its search, with the outcome of that opening.
     struct Opened {
         bool taken = false;
-        int fd = -1;
-        int64_t size = 0;
-        int error = 0;
-        struct statx facts {};
+        ContentFile file;
         // Back to not opened; gives the descriptor if one is left.
         int Forget()
         {
-            const int left = fd;
+            const int left = file.fd;
             *this = Opened{};
             return left;
         }
     };
+    struct ListingSink;
 
     void list(Node* node, std::unique_lock<std::mutex>& lock);
+    // Without the lock (open takes it itself for a moment):
+    SubFolder open(Node* node, int parentFd);
+    bool listFolder(Node* node, const SubFolder& sub);
     void searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock);
+    // Without the lock:
     void searchFile(Node* node, int dirFd, uint32_t index, uint32_t part, Opened& opened);
     void prefetch(Node* node, int dirFd, size_t begin, size_t from, size_t end);
     void closeAhead(int fd);
-    void split(Node* node, uint32_t index, uint32_t part, int fd, int64_t size, const struct statx& facts);
+    void split(Node* node, uint32_t index, uint32_t part, const ContentFile& file);
     void searchPiece(const Task& task, std::unique_lock<std::mutex>& lock);
+    // Under mutex_:
     static void settle(FolderRecord& record, BigFile& big);
 
     ParallelWalk& walk_;
-    TMyFF lister_;
-    bool recurse_;
-    ContentScanner scanner_;
-    FolderRecord* record_ = nullptr;
-    std::vector<uint32_t>* pending_ = nullptr;
-    bool scanAsked_ = false;
+    FolderListing listing_;
+    std::string folded_;                  // scratch of the name tests
+    std::vector<std::string> subFolders_; // of the folder being listed, in listing order
+    TFileSearch searcher_;
     const std::atomic<int64_t>* decided_ = nullptr; // of the large file whose piece is searched
     int64_t piece_ = 0;
     Opened ahead_[kPartFiles]; // the files of the part being searched, opened ahead

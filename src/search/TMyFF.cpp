@@ -5,50 +5,18 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/FileTime.h"
-#include "platform/Utf8Case.h"
-#include "search/MaskList.h"
+#include "search/ContentTest.h"
 #include "search/SubFolder.h"
-#include "search/WildcardMatch.h"
 
 namespace vorlix {
 
 namespace {
-
-constexpr double kDateMin = 29221; // 1980-01-01 00:00
-constexpr double kDateMax = 73050; // 2099-12-31 00:00
-constexpr uint64_t kBadFileTime = 0x0000FFFF0000FFFFull;
-// Folders on the path that keep their descriptors besides the start folder, at
-// most; the others are opened again from the nearest one that kept it when the
-// walk comes back. Fewer when the limit of open files leaves little room.
-constexpr int kKeptFolders = 32;
 
 std::string ensureSlash(const std::string& folder)
 {
     if (folder.empty() || folder.back() == '/')
         return folder;
     return folder + "/";
-}
-
-bool isDotOrDotDot(std::string_view n) { return n == "." || n == ".."; }
-
-uint64_t storeDate(double value)
-{
-    value = value < kDateMin ? kDateMin : (value > kDateMax ? kDateMax : value);
-    const auto dos = DateValueToDosDateTime(value);
-    if (!dos)
-        return kBadFileTime;
-    const auto local = DosDateTimeToFileTime(*dos);
-    if (!local)
-        return kBadFileTime;
-    const auto utc = LocalFileTimeToFileTime(*local);
-    return utc ? *utc : kBadFileTime;
-}
-
-double loadDate(uint64_t utc)
-{
-    const auto dos = FileTimeToDosDateTime(FileTimeToLocalFileTime(utc));
-    return dos ? DosDateTimeToDateValue(*dos) : -1;
 }
 
 // Closes the listing also when an event handler throws.
@@ -60,54 +28,27 @@ struct ListingCloser {
 } // namespace
 
 TMyFF::TMyFF(const myFFRecr& criteria)
-    : IncludeList(BuildMaskList(criteria.IncludeMasks, criteria.CmpCaseSensitive))
-    , ExcludeList(BuildMaskList(criteria.ExcludeMasks, criteria.CmpCaseSensitive))
-    , Attributes(criteria.Attributes)
-    , FilesInclude(criteria.FilesInclude)
-    , FilesExclude(criteria.FilesExclude)
-    , DoHidden(criteria.DoHidden)
-    , CmpCaseSensitive(criteria.CmpCaseSensitive)
-    , CmpPatternCase(criteria.CmpPatternCase)
-    , RecurseDirs(criteria.RecurseDirs)
-    , MinSize(criteria.MinSize)
-    , MaxSize(criteria.MaxSize)
-    , FindString(criteria.FindString)
+    : rules_(criteria)
 {
-    IncludeActive = !IncludeList.empty();
-    ExcludeActive = !ExcludeList.empty();
-    Searcher.SetPattern(FindString);
-    SetDateFrom(0);
-    SetDateTo(2147483647);
+    Searcher.SetPattern(rules_.FindString());
 }
 
 TMyFF::~TMyFF() = default;
 
-bool TMyFF::matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive)
-{
-    if (!caseSensitive) {
-        FoldUtf8Into(name, folded_);
-        name = folded_;
-    }
-    for (const std::string& p : list)
-        if (WildcardMatch(name, p))
-            return true;
-    return false;
-}
-
 bool TMyFF::MatchesInclude(std::string_view name, bool caseSensitive)
 {
-    return IncludeList.empty() || matchesAny(IncludeList, name, caseSensitive);
+    return rules_.MatchesInclude(name, caseSensitive, folded_);
 }
 
 bool TMyFF::MatchesExclude(std::string_view name, bool caseSensitive)
 {
-    return !ExcludeList.empty() && matchesAny(ExcludeList, name, caseSensitive);
+    return rules_.MatchesExclude(name, caseSensitive, folded_);
 }
 
-void TMyFF::SetDateFrom(double value) { DateFrom = storeDate(value); }
-void TMyFF::SetDateTo(double value) { DateTo = storeDate(value); }
-double TMyFF::GetDateFrom() const { return loadDate(DateFrom); }
-double TMyFF::GetDateTo() const { return loadDate(DateTo); }
+void TMyFF::SetDateFrom(double value) { rules_.SetDateFrom(value); }
+void TMyFF::SetDateTo(double value) { rules_.SetDateTo(value); }
+double TMyFF::GetDateFrom() const { return rules_.GetDateFrom(); }
+double TMyFF::GetDateTo() const { return rules_.GetDateTo(); }
 
 void TMyFF::FindFiles(const std::string& path)
 {
@@ -125,8 +66,7 @@ void TMyFF::FindFiles(const std::string& path)
         return;
     }
     path_ = ensureSlash(start.path);
-    // Half of what is left: a file searched and the folders opened again need some.
-    keptFolders_ = size_t(std::clamp(DescriptorsLeft() / 2, 1, kKeptFolders));
+    keptFolders_ = size_t(PlanDescriptors(1).keptFolders);
     // Every descriptor is closed on the way out, also when a handler throws.
     struct CloseAll {
         TMyFF& ff;
@@ -139,49 +79,8 @@ void TMyFF::FindFiles(const std::string& path)
 
 void TMyFF::prepare()
 {
-    ContentActive = !FindString.empty();
-    Searcher.SetCaseSensitive(CmpPatternCase);
-
-    const double from = GetDateFrom(), to = GetDateTo();
-    if (from > to) {
-        SetDateFrom(to);
-        SetDateTo(from);
-    }
-    if (MinSize > MaxSize)
-        std::swap(MinSize, MaxSize);
-    SizeActive = MinSize > 0 || MaxSize < INT64_MAX;
-    DateActive = GetDateFrom() > kDateMin || GetDateTo() < kDateMax;
-    AttrActive = (FilesInclude || FilesExclude) && Attributes != 0;
-    AcceptAll = !(AttrActive || IncludeActive || ExcludeActive || SizeActive || DateActive || ContentActive);
-}
-
-void TMyFF::BeginListing()
-{
-    AllOrdner = 0;
-    AllFiles = 0;
-    FilesFound = 0;
-    prepare();
-}
-
-std::vector<std::string>& TMyFF::ListFolder(int folderFd, bool pseudo)
-{
-    AllOrdner = 0;
-    AllFiles = 0;
-    FindBreak = false;
-    path_.clear();
-    depth_ = 0;
-    pushLevel(folderFd, FolderIdentity{}, pseudo);
-    struct Forget {
-        TMyFF& ff;
-        ~Forget()
-        {
-            ff.levels_[0].fd = -1; // the caller's
-            ff.depth_ = 0;
-            ff.onPath_.clear();
-        }
-    } forget{*this};
-    listTop();
-    return levels_[0].subFolders;
+    rules_.Prepare();
+    Searcher.SetCaseSensitive(rules_.PatternCase());
 }
 
 void TMyFF::walk()
@@ -248,7 +147,7 @@ void TMyFF::popLevel()
         // sub-folders to enter: "..", when it leads to the same folder.
         Level& parent = levels_[depth_ - 2];
         if (parent.fd < 0 && level.fd >= 0 && !FindBreak && parent.next < parent.subFolders.size())
-            parent.fd = OpenSameFolderAt(level.fd, "..", parent.id);
+            parent.fd = OpenSameFolderAlong(level.fd, {{"..", parent.id}});
     }
     CloseFolder(level.fd);
     level.fd = -1;
@@ -258,24 +157,31 @@ void TMyFF::popLevel()
 
 bool TMyFF::reopen(size_t depth)
 {
-    // From the nearest ancestor that kept its descriptor, name by name, checking
-    // that each folder is still the one that was walked.
+    // From the nearest ancestor that kept its descriptor (the start folder always
+    // does), name by name.
     size_t from = depth;
     while (levels_[from].fd < 0)
-        --from; // the start folder keeps its descriptor
+        --from;
+    std::vector<FolderStep> way;
     for (size_t k = from + 1; k <= depth; ++k) {
         const size_t begin = levels_[k - 1].pathLength;
-        const std::string name = path_.substr(begin, levels_[k].pathLength - 1 - begin);
-        const int fd = OpenSameFolderAt(levels_[k - 1].fd, name.c_str(), levels_[k].id);
-        // Between the kept ancestor and the folder, descriptors serve only this walk down.
-        if (k - 1 > from && k - 1 + keptFolders_ < depth_) {
-            CloseFolder(levels_[k - 1].fd);
-            levels_[k - 1].fd = -1;
-        }
-        if (fd < 0)
+        way.push_back({path_.substr(begin, levels_[k].pathLength - 1 - begin), levels_[k].id});
+    }
+    // The folders on the way keep their descriptors only among the deepest ones.
+    const auto keep = [&](size_t i, int fd) {
+        const size_t k = from + 1 + i;
+        if (k + keptFolders_ < depth_)
             return false;
         levels_[k].fd = fd;
-    }
+        return true;
+    };
+    const auto open = [](int dirFd, const FolderStep& step) {
+        return OpenSameFolderAt(dirFd, step.name.c_str(), step.id);
+    };
+    const int fd = OpenSameFolderAlong(levels_[from].fd, way, keep, open);
+    if (fd < 0)
+        return false;
+    levels_[depth].fd = fd;
     return true;
 }
 
@@ -295,48 +201,53 @@ void TMyFF::closeAll()
     onPath_.clear();
 }
 
+// The events of one folder's entries, as ListEntries hands them over.
+struct TMyFF::ListingSink {
+    TMyFF& ff;
+    Level& level;
+    const std::string& folder;
+
+    void Folder(const FindData& entry, EntryRules::Entering entering)
+    {
+        if (ff.OnAddPath)
+            ff.OnAddPath(&ff, folder, entry);
+        if (entering == EntryRules::Entering::Yes)
+            level.subFolders.emplace_back(entry.Name());
+        else if (entering == EntryRules::Entering::LinkOnPseudo)
+            ff.skipEntry(folder, entry.Name(), SkipReason::LinkOnPseudoFileSystem);
+    }
+    void FileSeen() { ++ff.AllFiles; }
+    void File(const FindData& entry)
+    {
+        if (ff.rules_.TestsContent() && !ff.ContainsText(folder, entry))
+            return;
+        if (!ff.rules_.AcceptsAll())
+            ++ff.FilesFound;
+        if (ff.OnAddFileonly) {
+            ff.OnAddFileonly(&ff, entry);
+        } else if (ff.OnAddFile) {
+            entry.ensureStat();
+            ff.OnAddFile(&ff, folder, entry);
+        }
+    }
+    void Skip(std::string_view name, SkipReason reason) { ff.skipEntry(folder, name, reason); }
+    bool Stopped()
+    {
+        if (ff.StopRequest && ff.StopRequest->load(std::memory_order_relaxed))
+            ff.FindBreak = true;
+        return ff.FindBreak;
+    }
+};
+
 void TMyFF::listTop()
 {
     Level& level = levels_[depth_ - 1];
     const std::string& folder = path_;
     listing_.Attach(level.fd);
     ListingCloser closer{listing_};
-    FindData entry;
-    while (listing_.Next(entry)) {
-        if (!DoHidden && entry.isHidden)
-            continue;
-        if (entry.nameTooLong) {
-            skipEntry(folder, listing_.LongName(), SkipReason::NameRefused);
-            continue;
-        }
-        if (entry.isDirectory) {
-            if (OnAddPath)
-                OnAddPath(this, folder, entry);
-            if (RecurseDirs && !isDotOrDotDot(entry.Name())) {
-                // Links in /proc lead back into the whole tree (every process's
-                // root and working folder): a walk there follows none.
-                if (level.pseudo && entry.dirType != DT_DIR)
-                    skipEntry(folder, entry.Name(), SkipReason::LinkOnPseudoFileSystem);
-                else
-                    level.subFolders.emplace_back(entry.Name());
-            }
-        } else {
-            ++AllFiles;
-            if (AcceptAll || AcceptFile(folder, entry)) {
-                if (OnAddFileonly)
-                    OnAddFileonly(this, entry);
-                else if (OnAddFile) {
-                    entry.ensureStat();
-                    OnAddFile(this, folder, entry);
-                }
-            }
-        }
-        if (StopRequest && StopRequest->load(std::memory_order_relaxed))
-            FindBreak = true;
-        if (FindBreak)
-            break;
-    }
-    if (const int error = listing_.Error(); error != 0 && !FindBreak) {
+    ListingSink sink{*this, level, folder};
+    const int error = ListEntries(listing_, rules_, level.pseudo, folded_, sink);
+    if (error != 0 && !FindBreak) {
         // A folder removed while it is listed reads as ENOENT.
         skip(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder,
              error == ENOENT ? SkipReason::Vanished : SkipReason::ReadIncomplete);
@@ -359,45 +270,6 @@ void TMyFF::skipEntry(const std::string& folder, std::string_view name, SkipReas
     OnSkip(this, path, reason);
 }
 
-// The size, date and attributes of an entry that could not be read are no facts
-// to judge it by.
-bool TMyFF::statUsable(const std::string& folder, const FindData& entry)
-{
-    const int error = entry.StatError();
-    if (error == 0)
-        return true;
-    skipEntry(folder, entry.Name(), SkipReasonOfError(error));
-    return false;
-}
-
-bool TMyFF::AcceptFile(const std::string& folder, const FindData& entry)
-{
-    if (AttrActive && (!statUsable(folder, entry) || (entry.Attributes() & Attributes) != Attributes))
-        return false;
-    if (IncludeActive && !MatchesInclude(entry.Name(), CmpCaseSensitive))
-        return false;
-    if (ExcludeActive && MatchesExclude(entry.Name(), CmpCaseSensitive))
-        return false;
-    if (SizeActive) {
-        if (!statUsable(folder, entry))
-            return false;
-        const int64_t size = static_cast<int64_t>(entry.Size());
-        if (size < MinSize || size > MaxSize)
-            return false;
-    }
-    if (DateActive) {
-        if (!statUsable(folder, entry))
-            return false;
-        const uint64_t t = entry.LastWriteTime();
-        if (t < DateFrom || t > DateTo)
-            return false;
-    }
-    if (ContentActive && !ContainsText(folder, entry))
-        return false;
-    ++FilesFound;
-    return true;
-}
-
 bool TMyFF::ContainsText(const std::string& folder, const FindData& entry)
 {
     pathScratch_.assign(folder);
@@ -406,23 +278,14 @@ bool TMyFF::ContainsText(const std::string& folder, const FindData& entry)
         OnScanFile(this, pathScratch_, entry);
         return true;
     }
-    // Only regular files are read: a FIFO or device could block for ever.
-    const bool regular = entry.dirType == DT_REG || entry.IsRegular();
-    if (!regular) {
-        if (entry.StatError() != 0)
-            skip(pathScratch_, SkipReasonOfError(entry.StatError()));
-        return false;
+    ContentOutcome outcome;
+    if (ContentReadable(entry, outcome)) {
+        ContentFile file = OpenContent(entry.dirFd, entry.cFileName);
+        outcome = TestContent(Searcher, file, pathScratch_);
     }
-    Searcher.SetFileAt(entry.dirFd, entry.cFileName, pathScratch_);
-    if (Searcher.OpenError() != 0) {
-        skip(pathScratch_, SkipReasonOfError(Searcher.OpenError()));
-        return false;
-    }
-    if (Searcher.FindFirst() != -1)
-        return true;
-    if (Searcher.ReadIncomplete())
-        skip(pathScratch_, SkipReason::ReadIncomplete);
-    return false;
+    if (outcome.verdict == ContentOutcome::Skipped)
+        skip(pathScratch_, outcome.reason);
+    return outcome.verdict == ContentOutcome::Found;
 }
 
 } // namespace vorlix

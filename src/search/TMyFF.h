@@ -10,6 +10,7 @@
 #include "platform/FindData.h"
 #include "platform/FolderDescriptors.h"
 #include "platform/FolderListing.h"
+#include "search/EntryRules.h"
 #include "search/TFileSearch.h"
 #include "search/WalkerEvents.h"
 #include "search/myFFRecr.h"
@@ -31,15 +32,6 @@ public:
     TMyFF& operator=(const TMyFF&) = delete;
 
     void FindFiles(const std::string& path);
-
-    // For a walk that enters sub-folders elsewhere: BeginListing once, then
-    // ListFolder lists one open folder (the descriptor stays the caller's) with
-    // the events FindFiles gives, but with Pfad empty and the paths of skipped
-    // entries relative to the folder (the folder's own: empty). Gives the names
-    // of the sub-folders that FindFiles would enter, in listing order; the caller
-    // may take them (they are dropped at the next call).
-    void BeginListing();
-    std::vector<std::string>& ListFolder(int folderFd, bool pseudo);
 
     bool MatchesInclude(std::string_view name, bool caseSensitive);
     bool MatchesExclude(std::string_view name, bool caseSensitive);
@@ -76,6 +68,8 @@ private:
         bool pseudo = false;   // on a pseudo file system: its links to folders are not entered
     };
 
+    struct ListingSink;
+
     void prepare();
     void walk();
     void enterNextSubFolder();
@@ -87,36 +81,9 @@ private:
     void closeAll();
     void skip(const std::string& path, SkipReason reason);
     void skipEntry(const std::string& folder, std::string_view name, SkipReason reason);
-    bool statUsable(const std::string& folder, const FindData& entry);
-    bool AcceptFile(const std::string& folder, const FindData& entry);
     bool ContainsText(const std::string& folder, const FindData& entry);
-    bool matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive);
 
-    // The criteria, fixed at construction.
-    std::vector<std::string> IncludeList;
-    std::vector<std::string> ExcludeList;
-    uint32_t Attributes;
-    bool FilesInclude;
-    bool FilesExclude;
-    bool DoHidden;
-    bool CmpCaseSensitive;
-    bool CmpPatternCase;
-    bool RecurseDirs;
-    int64_t MinSize;
-    int64_t MaxSize;
-    std::string FindString;
-    uint64_t DateFrom = 0;
-    uint64_t DateTo = 0;
-
-    // Which tests the current FindFiles runs.
-    bool AttrActive = false;
-    bool AcceptAll = true;
-    bool IncludeActive = false;
-    bool ExcludeActive = false;
-    bool SizeActive = false;
-    bool DateActive = false;
-    bool ContentActive = false;
-
+    EntryRules rules_; // the criteria; the date window may change until FindFiles
     FolderListing listing_;
     std::string folded_; // scratch for case-insensitive name tests
     std::string pathScratch_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Collation.h"
 #include "platform/FileTime.h"
+#include "platform/FolderDescriptors.h"
 #include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
 #include "platform/PseudoFileSystems.h"
@@ -200,4 +204,89 @@ TEST(Windows1252, UpperHalfAndTheFiveUndefinedBytes)
         if (!Windows1252ToUnicode(static_cast<uint8_t>(b)))
             undefined.push_back(b);
     EXPECT_EQ(undefined, (std::vector<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
+}
+
+namespace {
+
+FolderIdentity IdOf(const std::string& path)
+{
+    FolderIdentity id;
+    const int fd = OpenFolderPath(path);
+    IdentifyFolder(fd, id);
+    CloseFolder(fd);
+    return id;
+}
+
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+size_t OpenDescriptors() { return vorlix::test::NamesIn("/proc/self/fd").size(); }
+
+} // namespace
+
+TEST(FolderDescriptors, OpenSameFolderAlongChecksEachStepAndKeepsWhatItIsTold)
+{
+    TempDir dir;
+    dir.mkdir("a/b/c");
+    const FolderIdentity a = IdOf(dir / "a"), b = IdOf(dir / "a/b"), c = IdOf(dir / "a/b/c");
+    const int root = OpenFolderPath(dir.path());
+    ASSERT_GE(root, 0);
+    const auto open = [](int dirFd, const FolderStep& step) { return OpenSameFolderAt(dirFd, step.name.c_str(), step.id); };
+    std::vector<int> offered;
+    const auto keepFirst = [&](size_t i, int fd) {
+        offered.push_back(fd);
+        return i == 0;
+    };
+
+    // Down by names: the step kept stays open, the other is closed on the way.
+    const int down = OpenSameFolderAlong(root, {{"a", a}, {"b", b}, {"c", c}}, keepFirst, open);
+    FolderIdentity id;
+    ASSERT_TRUE(IdentifyFolder(down, id));
+    EXPECT_EQ(id, c);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_TRUE(IsOpen(offered[0]));
+    EXPECT_FALSE(IsOpen(offered[1]));
+    EXPECT_TRUE(IsOpen(root)); // the caller's
+    CloseFolder(offered[0]);
+
+    // Up through "..".
+    const int up = OpenSameFolderAlong(down, {{"..", b}, {"..", a}});
+    ASSERT_TRUE(IdentifyFolder(up, id));
+    EXPECT_EQ(id, a);
+    CloseFolder(up);
+
+    // A folder on the way replaced by another of its name: refused, nothing left open.
+    ASSERT_EQ(::rename((dir / "a/b").c_str(), (dir / "old-b").c_str()), 0);
+    dir.mkdir("a/b/c");
+    const size_t before = OpenDescriptors();
+    errno = 0;
+    EXPECT_EQ(OpenSameFolderAlong(root, {{"a", a}, {"b", b}, {"c", c}}), -1);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(OpenDescriptors(), before);
+    CloseFolder(down);
+    CloseFolder(root);
+}
+
+TEST(FolderDescriptors, PlanStaysWithinTheDescriptorsLeft)
+{
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    for (const rlim_t soft : {rlim_t(64), rlim_t(256), rlim_t(4096)}) {
+        if (soft > old.rlim_max)
+            continue;
+        struct rlimit low = old;
+        low.rlim_cur = soft;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        const int left = DescriptorsLeft();
+        const DescriptorPlan serial = PlanDescriptors(1);
+        const DescriptorPlan parallel = PlanDescriptors(8);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        SCOPED_TRACE(soft);
+        EXPECT_EQ(serial.workers, 1);
+        EXPECT_GE(serial.keptFolders, 1);
+        EXPECT_LE(serial.keptFolders, left / 2);
+        EXPECT_GE(parallel.workers, 1);
+        EXPECT_LE(parallel.workers, 8);
+        // What one piece of work may hold at once (five), the kept folders and the files ahead.
+        EXPECT_LE(parallel.workers * 5 + parallel.keptFolders + parallel.filesAhead, left);
+    }
 }
