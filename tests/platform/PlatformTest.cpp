@@ -14,6 +14,7 @@
 #include "platform/FileTime.h"
 #include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
+#include "platform/PercentEncoding.h"
 #include "platform/PseudoFileSystems.h"
 #include "platform/Utf8Case.h"
 #include "platform/Windows1252.h"
@@ -200,4 +201,25 @@ TEST(Windows1252, UpperHalfAndTheFiveUndefinedBytes)
         if (!Windows1252ToUnicode(static_cast<uint8_t>(b)))
             undefined.push_back(b);
     EXPECT_EQ(undefined, (std::vector<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
+}
+
+TEST(PercentEncoding, FileUrisAndTrashPathsKeepTheirOwnMarks)
+{
+    const struct {
+        std::string path, uri, trash;
+    } cases[] = {
+        {"/AZaz09-._~/x", "/AZaz09-._~/x", "/AZaz09-._~/x"},
+        {"/a b/\xC3\xA4.txt", "/a%20b/%C3%A4.txt", "/a%20b/%C3%A4.txt"},
+        // Not UTF-8, and bytes that a URI would read as its own syntax.
+        {"/\xFF\x01%#?&+=;:@", "/%FF%01%25%23%3F%26%2B%3D%3B%3A%40", "/%FF%01%25%23%3F%26%2B%3D%3B%3A%40"},
+        // RFC 2396 counts these marks unreserved, RFC 3986 does not.
+        {"/it's (1)!*", "/it%27s%20%281%29%21%2A", "/it's%20(1)!*"},
+        {std::string("/a\0b", 4), "/a%00b", "/a%00b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PercentEncoded(c.path, kUriPathKeeps), c.uri);
+        EXPECT_EQ(PercentEncoded(c.path, kTrashPathKeeps), c.trash);
+        EXPECT_EQ(FileUriOf(c.path), "file://" + c.uri);
+    }
 }
