@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <string_view>
 
 namespace vorlix {
@@ -16,6 +18,12 @@ void ReserveClosedStandardStreams();
 
 // The folder of a file, created with its parents (0700 for new folders).
 bool CreateFolderOf(const std::string& file);
+
+// A folder of this user's own that nobody else can enter: created (0700, with its
+// missing parents) when it is missing, closed to others when it is the user's and
+// open. 0 or the errno: ENOTDIR for a file or a link in its place, EPERM for a
+// folder of another user's.
+int MakePrivateFolder(const std::string& folder);
 
 // Replaces the file by text in one step: a temporary file of ours in the same
 // folder is written, synced and renamed over it; stale temporaries of ours in that
@@ -38,6 +46,21 @@ bool IsOwnTemporaryName(std::string_view name);
 // never an existing one, and holds it locked until it is closed: a writer that is
 // alive keeps its file. path receives the full name. -1 with errno on failure.
 int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path);
+
+// How a complete temporary takes the name of its target.
+enum class Placing { Replace, NoReplace };
+
+// Every file the program writes goes through here. A temporary of ours is created
+// in the target's folder (created with newMode; a file it replaces lends it its
+// rights and, where allowed, its owner before the first byte is written, so that
+// a writer killed half-way leaves nothing more open than what was there), filled
+// by fill (which returns 0 or an errno), synced, closed and renamed to target;
+// then the folder is synced. What a crash leaves is therefore the old file or
+// the complete new one, never a part under the target's name. On failure the
+// temporary is removed. replaced: the stat of the file at target, or null for
+// none. 0 or the errno.
+int WriteThroughOwnTemporary(const std::string& target, const struct stat* replaced, mode_t newMode,
+                             Placing placing, const std::function<int(int fd)>& fill);
 
 // How long a temporary of ours lies untouched and unlocked before it counts as
 // left behind by a writer that was killed.

@@ -26,20 +26,6 @@ bool PrivateFolder(const std::string& path)
         && (st.st_mode & 077) == 0;
 }
 
-// A folder below the user's own home: created private when missing, made private
-// when it is the user's and others may enter it.
-bool MakePrivateFolder(const std::string& path)
-{
-    if (!CreateFolderOf(path + "/-"))
-        return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0)
-        ::chmod(path.c_str(), 0700);
-    return PrivateFolder(path);
-}
-
 // This machine's name, so that a home shared over the network holds one guard per machine.
 std::string HostName()
 {
@@ -123,7 +109,7 @@ std::string InstanceGuard::RuntimeFolder() const
     // Not /tmp: another user could make the folder there first and so switch the
     // guard off. The user's own cache folder nobody else can take.
     const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache") + "/" + name_;
-    return cache[0] == '/' && MakePrivateFolder(cache) ? cache : std::string();
+    return cache[0] == '/' && MakePrivateFolder(cache) == 0 ? cache : std::string();
 }
 
 std::string InstanceGuard::LockPath() const
