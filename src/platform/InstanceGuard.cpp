@@ -122,33 +122,38 @@ std::string InstanceGuard::SocketPath() const
     return folder_.empty() ? std::string() : folder_ + "/" + fileStem_ + ".socket";
 }
 
-bool InstanceGuard::AlreadyRunning()
+InstanceGuard::Lock InstanceGuard::TakeLock()
 {
     folder_ = RuntimeFolder();
     if (folder_.empty())
-        return false;
+        return Lock::Unavailable;
     // The runtime folder belongs to this machine; a cache folder may be shared by several.
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     fileStem_ = xdg && folder_ == xdg ? name_ : name_ + "-" + HostName();
     const std::string lockPath = LockPath();
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0)
-        return false;
+        return Lock::Unavailable;
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)
-        return false;
+        return Lock::Taken;
     const int err = errno;
     ::close(lockFd_);
     lockFd_ = -1;
-    if (err != EWOULDBLOCK)
+    return err == EWOULDBLOCK ? Lock::HeldByAnother : Lock::Unavailable;
+}
+
+bool InstanceGuard::RaiseRunningInstance() const
+{
+    if (folder_.empty())
         return false;
     // The first instance may still be starting and not listen yet: knock for a while.
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (Knock(folder_, fileStem_ + ".socket"))
-            break;
+            return true;
         const timespec pause {0, 100 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
-    return true;
+    return false;
 }
 
 int InstanceGuard::bindSocket() const
