@@ -18,6 +18,7 @@
 #include "XdgHome.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
+#include "platform/PathParts.h"
 
 using namespace vorlix;
 
@@ -226,7 +227,7 @@ TEST(SingleInstance, LongFolderNamesSilenceAndGarbageDoNotStopIt)
         sockaddr_un addr {};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof(addr.sun_path), "/proc/self/fd/%d/%s", dirFd,
-                      socketPath.substr(socketPath.rfind('/') + 1).c_str());
+                      std::string(NamePart(socketPath)).c_str());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
         ::close(dirFd);
