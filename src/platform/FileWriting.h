@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace vorlix {
 
@@ -25,9 +25,8 @@ bool CreateFolderOf(const std::string& file);
 // folder of another user's.
 int MakePrivateFolder(const std::string& folder);
 
-// Replaces the file by text in one step: a temporary file of ours in the same
-// folder is written, synced and renamed over it; stale temporaries of ours in that
-// folder go first. A link is followed and stays, also one whose target does not
+// Replaces the file by text in one step, through WriteThroughOwnTemporary (a new
+// file is private); stale temporaries of ours in that folder go first. A link is followed and stays, also one whose target does not
 // exist yet. On failure the old file stays as it was and no temporary file is
 // left, unless the process is killed meanwhile.
 bool WriteFileAtomically(const std::string& file, const std::string& text);
@@ -50,15 +49,15 @@ int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& pa
 // How a complete temporary takes the name of its target.
 enum class Placing { Replace, NoReplace };
 
-// Every file the program writes goes through here. A temporary of ours is created
-// in the target's folder (created with newMode; a file it replaces lends it its
-// rights and, where allowed, its owner before the first byte is written, so that
-// a writer killed half-way leaves nothing more open than what was there), filled
-// by fill (which returns 0 or an errno), synced, closed and renamed to target;
-// then the folder is synced. What a crash leaves is therefore the old file or
-// the complete new one, never a part under the target's name. On failure the
-// temporary is removed. replaced: the stat of the file at target, or null for
-// none. 0 or the errno.
+// Every file the program writes under a temporary name goes through here. A
+// temporary of ours is created in the target's folder with newMode; a file it
+// replaces lends it its rights and, where allowed, its owner before the first
+// byte is written, so that a writer killed half-way leaves nothing more open than
+// what was there. It is filled by fill (0 or an errno), synced, closed and
+// renamed to target, and then the folder is synced: what a crash leaves is the
+// old file or the whole new one, never a part under the target's name. On
+// failure the temporary is removed. replaced: the stat of the file at target, or
+// null for none. 0 or the errno.
 int WriteThroughOwnTemporary(const std::string& target, const struct stat* replaced, mode_t newMode,
                              Placing placing, const std::function<int(int fd)>& fill);
 
