@@ -405,3 +405,24 @@ TEST(WriteConfirmedFile, RewritesAWritableFileInAReadOnlyFolder)
     EXPECT_EQ(ReadWholeFile(readOnly), "fest\n");
     EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"liste.txt", "fest.txt"}));
 }
+
+// A shared folder (sticky, as /tmp) takes new files, but none in place of another
+// user's: a list of someone else's that the user may write is rewritten in place.
+TEST(WriteConfirmedFile, RewritesAnotherUsersWritableFileInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the list to another user";
+    TempDir dir;
+    const std::string folder = dir.mkdir("geteilt");
+    const std::string list = dir.write("geteilt/liste.txt", "alte Liste, die länger war\n");
+    ASSERT_EQ(::chmod(list.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    vorlix::test::OpenToOthers(dir.path());
+    std::string why;
+    const auto written = vorlix::test::RunUnprivileged(
+        dir.path(), [&] { return std::string(WriteConfirmedFile(list, "neue Liste\n") ? "ja" : "nein"); }, why);
+    ASSERT_TRUE(written) << why;
+    EXPECT_EQ(*written, "ja");
+    EXPECT_EQ(ReadWholeFile(list), "neue Liste\n");
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"liste.txt"});
+}
