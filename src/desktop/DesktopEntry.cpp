@@ -1,24 +1,15 @@
 #include "desktop/DesktopEntry.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include "desktop/ExecLine.h"
 #include "platform/FileKind.h"
+#include "platform/IniLines.h"
 #include "platform/ProgramStart.h"
 
 namespace vorlix {
 
 namespace {
-
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const size_t last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 std::string Unescaped(const std::string& raw)
 {
@@ -58,23 +49,14 @@ DesktopEntry DesktopEntry::Parse(const std::string& text, const std::string& fil
 {
     DesktopEntry e;
     e.file_ = file;
-    std::istringstream lines(text);
-    std::string line;
     bool inEntry = false;
-    while (std::getline(lines, line)) {
-        const std::string t = Trimmed(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        if (t[0] == '[') {
-            inEntry = t == "[Desktop Entry]";
-            continue;
-        }
-        const size_t eq = t.find('=');
-        if (!inEntry || eq == std::string::npos)
-            continue;
-        // The first of a key counts.
-        e.values_.emplace(Trimmed(t.substr(0, eq)), Trimmed(t.substr(eq + 1)));
-    }
+    ForEachIniLine(text, "#", [&](const IniLine& l) {
+        if (l.kind == IniLine::Kind::Group)
+            inEntry = l.name == "Desktop Entry";
+        else if (inEntry && l.kind == IniLine::Kind::Entry)
+            e.values_.emplace(l.name, TrimIni(l.value)); // the first of a key counts
+        return true;
+    });
     return e;
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/MimeApps.h"
 #include "platform/FileDetails.h"
 #include "platform/FolderListing.h"
+#include "platform/PathParts.h"
 #include "platform/ProgramStart.h"
 #include "platform/Trash.h"
 
@@ -19,14 +20,6 @@ namespace {
 
 // Enough for the magic rules of the common types.
 constexpr size_t kSniffBytes = 16384;
-
-std::string ParentFolder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 std::vector<std::string> NamesOf(const QMimeType& type)
 {
@@ -90,7 +83,7 @@ std::string DesktopServices::MimeTypeOf(const std::string& path) const
     if (IsExistingFolder(path))
         return "inode/directory";
     // Name and bytes go in separately, so a name that is not UTF-8 still reads its file.
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name(NamePart(path));
     const std::string head = ReadFileStart(path, kSniffBytes);
     QMimeDatabase db;
     return db
@@ -137,7 +130,7 @@ bool DesktopServices::ShowInFileManager(const std::string& path) const
 {
     if (fileManager_ && fileManager_->ShowItems({FileUri(path)}))
         return true;
-    const std::string folder = ParentFolder(path);
+    const std::string folder = ParentFolderOf(path);
     return openWith(DefaultApplicationOfType("inode/directory"), folder);
 }
 

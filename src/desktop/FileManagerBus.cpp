@@ -1,9 +1,9 @@
 #include "desktop/FileManagerBus.h"
 
-#include <string_view>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
+
+#include "platform/PercentEncoding.h"
 
 namespace vorlix {
 
@@ -39,20 +39,7 @@ bool DBusFileManager::ShowItemProperties(const QStringList& uris)
 
 QString FileUri(const std::string& path)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    QString uri = QStringLiteral("file://");
-    for (const unsigned char c : path) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || std::string_view("-._~/").find(static_cast<char>(c)) != std::string_view::npos;
-        if (keep) {
-            uri += QLatin1Char(static_cast<char>(c));
-        } else {
-            uri += QLatin1Char('%');
-            uri += QLatin1Char(kHex[c >> 4]);
-            uri += QLatin1Char(kHex[c & 15]);
-        }
-    }
-    return uri;
+    return QString::fromLatin1(FileUriOf(path));
 }
 
 } // namespace vorlix

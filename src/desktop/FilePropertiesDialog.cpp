@@ -11,6 +11,7 @@
 
 #include "common/Formatting.h"
 #include "platform/FileDetails.h"
+#include "platform/PathParts.h"
 
 namespace vorlix {
 
@@ -62,9 +63,8 @@ FilePropertiesDialog::FilePropertiesDialog(const std::string& path, const FileDe
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("FileProperties"));
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name(NamePart(path));
+    const std::string folder = FolderPart(path).empty() ? std::string() : ParentFolderOf(path);
     setWindowTitle(QStringLiteral("Eigenschaften von ") + Bytes(name));
 
     auto* layout = new QVBoxLayout(this);

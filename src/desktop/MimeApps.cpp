@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <utility>
 
 #include "desktop/DesktopEntry.h"
 #include "platform/FileKind.h"
+#include "platform/IniLines.h"
 #include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
@@ -47,14 +47,6 @@ std::vector<std::string> FolderList(const char* variable, const char* fallback)
     return out;
 }
 
-std::string Trimmed(const std::string& s)
-{
-    const size_t first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The desktop ids that a group of a list file gives any of the type names, in order.
 // A FIFO or a device in the list's place gives none and is not waited for.
 std::vector<std::string> IdsFor(const std::string& file, const std::string& group,
@@ -64,28 +56,18 @@ std::vector<std::string> IdsFor(const std::string& file, const std::string& grou
     std::string text;
     if (ReadSmallFile(file, limit, text) != SmallFile::Read)
         return ids;
-    std::istringstream in(std::move(text));
-    const std::string header = "[" + group + "]";
-    std::string line;
     bool inGroup = false;
-    while (std::getline(in, line)) {
-        const std::string t = Trimmed(line);
-        if (t.empty() || t[0] == '#')
-            continue;
-        if (t[0] == '[') {
-            inGroup = t == header;
-            continue;
-        }
-        const size_t eq = t.find('=');
-        if (!inGroup || eq == std::string::npos)
-            continue;
-        const std::string key = Trimmed(t.substr(0, eq));
-        if (std::find(typeNames.begin(), typeNames.end(), key) == typeNames.end())
-            continue;
-        for (const std::string& id : SplitList(Trimmed(t.substr(eq + 1)), ';'))
+    ForEachIniLine(text, "#", [&](const IniLine& l) {
+        if (l.kind == IniLine::Kind::Group)
+            inGroup = l.name == group;
+        if (!inGroup || l.kind != IniLine::Kind::Entry
+            || std::find(typeNames.begin(), typeNames.end(), l.name) == typeNames.end())
+            return true;
+        for (const std::string& id : SplitList(std::string(TrimIni(l.value)), ';'))
             if (std::find(ids.begin(), ids.end(), id) == ids.end())
                 ids.push_back(id);
-    }
+        return true;
+    });
     return ids;
 }
 

@@ -22,6 +22,7 @@
 #include "mainwindow/WidgetHelpers.h"
 #include "platform/FileDetails.h"
 #include "platform/FileWriting.h"
+#include "platform/PathParts.h"
 #include "platform/ProgramStart.h"
 #include "search/Tmfs.h"
 
@@ -127,8 +128,8 @@ std::string ListActions::singleSelectedPath() const
 std::string ListActions::markwerkPath() const
 {
     // The maker's editor sits beside the program.
-    const size_t slash = programPath_.rfind('/');
-    return (slash == std::string::npos ? std::string("./") : programPath_.substr(0, slash + 1)) + "Markwerk";
+    const std::string_view folder = FolderPart(programPath_);
+    return (folder.empty() ? std::string("./") : std::string(folder)) + "Markwerk";
 }
 
 void ListActions::showStatusTip(const QString& text)

@@ -13,6 +13,7 @@
 
 #include "common/Formatting.h"
 #include "mainwindow/ResultListModel.h"
+#include "platform/PercentEncoding.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -261,21 +262,7 @@ void ResultListView::openMenuFromKeyboard()
 
 QByteArray ResultListView::FileUrl(const std::string& path)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    QByteArray url("file://");
-    url.reserve(static_cast<qsizetype>(path.size()) + 16);
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            url.append(static_cast<char>(c));
-        } else {
-            url.append('%');
-            url.append(kHex[c >> 4]);
-            url.append(kHex[c & 15]);
-        }
-    }
-    return url;
+    return QByteArray::fromStdString(FileUriOf(path));
 }
 
 QMimeData* ResultListView::DragMimeData() const

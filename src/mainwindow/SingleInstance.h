@@ -14,9 +14,9 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(std::string name = "vorlix", QObject* parent = nullptr);
 
-    // True when another instance runs (it has been asked to come to the front).
-    // Needs no application object, so it can run before one exists.
-    bool AlreadyRunning() { return guard_.AlreadyRunning(); }
+    // Both need no application object, so they can run before one exists.
+    InstanceGuard::Lock TakeLock() { return guard_.TakeLock(); }
+    bool RaiseRunningInstance() const { return guard_.RaiseRunningInstance(); }
     // The first instance listens for later starts; needs the application object.
     bool Listen();
 

@@ -36,8 +36,11 @@ int main(int argc, char* argv[])
     vorlix::IgnoreFileSizeSignal();
 
     vorlix::SingleInstance guard;
-    if (guard.AlreadyRunning())
+    if (guard.TakeLock() == vorlix::InstanceGuard::Lock::HeldByAnother) {
+        // Whether it answered or not, a second window is not opened.
+        guard.RaiseRunningInstance();
         return 0;
+    }
 
     vorlix::DisplayCheck displayCheck;
     QApplication app(argc, argv);

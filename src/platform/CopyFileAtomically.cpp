@@ -10,7 +10,6 @@
 
 #include "platform/FileWriting.h"
 #include "platform/PathParts.h"
-#include "platform/RenameNoReplace.h"
 #include "platform/SetFileTimes.h"
 
 namespace vorlix {
@@ -33,24 +32,10 @@ public:
             ::close(fd_);
         fd_ = fd;
     }
-    // Closes now; false when the close reported an error (late write errors of
-    // network file systems come here).
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
 
 private:
     int fd_;
 };
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
 
 // Reads the source from its start into the copy; copy_file_range where the kernel
 // can, read and write where it cannot.
@@ -134,37 +119,14 @@ CopyResult CopyFileAtomically(const std::string& source, const std::string& dest
         }
     }
 
-    // Hidden, so that file managers do not show a copy in progress; what killed
-    // copies left there goes first.
-    const std::string folder = FolderOf(dest);
-    RemoveStaleTemporariesOfQuietFolder(folder);
-    std::string tmp;
-    Fd out(CreateOwnTemporary(folder, 0666, tmp));
-    if (out.get() < 0) {
-        result.Error = errno;
-        return result;
-    }
-    int error = CopyContent(in.get(), out.get(), result.Bytes, onBytes);
-    if (!error && destExists) {
-        // The new file stands in for the old one: its rights and owner, and on disk
-        // before the old one goes.
-        if (::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; the copy then stays the caller's.
-        }
-        ::fchmod(out.get(), old.st_mode & 07777);
-        if (::fsync(out.get()) != 0)
-            error = errno;
-    }
-    if (!out.close() && !error)
-        error = errno ? errno : EIO;
-    if (!error) {
-        if (mode == CopyMode::KeepExisting)
-            error = RenameNoReplace(tmp, dest);
-        else if (::rename(tmp.c_str(), dest.c_str()) != 0)
-            error = errno;
-    }
+    // What killed copies left there goes first.
+    RemoveStaleTemporariesOfQuietFolder(ParentFolderOf(dest));
+    // The copy stands in for the old file: its rights and owner.
+    const int error = WriteThroughOwnTemporary(
+        dest, destExists ? &old : nullptr, 0666,
+        mode == CopyMode::KeepExisting ? Placing::NoReplace : Placing::Replace,
+        [&](int out) { return CopyContent(in.get(), out, result.Bytes, onBytes); });
     if (error) {
-        ::unlink(tmp.c_str());
         result.Status = error == EEXIST && mode == CopyMode::KeepExisting ? CopyStatus::DestinationExists
                                                                          : CopyStatus::WriteFailed;
         result.Error = error;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/PathParts.h"
+#include "platform/RenameNoReplace.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +63,23 @@ bool CreateFolderOf(const std::string& file)
     return fs::is_directory(folder, ec);
 }
 
+int MakePrivateFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (errno != ENOENT || !CreateFolderOf(folder) || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST))
+            return errno ? errno : EIO;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::getuid())
+        return EPERM;
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return errno;
+    return 0;
+}
 
 std::string ResolveLinks(const std::string& file)
 {
@@ -75,10 +93,8 @@ std::string ResolveLinks(const std::string& file)
         if (n < 0 || static_cast<size_t>(n) >= target.size())
             return path;
         target.resize(static_cast<size_t>(n));
-        if (target.empty() || target[0] != '/') {
-            const size_t slash = path.rfind('/');
-            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-        }
+        if (target.empty() || target[0] != '/')
+            target = std::string(FolderPart(path)) + target;
         path = target;
     }
     return {};
@@ -171,7 +187,7 @@ void RemoveIfLeftBehind(int dirFd, const char* name, time_t now)
     ::close(fd);
 }
 
-void fsyncFolderOf(const std::string& path)
+void SyncFolderOf(const std::string& path)
 {
     const int fd = ::open(ParentFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -230,6 +246,38 @@ void RemoveStaleTemporariesOfQuietFolder(const std::string& folder)
         RemoveStaleTemporaries(folder);
 }
 
+int WriteThroughOwnTemporary(const std::string& target, const struct stat* replaced, mode_t newMode,
+                             Placing placing, const std::function<int(int fd)>& fill)
+{
+    std::string tmp;
+    const int fd = CreateOwnTemporary(ParentFolderOf(target), newMode, tmp);
+    if (fd < 0)
+        return errno;
+    if (replaced) {
+        if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+            // Only root may give a file away; the new one then stays the writer's.
+        }
+        ::fchmod(fd, replaced->st_mode & 07777);
+    }
+    int error = fill(fd);
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno ? errno : EIO;
+    if (!error) {
+        if (placing == Placing::NoReplace)
+            error = RenameNoReplace(tmp, target);
+        else if (::rename(tmp.c_str(), target.c_str()) != 0)
+            error = errno;
+    }
+    if (error) {
+        ::unlink(tmp.c_str());
+        return error;
+    }
+    SyncFolderOf(target);
+    return 0;
+}
+
 void IgnoreFileSizeSignal()
 {
     struct sigaction ignore {};
@@ -250,23 +298,15 @@ TemporaryWrite WriteThroughTemporary(const std::string& file, const std::string&
     const std::string target = ResolveLinks(file);
     if (target.empty())
         return TemporaryWrite::Failed;
-    const std::string folder = ParentFolderOf(target);
-    RemoveStaleTemporaries(folder);
-    std::string tmp;
-    const int fd = CreateOwnTemporary(folder, 0600, tmp);
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM ? TemporaryWrite::FolderRefused : TemporaryWrite::Failed;
+    RemoveStaleTemporaries(ParentFolderOf(target));
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return TemporaryWrite::Failed;
-    }
-    fsyncFolderOf(target);
-    return TemporaryWrite::Written;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const int error = WriteThroughOwnTemporary(target, exists ? &st : nullptr, 0600, Placing::Replace,
+                                               [&](int fd) { return WriteAll(fd, text) ? 0 : errno ? errno : EIO; });
+    if (error == 0)
+        return TemporaryWrite::Written;
+    // The folder takes no new file, or (sticky) no new file in place of this one.
+    return error == EACCES || error == EPERM ? TemporaryWrite::FolderRefused : TemporaryWrite::Failed;
 }
 
 bool RewriteInPlace(const std::string& file, const std::string& text)

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace vorlix {
 
@@ -17,9 +19,14 @@ void ReserveClosedStandardStreams();
 // The folder of a file, created with its parents (0700 for new folders).
 bool CreateFolderOf(const std::string& file);
 
-// Replaces the file by text in one step: a temporary file of ours in the same
-// folder is written, synced and renamed over it; stale temporaries of ours in that
-// folder go first. A link is followed and stays, also one whose target does not
+// A folder of this user's own that nobody else can enter: created (0700, with its
+// missing parents) when it is missing, closed to others when it is the user's and
+// open. 0 or the errno: ENOTDIR for a file or a link in its place, EPERM for a
+// folder of another user's.
+int MakePrivateFolder(const std::string& folder);
+
+// Replaces the file by text in one step, through WriteThroughOwnTemporary (a new
+// file is private); stale temporaries of ours in that folder go first. A link is followed and stays, also one whose target does not
 // exist yet. On failure the old file stays as it was and no temporary file is
 // left, unless the process is killed meanwhile.
 bool WriteFileAtomically(const std::string& file, const std::string& text);
@@ -38,6 +45,21 @@ bool IsOwnTemporaryName(std::string_view name);
 // never an existing one, and holds it locked until it is closed: a writer that is
 // alive keeps its file. path receives the full name. -1 with errno on failure.
 int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path);
+
+// How a complete temporary takes the name of its target.
+enum class Placing { Replace, NoReplace };
+
+// Every file the program writes under a temporary name goes through here. A
+// temporary of ours is created in the target's folder with newMode; a file it
+// replaces lends it its rights and, where allowed, its owner before the first
+// byte is written, so that a writer killed half-way leaves nothing more open than
+// what was there. It is filled by fill (0 or an errno), synced, closed and
+// renamed to target, and then the folder is synced: what a crash leaves is the
+// old file or the whole new one, never a part under the target's name. On
+// failure the temporary is removed. replaced: the stat of the file at target, or
+// null for none. 0 or the errno.
+int WriteThroughOwnTemporary(const std::string& target, const struct stat* replaced, mode_t newMode,
+                             Placing placing, const std::function<int(int fd)>& fill);
 
 // How long a temporary of ours lies untouched and unlocked before it counts as
 // left behind by a writer that was killed.

@@ -26,20 +26,6 @@ bool PrivateFolder(const std::string& path)
         && (st.st_mode & 077) == 0;
 }
 
-// A folder below the user's own home: created private when missing, made private
-// when it is the user's and others may enter it.
-bool MakePrivateFolder(const std::string& path)
-{
-    if (!CreateFolderOf(path + "/-"))
-        return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 077) != 0)
-        ::chmod(path.c_str(), 0700);
-    return PrivateFolder(path);
-}
-
 // This machine's name, so that a home shared over the network holds one guard per machine.
 std::string HostName()
 {
@@ -123,7 +109,7 @@ std::string InstanceGuard::RuntimeFolder() const
     // Not /tmp: another user could make the folder there first and so switch the
     // guard off. The user's own cache folder nobody else can take.
     const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", ".cache") + "/" + name_;
-    return cache[0] == '/' && MakePrivateFolder(cache) ? cache : std::string();
+    return cache[0] == '/' && MakePrivateFolder(cache) == 0 ? cache : std::string();
 }
 
 std::string InstanceGuard::LockPath() const
@@ -136,33 +122,38 @@ std::string InstanceGuard::SocketPath() const
     return folder_.empty() ? std::string() : folder_ + "/" + fileStem_ + ".socket";
 }
 
-bool InstanceGuard::AlreadyRunning()
+InstanceGuard::Lock InstanceGuard::TakeLock()
 {
     folder_ = RuntimeFolder();
     if (folder_.empty())
-        return false;
+        return Lock::Unavailable;
     // The runtime folder belongs to this machine; a cache folder may be shared by several.
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     fileStem_ = xdg && folder_ == xdg ? name_ : name_ + "-" + HostName();
     const std::string lockPath = LockPath();
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0)
-        return false;
+        return Lock::Unavailable;
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0)
-        return false;
+        return Lock::Taken;
     const int err = errno;
     ::close(lockFd_);
     lockFd_ = -1;
-    if (err != EWOULDBLOCK)
+    return err == EWOULDBLOCK ? Lock::HeldByAnother : Lock::Unavailable;
+}
+
+bool InstanceGuard::RaiseRunningInstance() const
+{
+    if (folder_.empty())
         return false;
     // The first instance may still be starting and not listen yet: knock for a while.
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (Knock(folder_, fileStem_ + ".socket"))
-            break;
+            return true;
         const timespec pause {0, 100 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
-    return true;
+    return false;
 }
 
 int InstanceGuard::bindSocket() const

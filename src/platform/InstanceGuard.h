@@ -17,9 +17,14 @@ public:
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
 
-    // True when another instance runs (it has been asked to come to the front).
-    // When the guard cannot be set up at all, the program runs unguarded: false.
-    bool AlreadyRunning();
+    // Takes the lock for this instance for as long as the guard lives: Taken, or
+    // HeldByAnother when another instance runs, or Unavailable when the guard cannot
+    // be set up at all (the program then runs unguarded).
+    enum class Lock { Taken, HeldByAnother, Unavailable };
+    Lock TakeLock();
+    // Asks the instance that holds the lock to come to the front, knocking for a
+    // while on a first instance that is still starting. False when nobody answered.
+    bool RaiseRunningInstance() const;
     // The first instance's listening socket (non-blocking); -1 when it cannot listen.
     int Listen();
     // A connection waiting on the listening socket (non-blocking); -1 when none.

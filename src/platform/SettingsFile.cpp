@@ -5,20 +5,13 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/FileKind.h"
+#include "platform/IniLines.h"
+#include "platform/PathParts.h"
 #include "platform/XdgBaseFolder.h"
 
 namespace vorlix {
 
 namespace {
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // Keys and section names compare without regard to ASCII case, as INI files do.
 bool SameName(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
@@ -98,51 +91,12 @@ void SettingsFile::read()
 
 namespace {
 
-// One line of the text: where it is and what it is.
-struct LineView {
-    size_t begin = 0, end = 0; // end: its "\n"
-    std::string_view text;
-};
+constexpr std::string_view kCommentStarts = ";#";
 
-// Calls f(line) for every line until f returns false.
-template <typename F>
-void ForEachLine(const std::string& text, F f)
+// A "[name]" line of this section.
+bool IsSection(const IniLine& l, std::string_view section)
 {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            end = text.size();
-        if (!f(LineView{begin, end, std::string_view(text).substr(begin, end - begin)}))
-            return;
-        begin = end + 1;
-    }
-}
-
-// The section name of a "[name]" line.
-std::optional<std::string_view> SectionOf(std::string_view line)
-{
-    const std::string_view t = Trim(line);
-    if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
-        return Trim(t.substr(1, t.size() - 2));
-    return std::nullopt;
-}
-
-// The key of a "key=value" line: its offsets in the line.
-bool KeyOf(std::string_view line, size_t& keyBegin, size_t& keyEnd)
-{
-    const std::string_view t = Trim(line);
-    if (t.empty() || t.front() == ';' || t.front() == '#')
-        return false;
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-        return false;
-    const std::string_view key = Trim(line.substr(0, eq));
-    if (key.empty())
-        return false;
-    keyBegin = static_cast<size_t>(key.data() - line.data());
-    keyEnd = keyBegin + key.size();
-    return true;
+    return SameName(TrimIni(l.name), section);
 }
 
 } // namespace
@@ -153,19 +107,19 @@ SettingsFile::Found SettingsFile::find(std::string_view section, std::string_vie
     // lose, as they do for other INI readers.
     Found found;
     bool inSection = false;
-    ForEachLine(text_, [&](const LineView& l) {
-        if (const auto name = SectionOf(l.text)) {
-            inSection = SameName(*name, section);
+    ForEachIniLine(text_, kCommentStarts, [&](const IniLine& l) {
+        if (l.kind == IniLine::Kind::Group) {
+            inSection = IsSection(l, section);
             return true;
         }
-        size_t kb = 0, ke = 0;
-        if (!inSection || !KeyOf(l.text, kb, ke) || !SameName(l.text.substr(kb, ke - kb), key))
+        if (!inSection || l.kind != IniLine::Kind::Entry || !SameName(l.name, key))
             return true;
-        found.line = l.begin;
-        found.lineEnd = l.end;
-        found.keyBegin = l.begin + kb;
-        found.keyEnd = l.begin + ke;
-        found.valueBegin = l.begin + l.text.find('=') + 1;
+        const size_t begin = static_cast<size_t>(l.text.data() - text_.data());
+        found.line = begin;
+        found.lineEnd = begin + l.text.size();
+        found.keyBegin = static_cast<size_t>(l.name.data() - text_.data());
+        found.keyEnd = found.keyBegin + l.name.size();
+        found.valueBegin = static_cast<size_t>(l.value.data() - text_.data());
         return false;
     });
     return found;
@@ -177,18 +131,19 @@ size_t SettingsFile::insertionPoint(std::string_view section) const
     // that blank lines closing the section stay below the new key.
     size_t point = std::string::npos;
     bool inSection = false, seen = false;
-    ForEachLine(text_, [&](const LineView& l) {
-        if (const auto name = SectionOf(l.text)) {
+    ForEachIniLine(text_, kCommentStarts, [&](const IniLine& l) {
+        const size_t next = static_cast<size_t>(l.text.data() - text_.data()) + l.text.size() + 1;
+        if (l.kind == IniLine::Kind::Group) {
             if (seen)
                 return false;
-            inSection = SameName(*name, section);
+            inSection = IsSection(l, section);
             seen = inSection;
             if (inSection)
-                point = l.end + 1;
+                point = next;
             return true;
         }
-        if (inSection && !Trim(l.text).empty())
-            point = l.end + 1;
+        if (inSection && l.kind != IniLine::Kind::Blank)
+            point = next;
         return true;
     });
     return point;
@@ -207,7 +162,7 @@ int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key
     const Found f = find(section, key);
     if (f.line == std::string::npos)
         return defaultValue;
-    std::string_view digits = Trim(std::string_view(text_).substr(f.valueBegin, f.lineEnd - f.valueBegin));
+    std::string_view digits = TrimIni(std::string_view(text_).substr(f.valueBegin, f.lineEnd - f.valueBegin));
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1);
     int32_t value = 0;
@@ -269,8 +224,7 @@ std::string ProgramBaseName(std::string_view programPath)
 {
     // FileBaseName's rule, which the platform layer below the common helpers
     // cannot call: cut before the first ".".
-    const size_t slash = programPath.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+    const std::string_view name = NamePart(programPath);
     const size_t dot = name.find('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }

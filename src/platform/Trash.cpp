@@ -14,6 +14,7 @@
 
 #include "platform/FileWriting.h"
 #include "platform/PathParts.h"
+#include "platform/PercentEncoding.h"
 #include "platform/RenameNoReplace.h"
 #include "platform/XdgBaseFolder.h"
 
@@ -74,34 +75,13 @@ bool DeviceOfNearest(std::string path, dev_t& dev)
     return true;
 }
 
-// 0 or the errno; a folder there already counts, a file or a link does not.
-int MakePrivateFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0700) == 0)
-        return 0;
-    const int error = errno;
-    struct stat st {};
-    if (error == EEXIST && ::lstat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    return error;
-}
-
+// A trash folder and its files/ and info/: real folders (no links) of the user's own.
 int MakeTrashFolders(const std::string& folder)
 {
     for (const std::string& f : {folder, folder + "/files", folder + "/info"})
         if (const int error = MakePrivateFolder(f))
             return error;
     return 0;
-}
-
-// A trash folder the user may use: a real folder (no link) of their own.
-int MakeOwnTrashFolders(const std::string& folder)
-{
-    if (const int error = MakeTrashFolders(folder))
-        return error;
-    struct stat st {};
-    const bool own = ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-    return own ? 0 : EPERM;
 }
 
 bool IsMountRoot(const std::string& folder)
@@ -139,38 +119,17 @@ int PrepareTopTrash(const std::string& top, TrashPlace& place)
     const std::string shared = base + "/.Trash";
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         place.folder = shared + "/" + uid;
-        if (MakeOwnTrashFolders(place.folder) == 0)
+        if (MakeTrashFolders(place.folder) == 0)
             return 0;
     }
     place.folder = base + "/.Trash-" + uid;
-    return MakeOwnTrashFolders(place.folder);
+    return MakeTrashFolders(place.folder);
 }
 
 int PrepareHomeTrash(TrashPlace& place)
 {
     place.folder = HomeTrashFolder();
-    if (!CreateFolderOf(place.folder + "/files"))
-        return errno ? errno : EIO;
     return MakeTrashFolders(place.folder);
-}
-
-// Bytes other than the unreserved ones of a URL and "/" as %XX.
-std::string EscapedPath(const std::string& path)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : path) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || std::string_view("-_.!~*'()/").find(static_cast<char>(c)) != std::string_view::npos;
-        if (keep) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string DeletionDate()
@@ -226,7 +185,7 @@ int WriteInfoFile(const std::string& infoFile, const std::string& info)
 // file in without replacing what another program put there meanwhile.
 TrashResult MoveInto(const TrashPlace& place, const std::string& path)
 {
-    const std::string info = "[Trash Info]\nPath=" + EscapedPath(place.infoPath) + "\nDeletionDate=" + DeletionDate() + "\n";
+    const std::string info = "[Trash Info]\nPath=" + PercentEncoded(place.infoPath, kTrashPathKeeps) + "\nDeletionDate=" + DeletionDate() + "\n";
     const size_t longest = LongestTrashName(place.folder);
     const std::string_view name = NamePart(path);
     for (int n = 1; n < kNameTries; ++n) {

@@ -18,6 +18,7 @@
 #include "XdgHome.h"
 #include "mainwindow/SingleInstance.h"
 #include "mainwindow/TfrmVorlix.h"
+#include "platform/PathParts.h"
 
 using namespace vorlix;
 
@@ -71,15 +72,15 @@ TEST_F(SingleInstanceRun, SecondStartEndsWithZeroAndFirstKeepsItsFolder)
     const std::string first = home.dir().mkdir("erster");
     const std::string second = home.dir().mkdir("zweiter");
     QProcess a, b;
-    Start(a, first);
+    ASSERT_NO_FATAL_FAILURE(Start(a, first));
     ASSERT_TRUE(Listening());
-    Start(b, second);
+    ASSERT_NO_FATAL_FAILURE(Start(b, second));
     ASSERT_TRUE(b.waitForFinished(20000));
     EXPECT_EQ(b.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(b.exitCode(), 0);
     QTest::qWait(200);
     EXPECT_EQ(a.state(), QProcess::Running);
-    Stop(a);
+    ASSERT_NO_FATAL_FAILURE(Stop(a));
     EXPECT_EQ(StoredPath(), first); // written by the first instance at its end
 }
 
@@ -96,20 +97,36 @@ TEST_F(SingleInstanceRun, LeftoversOfACrashedInstanceDoNotBlock)
     ::close(fd);
 
     QProcess a, b;
-    Start(a, "");
+    ASSERT_NO_FATAL_FAILURE(Start(a, ""));
     ASSERT_TRUE(Listening());
     EXPECT_EQ(a.state(), QProcess::Running);
-    Start(b, "");
+    ASSERT_NO_FATAL_FAILURE(Start(b, ""));
     ASSERT_TRUE(b.waitForFinished(20000));
     EXPECT_EQ(b.exitCode(), 0);
-    Stop(a);
+    ASSERT_NO_FATAL_FAILURE(Stop(a));
+}
+
+TEST_F(SingleInstanceRun, ASecondStartAsksTheFirstToComeForward)
+{
+    SingleInstance first; // this test plays the instance that runs
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
+    ASSERT_TRUE(first.Listen());
+    int raised = 0;
+    QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { ++raised; });
+    QProcess second;
+    ASSERT_NO_FATAL_FAILURE(Start(second, ""));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 20000));
+    // Its end may have come in while the loop above ran.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
 }
 
 TEST(SingleInstance, ActivationRestoresAMinimisedWindow)
 {
     test::XdgHome home;
     SingleInstance first;
-    ASSERT_FALSE(first.AlreadyRunning());
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
     ASSERT_TRUE(first.Listen());
     EXPECT_EQ(first.RuntimeFolder(), home.runtime());
     TfrmVorlix window(home.dir() / "bin/vorlix", "");
@@ -119,7 +136,8 @@ TEST(SingleInstance, ActivationRestoresAMinimisedWindow)
     ASSERT_TRUE(window.isMinimized());
 
     SingleInstance second;
-    EXPECT_TRUE(second.AlreadyRunning());
+    EXPECT_EQ(second.TakeLock(), InstanceGuard::Lock::HeldByAnother);
+    EXPECT_TRUE(second.RaiseRunningInstance());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMinimized(); }, 5000));
     EXPECT_TRUE(window.isVisible());
     window.close();
@@ -136,10 +154,11 @@ TEST(SingleInstance, RuntimeFolderOthersCanEnterIsNotUsed)
     struct stat st {};
     ASSERT_EQ(::stat((home.dir() / "cache/vorlix").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ASSERT_FALSE(first.AlreadyRunning());
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
     ASSERT_TRUE(first.Listen());
     SingleInstance second;
-    EXPECT_TRUE(second.AlreadyRunning());
+    EXPECT_EQ(second.TakeLock(), InstanceGuard::Lock::HeldByAnother);
+    EXPECT_TRUE(second.RaiseRunningInstance());
 }
 
 // Without XDG_RUNTIME_DIR the guard once fell back to /tmp/vorlix-<uid>, which
@@ -160,28 +179,31 @@ TEST(SingleInstance, NoOtherUserCanSwitchTheGuardOff)
         if (::geteuid() == 0)
             ::lchown(taken.c_str(), test::kUnprivilegedId, test::kUnprivilegedId);
         SingleInstance first(name);
-        ASSERT_FALSE(first.AlreadyRunning());
+        ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
         EXPECT_EQ(first.RuntimeFolder(), home.dir() / ("home/.cache/" + name));
         ASSERT_TRUE(first.Listen());
         SingleInstance second(name);
-        EXPECT_TRUE(second.AlreadyRunning()); // guarded: a second start ends
-        ::remove(taken.c_str());
+        EXPECT_EQ(second.TakeLock(), InstanceGuard::Lock::HeldByAnother); // guarded: a second start ends
+        EXPECT_TRUE(second.RaiseRunningInstance());
+        ASSERT_EQ(::remove(taken.c_str()), 0);
     }
     // The folder of lock and socket is closed to everybody else.
     const std::string socketFolder = home.dir() / ("home/.cache/" + name);
+    struct stat folder {};
+    ASSERT_EQ(::stat(socketFolder.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 077, 0u);
+    if (::geteuid() != 0)
+        return; // only root can play another user
     test::OpenToOthers(home.dir().path());
     test::OpenToOthers(home.dir() / "home");
     test::OpenToOthers(home.dir() / "home/.cache");
-    if (::geteuid() != 0)
-        return;
     std::string why;
     const auto reached = test::RunUnprivileged(home.dir() / "home/.cache", [&] {
         struct stat st {};
         return std::string(::stat((socketFolder + "/" + name + ".lock").c_str(), &st) == 0 ? "reached" : "refused");
     }, why);
-    if (reached) {
-        EXPECT_EQ(*reached, "refused");
-    }
+    ASSERT_TRUE(reached) << why;
+    EXPECT_EQ(*reached, "refused");
 }
 
 TEST(SingleInstance, LongFolderNamesSilenceAndGarbageDoNotStopIt)
@@ -192,7 +214,7 @@ TEST(SingleInstance, LongFolderNamesSilenceAndGarbageDoNotStopIt)
     const std::string cacheHome = home.dir().mkdir(std::string(120, 'c'));
     test::EnvVar cache("XDG_CACHE_HOME", cacheHome.c_str());
     SingleInstance first;
-    ASSERT_FALSE(first.AlreadyRunning());
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
     ASSERT_GT(first.SocketPath().size(), 108u);
     ASSERT_TRUE(first.Listen());
     int raised = 0;
@@ -205,7 +227,7 @@ TEST(SingleInstance, LongFolderNamesSilenceAndGarbageDoNotStopIt)
         sockaddr_un addr {};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof(addr.sun_path), "/proc/self/fd/%d/%s", dirFd,
-                      socketPath.substr(socketPath.rfind('/') + 1).c_str());
+                      std::string(NamePart(socketPath)).c_str());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
         ::close(dirFd);
@@ -218,7 +240,8 @@ TEST(SingleInstance, LongFolderNamesSilenceAndGarbageDoNotStopIt)
     QTest::qWait(50);
 
     SingleInstance second;
-    EXPECT_TRUE(second.AlreadyRunning());
+    EXPECT_EQ(second.TakeLock(), InstanceGuard::Lock::HeldByAnother);
+    EXPECT_TRUE(second.RaiseRunningInstance());
     EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000));
     ::close(silent);
     ::close(noisy);

@@ -10,7 +10,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutWindowAndBesideARunningInstance)
 {
     test::XdgHome home;
     SingleInstance running; // this test plays the Vorlix that already runs
-    ASSERT_FALSE(running.AlreadyRunning());
+    ASSERT_EQ(running.TakeLock(), InstanceGuard::Lock::Taken);
 
     // No display to connect to: a program that made its application object would abort.
     const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"};

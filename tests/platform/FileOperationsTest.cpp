@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "InChild.h"
 #include "TempDir.h"
@@ -102,6 +103,28 @@ TEST(CopyFileAtomically, NewAndReplacedFiles)
     EXPECT_EQ(CopyFileAtomically(empty, dir / "to/empty", CopyMode::KeepExisting).Status, CopyStatus::Copied);
     EXPECT_TRUE(fs::exists(dir / "to/empty"));
     EXPECT_EQ(NamesIn(dir / "to"), (std::set<std::string>{"data.bin", "old.txt", "empty"}));
+}
+
+// A copy killed half-way leaves its temporary behind: while it is written it may
+// be no more open than the file it is to replace.
+TEST(CopyFileAtomically, AReplacementIsNoMoreOpenWhileWrittenThanTheFileItReplaces)
+{
+    TempDir dir;
+    const std::string src = dir.write("src/geheim.bin", std::string(9 << 20, 's'));
+    const std::string dest = dir.write("to/geheim.bin", "alt");
+    ASSERT_EQ(::chmod(dest.c_str(), 0600), 0);
+    const mode_t mask = ::umask(022);
+    std::vector<mode_t> halfWay;
+    const CopyResult r = CopyFileAtomically(src, dest, CopyMode::ReplaceExisting, [&](uint64_t) {
+        for (const std::string& name : NamesIn(dir / "to"))
+            if (IsOwnTemporaryName(name))
+                halfWay.push_back(ModeOf(dir / ("to/" + name)));
+    });
+    ::umask(mask);
+    EXPECT_EQ(r.Status, CopyStatus::Copied);
+    // Reported once at 8 MiB; the last report comes when the copy has its name.
+    EXPECT_EQ(halfWay, std::vector<mode_t>{0600});
+    EXPECT_EQ(ModeOf(dest), 0600u);
 }
 
 TEST(CopyFileAtomically, NeverTouchesWhatItMustNotReplace)
@@ -381,4 +404,25 @@ TEST(WriteConfirmedFile, RewritesAWritableFileInAReadOnlyFolder)
     EXPECT_EQ(ReadWholeFile(writable), "neue Liste\n");
     EXPECT_EQ(ReadWholeFile(readOnly), "fest\n");
     EXPECT_EQ(NamesIn(folder), (std::set<std::string>{"liste.txt", "fest.txt"}));
+}
+
+// A shared folder (sticky, as /tmp) takes new files, but none in place of another
+// user's: a list of someone else's that the user may write is rewritten in place.
+TEST(WriteConfirmedFile, RewritesAnotherUsersWritableFileInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the list to another user";
+    TempDir dir;
+    const std::string folder = dir.mkdir("geteilt");
+    const std::string list = dir.write("geteilt/liste.txt", "alte Liste, die länger war\n");
+    ASSERT_EQ(::chmod(list.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    vorlix::test::OpenToOthers(dir.path());
+    std::string why;
+    const auto written = vorlix::test::RunUnprivileged(
+        dir.path(), [&] { return std::string(WriteConfirmedFile(list, "neue Liste\n") ? "ja" : "nein"); }, why);
+    ASSERT_TRUE(written) << why;
+    EXPECT_EQ(*written, "ja");
+    EXPECT_EQ(ReadWholeFile(list), "neue Liste\n");
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"liste.txt"});
 }

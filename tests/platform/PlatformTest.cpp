@@ -18,6 +18,7 @@
 #include "platform/FolderDescriptors.h"
 #include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
+#include "platform/PercentEncoding.h"
 #include "platform/PseudoFileSystems.h"
 #include "platform/Utf8Case.h"
 #include "platform/Windows1252.h"
@@ -288,5 +289,26 @@ TEST(FolderDescriptors, PlanStaysWithinTheDescriptorsLeft)
         EXPECT_LE(parallel.workers, 8);
         // What one piece of work may hold at once (five), the kept folders and the files ahead.
         EXPECT_LE(parallel.workers * 5 + parallel.keptFolders + parallel.filesAhead, left);
+    }
+}
+
+TEST(PercentEncoding, FileUrisAndTrashPathsKeepTheirOwnMarks)
+{
+    const struct {
+        std::string path, uri, trash;
+    } cases[] = {
+        {"/AZaz09-._~/x", "/AZaz09-._~/x", "/AZaz09-._~/x"},
+        {"/a b/\xC3\xA4.txt", "/a%20b/%C3%A4.txt", "/a%20b/%C3%A4.txt"},
+        // Not UTF-8, and bytes that a URI would read as its own syntax.
+        {"/\xFF\x01%#?&+=;:@", "/%FF%01%25%23%3F%26%2B%3D%3B%3A%40", "/%FF%01%25%23%3F%26%2B%3D%3B%3A%40"},
+        // RFC 2396 counts these marks unreserved, RFC 3986 does not.
+        {"/it's (1)!*", "/it%27s%20%281%29%21%2A", "/it's%20(1)!*"},
+        {std::string("/a\0b", 4), "/a%00b", "/a%00b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PercentEncoded(c.path, kUriPathKeeps), c.uri);
+        EXPECT_EQ(PercentEncoded(c.path, kTrashPathKeeps), c.trash);
+        EXPECT_EQ(FileUriOf(c.path), "file://" + c.uri);
     }
 }

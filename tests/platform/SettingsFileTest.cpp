@@ -15,6 +15,7 @@
 #include "EnvVar.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
+#include "platform/IniLines.h"
 #include "platform/SettingsFile.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,42 @@ std::vector<std::string> Names(const std::string& folder)
 }
 
 } // namespace
+
+// The one reader of INI lines, with the comments of settings (";#") and of desktop
+// files ("#").
+TEST(IniLines, EachLineIsSortedAsItsFileFormatSays)
+{
+    using Kind = vorlix::IniLine::Kind;
+    const struct {
+        const char* line;
+        const char* comments;
+        Kind kind;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {" \t\r", ";#", Kind::Blank, "", ""},
+        {"; a=b", ";#", Kind::Comment, "", ""},
+        {"; a=b", "#", Kind::Entry, "; a", "b"},
+        {"  # a=b", "#", Kind::Comment, "", ""},
+        {" [Desktop Entry] \r", "#", Kind::Group, "Desktop Entry", ""},
+        {"[ Form1 ]", ";#", Kind::Group, " Form1 ", ""},
+        {"[Form1", ";#", Kind::Group, "", ""}, // ends the group before it, names none
+        {"[a]=b", ";#", Kind::Group, "", ""},
+        {" Name[de] = Betrachter \r", "#", Kind::Entry, "Name[de]", " Betrachter \r"},
+        {"Path=a=b", ";#", Kind::Entry, "Path", "a=b"},
+        {"leer=", ";#", Kind::Entry, "leer", ""},
+        {" =ohne Schlüssel", ";#", Kind::Other, "", ""},
+        {"kein Gleichheitszeichen", ";#", Kind::Other, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const vorlix::IniLine l = vorlix::ReadIniLine(c.line, c.comments);
+        EXPECT_EQ(l.kind, c.kind);
+        EXPECT_EQ(l.name, c.name);
+        EXPECT_EQ(l.value, c.value);
+        EXPECT_EQ(l.text, c.line);
+    }
+}
 
 TEST(SettingsFile, KeepsForeignSectionsKeysAndCommentsInPlace)
 {
