@@ -70,6 +70,9 @@ public:
     int64_t PollBytes = 4 << 20;
 
     static constexpr size_t kAheadBytes = 16 << 20;
+    // The most bytes of work that were done ahead of the events at once, in the
+    // current or last FindFiles; any thread may ask.
+    size_t PeakAheadBytes() const { return peakAhead_.load(std::memory_order_relaxed); }
     // Most folders that keep their descriptors across all threads, and most files
     // opened ahead; fewer when the limit of open files is low.
     static constexpr int kKeptFolders = 64;
@@ -136,6 +139,7 @@ private:
     std::vector<Task> contents_;
     Node* needed_ = nullptr;        // the folder the events wait for
     std::atomic<size_t> ahead_{0};  // bytes of records not yet replayed
+    std::atomic<size_t> peakAhead_{0};
     int running_ = 0;               // tasks being worked on
     int active_ = 1;                // workers that take work: fewer than threads when descriptors are few
     bool quit_ = false;
