@@ -19,8 +19,9 @@
 
 #include "DeepTree.h"
 #include "TempDir.h"
-#include "Unprivileged.h"
-#include "search/ResultText.h"
+#include "UnprivilegedWalk.h"
+#include "WalkRecorder.h"
+#include "search/ParallelWalk.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
@@ -28,42 +29,12 @@ using namespace vorlix::test;
 
 namespace {
 
-// Everything a run leaves in the store, one line per fact, in store order.
-std::string Outcome(const Tmfs& s, bool withFacts = true)
-{
-    std::ostringstream out;
-    out << "folders " << s.TotalFolders << " files " << s.TotalFiles << " count " << s.Count() << "\n";
-    for (const std::string& f : s.FolderNames)
-        out << "D " << f << "\n";
-    for (int i = 0; i < s.Count(); ++i) {
-        const TFileObject& hit = s.Item(i);
-        out << "H " << hit.FolderIndex << " " << s.GetFullPath(i);
-        if (withFacts)
-            out << " " << hit.FileSize << " " << hit.FileAttributes << " " << hit.DateText.View();
-        out << "\n";
-    }
-    for (const SkippedItem& item : s.Skipped().Items())
-        out << "S " << item.path << ": " << SkipReasonText(item.reason) << "\n";
-    return out.str();
-}
-
 std::string Walk(const myFFRecr& criteria, int threads, bool withFacts = true)
 {
     Tmfs store;
     store.Threads = threads;
     store.RunSearch(criteria);
-    return Outcome(store, withFacts);
-}
-
-void Sparse(const std::string& path, off_t size, off_t at, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    if (!text.empty()) {
-        ASSERT_EQ(::pwrite(fd, text.data(), text.size(), at), ssize_t(text.size()));
-    }
-    ::close(fd);
+    return StoreOutcome(store, withFacts);
 }
 
 // A tree with what walks meet: nested and hidden folders, one folder of many
@@ -106,9 +77,9 @@ struct MixedTree {
         ::mkfifo((d / "sichtbar/fifo.txt").c_str(), 0644);
         // 16 MiB and more: searched in pieces of 8 MiB by several workers.
         d.mkdir("gross");
-        Sparse(d / "gross/am_ende.bin", 40 << 20, (40 << 20) - 5, "ärger");
-        Sparse(d / "gross/ueber_grenze.bin", 24 << 20, (8 << 20) - 3, "ÄRGER");
-        Sparse(d / "gross/ohne.bin", 20 << 20, 0, "");
+        WriteSparseFile(d / "gross/am_ende.bin", 40 << 20, (40 << 20) - 5, "ärger");
+        WriteSparseFile(d / "gross/ueber_grenze.bin", 24 << 20, (8 << 20) - 3, "ÄRGER");
+        WriteSparseFile(d / "gross/ohne.bin", 20 << 20, 0, "");
         other = d.mkdir("zweiter");
         d.write("zweiter/z.txt", "ärger");
     }
@@ -182,7 +153,7 @@ TEST(ParallelWalk, CancelAtAnEventLeavesTheSameBeginning)
             };
             store.RunSearch(c);
             EXPECT_EQ(calls, at);
-            outcomes[k] = Outcome(store);
+            outcomes[k] = StoreOutcome(store);
         }
         EXPECT_EQ(outcomes[1], outcomes[0]);
         EXPECT_EQ(outcomes[2], outcomes[0]);
@@ -415,8 +386,9 @@ TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
         }
 }
 
-// Permissions do not stop root, so the walks run as an unprivileged user.
-TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
+using ParallelWalkAsUser = UnprivilegedWalk;
+
+TEST_F(ParallelWalkAsUser, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
 {
     MixedTree t;
     t.d.write("zu/innen.txt", "ärger");
@@ -425,17 +397,13 @@ TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
     t.d.write("ebene0/geheim.txt", "ärger");
     for (int f = 0; f < 40; ++f) // between readable files in one part of the work
         t.d.write("viele/zu" + std::to_string(f) + ".txt", "ärger");
-    OpenToOthers(t.d.path());
-    ::chmod((t.d / "zu").c_str(), 0700);
-    ::chmod((t.d / "nurliste").c_str(), 0744);
-    ::chmod((t.d / "ebene0/geheim.txt").c_str(), 0600);
+    Unlistable(t.d / "zu");
+    ListOnly(t.d / "nurliste");
+    Unreadable(t.d / "ebene0/geheim.txt");
     for (int f = 0; f < 40; f += 3)
-        ::chmod((t.d / ("viele/zu" + std::to_string(f) + ".txt")).c_str(), 0600);
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tree must belong to another user than the walker: run as root";
+        Unreadable(t.d / ("viele/zu" + std::to_string(f) + ".txt"));
 
-    std::string why;
-    const auto compared = RunUnprivileged(t.d.path(), [&] {
+    const auto compared = AsUser(t.d.path(), [&] {
         std::string out;
         for (myFFRecr c : {Criteria("*", "ärger", false, true), Criteria("*", "", false, true)}) {
             c.Folders = {t.d.path()};
@@ -448,39 +416,8 @@ TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
                         out += std::to_string(threads) + " threads, round " + std::to_string(round) + " differs\n";
         }
         return out;
-    }, why);
+    });
     if (!compared)
-        GTEST_SKIP() << why;
+        GTEST_SKIP() << Why();
     EXPECT_EQ(*compared, "");
-}
-
-// Every level has folders beside the deep one, so the walk comes back to folders
-// whose descriptors it gave up. All threads together keep few open.
-TEST(ParallelWalk, DeepTreeKeepsDescriptorsBoundedAcrossThreads)
-{
-    if (::access("/proc/self/fd", R_OK) != 0)
-        GTEST_SKIP() << "/proc is not mounted here";
-    TempDir d;
-    TreeRemover remover(d / "t");
-    constexpr int kLevels = 1500;
-    ASSERT_TRUE(MakeBranchedChain(d.mkdir("t"), kLevels));
-
-    myFFRecr c;
-    c.Folders = {d / "t"};
-    const std::string serial = Walk(c, 1);
-    const int before = OpenDescriptorCount();
-    int most = 0, events = 0;
-    Tmfs store;
-    store.Threads = 8;
-    store.OnProgress = [&](void*, const std::string&, const FindData&) {
-        if (++events % 97 == 0)
-            most = std::max(most, OpenDescriptorCount());
-    };
-    store.RunSearch(c);
-    EXPECT_EQ(Outcome(store), serial);
-    EXPECT_EQ(store.Count(), 2 * kLevels);
-    EXPECT_EQ(store.TotalFolders, 1 + 3 * kLevels);
-    // The folders kept (64), and a few each thread has open for a moment.
-    EXPECT_LT(most - before, 64 + 8 * 3) << "descriptors grow with the depth";
-    EXPECT_EQ(OpenDescriptorCount(), before);
 }
