@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "DeepTree.h"
@@ -22,6 +24,7 @@
 #include "UnprivilegedWalk.h"
 #include "WalkRecorder.h"
 #include "search/ParallelWalk.h"
+#include "search/TMyFF.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
@@ -420,4 +423,254 @@ TEST_F(ParallelWalkAsUser, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
     if (!compared)
         GTEST_SKIP() << Why();
     EXPECT_EQ(*compared, "");
+}
+
+// An error thrown by an event handler, or on a worker by the content poll, ends the
+// walk: it reaches the caller, the workers stop, and the same walker walks again.
+TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
+{
+    MixedTree t;
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    TMyFF serial(c);
+    WalkRecorder expected(t.d.path());
+    expected.Attach(serial);
+    serial.FindFiles(t.d.path());
+    ASSERT_FALSE(expected.Files().empty());
+
+    enum Where { FolderEntry, Hit, ContentPoll };
+    const struct {
+        Where where;
+        int at; // the call that throws
+    } cases[] = {{FolderEntry, 1}, {FolderEntry, 150}, {Hit, 3}, {ContentPoll, 1}};
+    for (const auto& k : cases)
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(std::to_string(k.where) + " at " + std::to_string(k.at) + ", " + std::to_string(threads)
+                         + " threads");
+            ParallelWalk walk(c, threads);
+            WalkRecorder record(t.d.path());
+            record.Attach(walk);
+            std::atomic<int> calls{0};
+            std::atomic<bool> armed{true};
+            auto maybeThrow = [&] {
+                if (++calls == k.at && armed)
+                    throw std::runtime_error("Abbruch");
+            };
+            if (k.where == FolderEntry) {
+                walk.OnFolderEntry = [&, entry = walk.OnFolderEntry](const std::string& f, const FindData& b) {
+                    maybeThrow();
+                    entry(f, b);
+                };
+            } else if (k.where == Hit) {
+                walk.OnHit = [&, hit = walk.OnHit](const FindData& b) {
+                    maybeThrow();
+                    hit(b);
+                };
+            } else {
+                walk.PollBytes = 1 << 20; // the large files are read on workers
+                walk.OnContentPoll = maybeThrow;
+            }
+            EXPECT_THROW(walk.FindFiles(t.d.path()), std::runtime_error);
+            if (k.where != ContentPoll) {
+                EXPECT_EQ(calls, k.at) << "an event after the error";
+            }
+            armed = false;
+            record.Clear();
+            walk.FindFiles(t.d.path());
+            EXPECT_EQ(record.Files(), expected.Files());
+            EXPECT_EQ(record.Skipped(), expected.Skipped());
+        }
+
+    // Through the store: the error reaches the caller of RunSearch, and the store
+    // searches again.
+    Tmfs store;
+    store.Threads = 8;
+    c.Folders = {t.d.path()};
+    int events = 0;
+    store.OnProgress = [&](void*, const std::string&, const FindData&) {
+        if (++events == 40)
+            throw std::runtime_error("Abbruch");
+    };
+    EXPECT_THROW(store.RunSearch(c), std::runtime_error);
+    store.OnProgress = nullptr;
+    store.RunSearch(c);
+    EXPECT_EQ(StoreOutcome(store), Walk(c, 1));
+}
+
+namespace {
+
+// The hits and the skipped items of a run, "H path" and "S path: reason", sorted.
+std::vector<std::string> Lines(const Tmfs& s)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i)
+        out.push_back("H " + s.GetFullPath(i));
+    for (const SkippedItem& item : s.Skipped().Items())
+        out.push_back("S " + item.path + ": " + std::string(SkipReasonText(item.reason)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lines about folder and what lies below it.
+std::vector<std::string> Below(const std::vector<std::string>& lines, const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.compare(2, folder.size(), folder) == 0
+            && (l.size() == folder.size() + 2 || l[folder.size() + 2] == '/' || l[folder.size() + 2] == ':'))
+            out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::string>& gone)
+{
+    for (const std::string& g : gone)
+        lines.erase(std::remove(lines.begin(), lines.end(), g), lines.end());
+    return lines;
+}
+
+void FillFolder(const TempDir& d, const std::string& rel)
+{
+    d.write(rel + "/f0.txt", "ärger");
+    d.write(rel + "/f1.txt", "nichts");
+    d.write(rel + "/tiefer/f2.dat", "ärger");
+}
+
+// What a walk shows of a folder that changed during it is honest when it is the
+// folder as it was, or part of it with the rest reported as gone: every hit was
+// there, and every hit missing lies at or below an item reported as vanished.
+bool AsItWas(const std::vector<std::string>& part, const std::vector<std::string>& before)
+{
+    const std::string vanished = ": " + std::string(SkipReasonText(SkipReason::Vanished));
+    std::vector<std::string> gone;
+    for (const std::string& l : part) {
+        if (l[0] == 'S' && l.size() > vanished.size() && l.compare(l.size() - vanished.size(), vanished.size(), vanished) == 0)
+            gone.push_back("H " + l.substr(2, l.size() - vanished.size() - 2));
+        else if (std::find(before.begin(), before.end(), l) == before.end())
+            return false;
+    }
+    for (const std::string& l : before) {
+        const bool covered = std::any_of(gone.begin(), gone.end(), [&](const std::string& g) {
+            return l == g || l.rfind(g + "/", 0) == 0;
+        });
+        if (!covered && std::find(part.begin(), part.end(), l) == part.end())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A folder removed, and one swapped for a link to a folder outside the tree, while
+// the walk runs (at its first event; the two lie near the end of the serial order):
+// the parallel walk shows each as the serial walk does after the same change, or
+// as it was when a worker read it before; the rest of the tree is what it was, and
+// nothing else from outside the tree is a hit.
+TEST(ParallelWalk, FoldersRemovedOrSwappedForALinkDuringTheWalk)
+{
+    TempDir d, outside;
+    for (int a = 0; a < 30; ++a)
+        for (int b = 0; b < 12; ++b)
+            FillFolder(d, "o" + std::to_string(a) + "/u" + std::to_string(b));
+    outside.write("fremd/boese.txt", "ärger");
+    outside.write("fremd/innen/boese.dat", "ärger");
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {d.path()};
+
+    // The folders two below the start, in the serial order.
+    std::vector<std::string> order;
+    Tmfs first;
+    first.Threads = 1;
+    first.OnProgress = [&](void*, const std::string& folder, const FindData& b) {
+        if (b.Name() == "." && std::count(folder.begin() + long(d.path().size()), folder.end(), '/') == 3)
+            order.push_back(folder.substr(0, folder.size() - 1));
+    };
+    first.RunSearch(c);
+    const std::vector<std::string> original = Lines(first);
+    ASSERT_EQ(order.size(), 30u * 12u);
+    const std::string removed = order[order.size() - 20];
+    const std::string swapped = order[order.size() - 8];
+
+    auto run = [&](int threads) {
+        Tmfs store;
+        store.Threads = threads;
+        bool changed = false;
+        store.OnProgress = [&](void*, const std::string&, const FindData&) {
+            if (changed)
+                return;
+            changed = true;
+            // Out of the tree at once, then removed.
+            ::rename(removed.c_str(), (outside / "weg").c_str());
+            RemoveTree(outside / "weg");
+            ::rename(swapped.c_str(), (outside / "alt").c_str());
+            ::symlink((outside / "fremd").c_str(), swapped.c_str());
+        };
+        store.RunSearch(c);
+        // Back as it was for the next walk.
+        FillFolder(d, removed.substr(d.path().size() + 1));
+        ::unlink(swapped.c_str());
+        ::rename((outside / "alt").c_str(), swapped.c_str());
+        return Lines(store);
+    };
+    const std::vector<std::string> serial = run(1);
+    // The serial walk's rules: a folder gone before its parent is listed is not
+    // found, a link to a folder is followed.
+    EXPECT_EQ(Below(serial, removed), std::vector<std::string>{});
+    EXPECT_EQ(Below(serial, swapped),
+              (std::vector<std::string>{"H " + swapped + "/boese.txt", "H " + swapped + "/innen/boese.dat"}));
+    const std::vector<std::string> rest = Without(Without(original, Below(original, removed)), Below(original, swapped));
+    ASSERT_EQ(Without(Without(serial, Below(serial, removed)), Below(serial, swapped)), rest);
+
+    for (int threads : {2, 8})
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, round " + std::to_string(round));
+            const std::vector<std::string> got = run(threads);
+            for (const std::string& folder : {removed, swapped}) {
+                const std::vector<std::string> part = Below(got, folder);
+                EXPECT_TRUE(part == Below(serial, folder) || AsItWas(part, Below(original, folder)))
+                    << folder << ":\n" << ::testing::PrintToString(part);
+            }
+            EXPECT_EQ(Without(Without(got, Below(got, removed)), Below(got, swapped)), rest);
+        }
+}
+
+// While the events wait (a handler that blocks on the first one), the workers go
+// on only until the work held ahead reaches about its bound; the walk then ends
+// as always.
+TEST(ParallelWalk, WorkAheadStopsNearItsBoundWhileTheEventsWait)
+{
+    TempDir d;
+    // Records of about twice the bound: folders of many long names, made as links
+    // to one file a folder, which costs the file system least.
+    constexpr int kFolders = 200, kNames = 500;
+    const std::string longName(240, 'n');
+    for (int a = 0; a < kFolders; ++a) {
+        const std::string folder = d.mkdir("o" + std::to_string(a));
+        const std::string file = d.write("o" + std::to_string(a) + "/datei", "x");
+        for (int b = 0; b < kNames; ++b)
+            ASSERT_EQ(::link(file.c_str(), (folder + "/" + longName + std::to_string(b)).c_str()), 0);
+    }
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ParallelWalk walk(myFFRecr{}, threads);
+        size_t peak = 0;
+        walk.OnFolderEntry = [&](const std::string&, const FindData&) {
+            if (peak != 0)
+                return;
+            // Until the workers have stopped: no growth for a while.
+            const auto start = std::chrono::steady_clock::now();
+            for (size_t last = walk.PeakAheadBytes();;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                peak = walk.PeakAheadBytes();
+                if (peak == last || std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+                    break;
+                last = peak;
+            }
+        };
+        walk.FindFiles(d.path());
+        EXPECT_EQ(walk.FoldersCounted, 1 + kFolders) << "the walk did not end as always";
+        EXPECT_EQ(walk.FilesCounted, kFolders * (1 + kNames));
+        EXPECT_GE(peak, ParallelWalk::kAheadBytes) << "the tree does not reach the bound";
+        // A listing begun below the bound may end above it: one folder's per thread.
+        EXPECT_LT(peak, ParallelWalk::kAheadBytes + ParallelWalk::kAheadBytes / 8);
+    }
 }

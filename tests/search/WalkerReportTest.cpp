@@ -188,15 +188,19 @@ TEST(WalkerReport, FileFiftyThousandBytesBelowTheStart)
     byText.Run();
     EXPECT_EQ(byText.files.size(), 1u);
 
-    // The store keeps the whole path of the hit.
-    Tmfs store;
+    // The store keeps the whole path of the hit, with either walker.
     myFFRecr c;
     c.IncludeMasks = "ziel.txt";
     c.Folders = {d / "t"};
-    store.RunSearch(c);
-    ASSERT_EQ(store.Count(), 1);
-    EXPECT_EQ(store.GetFullPath(0), deepest + "/ziel.txt");
-    EXPECT_TRUE(store.Skipped().Empty());
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Tmfs store;
+        store.Threads = threads;
+        store.RunSearch(c);
+        ASSERT_EQ(store.Count(), 1);
+        EXPECT_EQ(store.GetFullPath(0), deepest + "/ziel.txt");
+        EXPECT_TRUE(store.Skipped().Empty());
+    }
 }
 
 // Every level has folders beside the deep one, so the walk comes back to folders
