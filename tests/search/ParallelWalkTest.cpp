@@ -436,6 +436,7 @@ TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
     expected.Attach(serial);
     serial.FindFiles(t.d.path());
     ASSERT_FALSE(expected.Files().empty());
+    const int before = OpenDescriptorCount();
 
     enum Where { FolderEntry, Hit, ContentPoll };
     const struct {
@@ -446,6 +447,10 @@ TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
         for (int threads : {2, 8}) {
             SCOPED_TRACE(std::to_string(k.where) + " at " + std::to_string(k.at) + ", " + std::to_string(threads)
                          + " threads");
+            struct NothingLeft { // once the walker is gone, nothing of it stays open
+                int before;
+                ~NothingLeft() { EXPECT_EQ(OpenDescriptorCount(), before); }
+            } nothingLeft{before};
             ParallelWalk walk(c, threads);
             WalkRecorder record(t.d.path());
             record.Attach(walk);
