@@ -432,8 +432,7 @@ TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
     MixedTree t;
     myFFRecr c = Criteria("*", "ärger", false, true);
     TMyFF serial(c);
-    WalkRecorder expected(t.d.path());
-    expected.Attach(serial);
+    WalkRecorder expected(serial, t.d.path());
     serial.FindFiles(t.d.path());
     ASSERT_FALSE(expected.Files().empty());
     const int before = OpenDescriptorCount();
@@ -452,8 +451,7 @@ TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
                 ~NothingLeft() { EXPECT_EQ(OpenDescriptorCount(), before); }
             } nothingLeft{before};
             ParallelWalk walk(c, threads);
-            WalkRecorder record(t.d.path());
-            record.Attach(walk);
+            WalkRecorder record(walk, t.d.path());
             std::atomic<int> calls{0};
             std::atomic<bool> armed{true};
             auto maybeThrow = [&] {

@@ -23,8 +23,7 @@ TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
     const std::string root = d.path() + "/";
 
     TMyFF ff(myFFRecr{});
-    WalkRecorder r;
-    r.Attach(ff);
+    WalkRecorder r(ff);
     ff.FindFiles(d.path());
     EXPECT_EQ(ff.AllOrdner, 4);
     EXPECT_EQ(ff.AllFiles, 3);
@@ -50,8 +49,7 @@ TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
     myFFRecr flatOnly;
     flatOnly.RecurseDirs = false;
     TMyFF flatFF(flatOnly);
-    WalkRecorder flat;
-    flat.Attach(flatFF);
+    WalkRecorder flat(flatFF);
     flatFF.FindFiles(d.path() + "/");
     EXPECT_EQ(flatFF.AllOrdner, 1);
     EXPECT_EQ(flat.Files(), (std::vector<std::string>{root + "eins.txt"}));
@@ -67,8 +65,7 @@ TEST(TMyFF, HiddenEntriesOnlyWithDoHidden)
         myFFRecr c;
         c.DoHidden = hidden;
         TMyFF ff(c);
-        WalkRecorder r;
-        r.Attach(ff);
+        WalkRecorder r(ff);
         ff.FindFiles(d.path());
         EXPECT_EQ(ff.AllFiles, hidden ? 3 : 1);
         EXPECT_EQ(ff.AllOrdner, hidden ? 2 : 1);
@@ -82,8 +79,7 @@ TEST(TMyFF, FindBreakInTheFirstFolderStopsTheWalk)
     for (const char* f : {"a.txt", "b.txt", "c.txt", "s1/x.txt", "s2/y.txt"})
         d.write(f, "x");
     TMyFF ff(myFFRecr{});
-    WalkRecorder r;
-    r.Attach(ff);
+    WalkRecorder r(ff);
     ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
         r.FolderEntry(p, b);
         ff.FindBreak = true;
@@ -117,8 +113,7 @@ TEST(TMyFF, SizeBoundsAreInclusiveSixtyFourBitAndSwapped)
         criteria.MinSize = c.min;
         criteria.MaxSize = c.max;
         TMyFF ff(criteria);
-        WalkRecorder r;
-        r.Attach(ff);
+        WalkRecorder r(ff);
         ff.FindFiles(d.path());
         std::vector<std::string> expected;
         for (const auto& h : c.hits)
@@ -144,8 +139,7 @@ TEST(TMyFF, AttributeMaskNeedsEveryBit)
             c.FilesExclude = !include;
             c.DoHidden = hidden;
             TMyFF ff(c);
-            WalkRecorder r;
-            r.Attach(ff);
+            WalkRecorder r(ff);
             ff.FindFiles(d.path());
             EXPECT_EQ(r.Files(), hidden ? std::vector<std::string>{roHidden} : std::vector<std::string>{});
             EXPECT_EQ(ff.AllFiles, hidden ? 3 : 2);
@@ -164,8 +158,7 @@ TEST(TMyFF, LinksAreFollowedButNeverBackIntoThePath)
     myFFRecr c;
     c.IncludeMasks = "*.txt";
     TMyFF ff(c);
-    WalkRecorder r;
-    r.Attach(ff);
+    WalkRecorder r(ff);
     ff.FindFiles(d.path());
     const std::string root = d.path() + "/";
     EXPECT_EQ(r.Files(), (std::vector<std::string>{root + "a/b/datei.txt", root + "a/quer/dort.txt",
@@ -181,8 +174,7 @@ TEST(TMyFF, ContentTestReadsRegularFilesOnly)
     myFFRecr c;
     c.FindString = "Zwetschgenröster";
     TMyFF ff(c);
-    WalkRecorder r;
-    r.Attach(ff);
+    WalkRecorder r(ff);
     ff.FindFiles(d.path());
     EXPECT_EQ(r.Files(), (std::vector<std::string>{d / "mit.txt"}));
     EXPECT_EQ(ff.AllFiles, 3);
@@ -203,8 +195,7 @@ TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
     d.write("a/x.txt", "x");
     d.write("b/y.txt", "x");
     TMyFF ff(myFFRecr{});
-    WalkRecorder r;
-    r.Attach(ff);
+    WalkRecorder r(ff);
     ff.OnAddFile = [](void*, const std::string&, FindData) { throw std::runtime_error("Abbruch"); };
     EXPECT_THROW(ff.FindFiles(d.path()), std::runtime_error);
     r.Attach(ff);
@@ -212,8 +203,7 @@ TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
     EXPECT_EQ(r.Files().size(), 2u);
 
     TMyFF missingFF(myFFRecr{});
-    WalkRecorder missing;
-    missing.Attach(missingFF);
+    WalkRecorder missing(missingFF);
     missingFF.FindFiles(d / "gibt-es-nicht");
     EXPECT_EQ(missingFF.AllOrdner, 1);
     EXPECT_TRUE(missing.events.empty());
@@ -233,8 +223,7 @@ TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
     ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
     d.write("neu.txt", "x");
     TMyFF dated(myFFRecr{});
-    WalkRecorder r;
-    r.Attach(dated);
+    WalkRecorder r(dated);
     dated.SetDateFrom(40000); // 2009-07-06
     dated.SetDateTo(40300);   // 2010-05-02
     dated.FindFiles(d.path());
@@ -247,8 +236,7 @@ TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
     if (::access("/proc/self/fd", F_OK) != 0)
         GTEST_SKIP() << "/proc is not mounted here";
     TMyFF ff(myFFRecr{});
-    WalkRecorder r;
-    r.Attach(ff);
+    WalkRecorder r(ff);
     ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
         if (p.rfind("/proc/self/root/", 0) == 0 || p.rfind("/proc/self/cwd/", 0) == 0)
             ff.FindBreak = true;

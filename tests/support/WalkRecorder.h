@@ -23,6 +23,9 @@ public:
 
     // Paths in Files, Skipped and Text are relative to root when they lie below it.
     explicit WalkRecorder(std::string root = {}) : root_(std::move(root)) {}
+    // Attached to a walker from the start.
+    explicit WalkRecorder(TMyFF& walker, std::string root = {}) : root_(std::move(root)) { Attach(walker); }
+    explicit WalkRecorder(ParallelWalk& walker, std::string root = {}) : root_(std::move(root)) { Attach(walker); }
 
     void Attach(TMyFF& walker)
     {
