@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# Builds with ThreadSanitizer into build-tsan and runs all tests.
+# Builds with ThreadSanitizer into build-tsan and runs the tests.
+#   bash scripts/tsan.sh [CTEST_ARGS...]         everything, every test
+#   bash scripts/tsan.sh --walk [CTEST_ARGS...]  only the walkers' tests and vorlix-find's
 # Extra arguments go to ctest (for example -R ParallelWalk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-tsan}
 export BUILD_DIR
-bash scripts/build.sh test -DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_TSAN=ON
+options=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_TSAN=ON)
+tests=()
+if [ "${1:-}" = "--walk" ]; then
+    shift
+    # The programs whose tests run threads of the walk; the rest of the suite runs
+    # none of its own.
+    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest CliTest vorlix-find)
+    tests=(-R '^(TMyFF|Walkers/TmfsStore|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|VorlixFind)\.')
+    bash scripts/deps.sh test
+    echo "== Konfigurieren in $BUILD_DIR (cmake)"
+    cmake -S . -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null
+    echo "== Bauen in $BUILD_DIR: ${targets[*]}"
+    cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
+else
+    bash scripts/build.sh test "${options[@]}"
+fi
 echo "== Tests mit ThreadSanitizer (ctest)"
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
 cd "$BUILD_DIR"
-ctest --output-on-failure -j2 --timeout 900 "$@"
+ctest --output-on-failure -j2 --timeout 900 "${tests[@]}" "$@"

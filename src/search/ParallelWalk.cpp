@@ -170,7 +170,9 @@ void ParallelWalk::listed(Node* node, bool cut, bool listerGoesOn)
             work_.notify_one();
     }
     node->bytes = bytes;
-    ahead_.fetch_add(bytes, std::memory_order_relaxed);
+    const size_t now = ahead_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (now > peakAhead_.load(std::memory_order_relaxed))
+        peakAhead_.store(now, std::memory_order_relaxed);
     closeIfDone(node);
     if (node->parts == 0)
         markComplete(node);
@@ -293,6 +295,7 @@ void ParallelWalk::FindFiles(const std::string& path)
     FilesCounted = 0;
     StopAsked = false;
     stop_.store(false);
+    peakAhead_.store(0);
 
     const StartFolder start = OpenStartFolder(path);
     if (start.path.empty())

@@ -74,6 +74,9 @@ public:
     int64_t PollBytes = 4 << 20;
 
     static constexpr size_t kAheadBytes = 16 << 20;
+    // The most bytes of work that were done ahead of the events at once, in the
+    // current or last FindFiles; any thread may ask.
+    size_t PeakAheadBytes() const { return peakAhead_.load(std::memory_order_relaxed); }
 
 private:
     struct Node;
@@ -158,6 +161,7 @@ private:
     std::unique_ptr<Node> root_;    // set and taken back by the caller under mutex_
     // Atomics, read and written with or without the lock:
     std::atomic<size_t> ahead_{0};  // bytes of records not yet replayed
+    std::atomic<size_t> peakAhead_{0}; // the most of ahead_ in this FindFiles, for tests of the bound
     std::atomic<bool> stop_{false};
     std::atomic<int> aheadBudget_{0}; // descriptors of files opened ahead, across threads, still free
     // An open gave up for want of descriptors, and none has succeeded since:

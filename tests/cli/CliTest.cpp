@@ -352,3 +352,52 @@ TEST(VorlixFind, FindsAFileFiftyThousandBytesBelowTheStart)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, deepest + "/ziel.txt\n");
 }
+
+// The number of threads changes nothing of the output: hits, their order, the
+// lines of what was not searched and the totals are the same byte for byte.
+TEST(VorlixFind, AnyNumberOfThreadsGivesTheSameOutput)
+{
+    TempDir d;
+    for (int a = 0; a < 12; ++a)
+        for (int f = 0; f < 15; ++f)
+            d.write("o" + std::to_string(a) + "/u" + std::to_string(f % 3) + "/d" + std::to_string(f) + ".txt",
+                    (a + f) % 4 == 0 ? "vorher Zwetschgenröster" : "nichts");
+    d.write(".versteckt/geheim.txt", "ZWETSCHGENRÖSTER");
+    ASSERT_EQ(::symlink("../..", (d / "o3/u1/zurueck").c_str()), 0);
+    ASSERT_EQ(::symlink(".", (d / "o7/hier").c_str()), 0);
+    const std::vector<std::vector<std::string>> searches = {
+        {"-t", "zwetschgenröster", "-H", "--show-skipped", "-l"},
+        {"-n", "*.txt", "--show-skipped"},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search[0] + " " + search[1]);
+        Result first;
+        for (const char* threads : {"1", "2", "8"}) {
+            std::vector<std::string> args = {"-j", threads};
+            args.insert(args.end(), search.begin(), search.end());
+            args.push_back(d.path());
+            Result r = run(args);
+            EXPECT_EQ(r.status, 0) << threads << " threads: " << r.err;
+            // The summary ends with the time the search took.
+            const size_t time = r.err.find("Suchzeit: ");
+            ASSERT_NE(time, std::string::npos) << r.err;
+            r.err.resize(time);
+            if (first.status < 0) {
+                EXPECT_NE(r.out.find("d0.txt"), std::string::npos) << r.out;
+                EXPECT_NE(r.err.find("nicht durchsucht: " + d / "o3/u1/zurueck"), std::string::npos) << r.err;
+                first = r;
+            } else {
+                EXPECT_EQ(r.out, first.out) << threads << " threads";
+                EXPECT_EQ(r.err, first.err) << threads << " threads";
+            }
+        }
+    }
+
+    for (const char* bad : {"0", "257", "zwei", "2x", ""}) {
+        const Result r = run({"-j", bad, d.path()});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("vorlix-find: Ungültige Zahl der Threads: ") + bad
+                             + " (1 bis 256)\n\"vorlix-find --help\" zeigt die Optionen.\n");
+    }
+}

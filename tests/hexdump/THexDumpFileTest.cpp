@@ -138,16 +138,10 @@ TEST_F(FileTest, ARemovedFileStaysVisible)
     dump->ClearDump();
 }
 
-// Sparse files: nothing of them is read but the lines in view.
+// Sparse files with text at their end: nothing of them is read but the lines in view.
 std::string SparseFile(const TempDir& dir, const std::string& name, int64_t size, const std::string& tail)
 {
-    const std::string path = dir / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::ftruncate(fd, size), 0);
-    EXPECT_EQ(::pwrite(fd, tail.data(), tail.size(), size - int64_t(tail.size())), ssize_t(tail.size()));
-    ::close(fd);
-    return path;
+    return WriteSparseFile(dir / name, size, size - int64_t(tail.size()), tail);
 }
 
 TEST_F(FileTest, OffsetsGrowPastEightDigitsOnlyAbove4GiB)

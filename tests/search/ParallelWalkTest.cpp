@@ -10,17 +10,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "DeepTree.h"
 #include "TempDir.h"
-#include "Unprivileged.h"
-#include "search/ResultText.h"
+#include "UnprivilegedWalk.h"
+#include "WalkRecorder.h"
+#include "search/ParallelWalk.h"
+#include "search/TMyFF.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
@@ -28,42 +32,12 @@ using namespace vorlix::test;
 
 namespace {
 
-// Everything a run leaves in the store, one line per fact, in store order.
-std::string Outcome(const Tmfs& s, bool withFacts = true)
-{
-    std::ostringstream out;
-    out << "folders " << s.TotalFolders << " files " << s.TotalFiles << " count " << s.Count() << "\n";
-    for (const std::string& f : s.FolderNames)
-        out << "D " << f << "\n";
-    for (int i = 0; i < s.Count(); ++i) {
-        const TFileObject& hit = s.Item(i);
-        out << "H " << hit.FolderIndex << " " << s.GetFullPath(i);
-        if (withFacts)
-            out << " " << hit.FileSize << " " << hit.FileAttributes << " " << hit.DateText.View();
-        out << "\n";
-    }
-    for (const SkippedItem& item : s.Skipped().Items())
-        out << "S " << item.path << ": " << SkipReasonText(item.reason) << "\n";
-    return out.str();
-}
-
 std::string Walk(const myFFRecr& criteria, int threads, bool withFacts = true)
 {
     Tmfs store;
     store.Threads = threads;
     store.RunSearch(criteria);
-    return Outcome(store, withFacts);
-}
-
-void Sparse(const std::string& path, off_t size, off_t at, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    if (!text.empty()) {
-        ASSERT_EQ(::pwrite(fd, text.data(), text.size(), at), ssize_t(text.size()));
-    }
-    ::close(fd);
+    return StoreOutcome(store, withFacts);
 }
 
 // A tree with what walks meet: nested and hidden folders, one folder of many
@@ -106,9 +80,9 @@ struct MixedTree {
         ::mkfifo((d / "sichtbar/fifo.txt").c_str(), 0644);
         // 16 MiB and more: searched in pieces of 8 MiB by several workers.
         d.mkdir("gross");
-        Sparse(d / "gross/am_ende.bin", 40 << 20, (40 << 20) - 5, "ärger");
-        Sparse(d / "gross/ueber_grenze.bin", 24 << 20, (8 << 20) - 3, "ÄRGER");
-        Sparse(d / "gross/ohne.bin", 20 << 20, 0, "");
+        WriteSparseFile(d / "gross/am_ende.bin", 40 << 20, (40 << 20) - 5, "ärger");
+        WriteSparseFile(d / "gross/ueber_grenze.bin", 24 << 20, (8 << 20) - 3, "ÄRGER");
+        WriteSparseFile(d / "gross/ohne.bin", 20 << 20, 0, "");
         other = d.mkdir("zweiter");
         d.write("zweiter/z.txt", "ärger");
     }
@@ -182,7 +156,7 @@ TEST(ParallelWalk, CancelAtAnEventLeavesTheSameBeginning)
             };
             store.RunSearch(c);
             EXPECT_EQ(calls, at);
-            outcomes[k] = Outcome(store);
+            outcomes[k] = StoreOutcome(store);
         }
         EXPECT_EQ(outcomes[1], outcomes[0]);
         EXPECT_EQ(outcomes[2], outcomes[0]);
@@ -415,8 +389,9 @@ TEST(ParallelWalk, NoDescriptorLeftIsReportedAsNotSearched)
         }
 }
 
-// Permissions do not stop root, so the walks run as an unprivileged user.
-TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
+using ParallelWalkAsUser = UnprivilegedWalk;
+
+TEST_F(ParallelWalkAsUser, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
 {
     MixedTree t;
     t.d.write("zu/innen.txt", "ärger");
@@ -425,17 +400,13 @@ TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
     t.d.write("ebene0/geheim.txt", "ärger");
     for (int f = 0; f < 40; ++f) // between readable files in one part of the work
         t.d.write("viele/zu" + std::to_string(f) + ".txt", "ärger");
-    OpenToOthers(t.d.path());
-    ::chmod((t.d / "zu").c_str(), 0700);
-    ::chmod((t.d / "nurliste").c_str(), 0744);
-    ::chmod((t.d / "ebene0/geheim.txt").c_str(), 0600);
+    Unlistable(t.d / "zu");
+    ListOnly(t.d / "nurliste");
+    Unreadable(t.d / "ebene0/geheim.txt");
     for (int f = 0; f < 40; f += 3)
-        ::chmod((t.d / ("viele/zu" + std::to_string(f) + ".txt")).c_str(), 0600);
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tree must belong to another user than the walker: run as root";
+        Unreadable(t.d / ("viele/zu" + std::to_string(f) + ".txt"));
 
-    std::string why;
-    const auto compared = RunUnprivileged(t.d.path(), [&] {
+    const auto compared = AsUser(t.d.path(), [&] {
         std::string out;
         for (myFFRecr c : {Criteria("*", "ärger", false, true), Criteria("*", "", false, true)}) {
             c.Folders = {t.d.path()};
@@ -448,39 +419,261 @@ TEST(ParallelWalk, UnreadableFoldersAndFilesAsTheSerialWalkReportsThem)
                         out += std::to_string(threads) + " threads, round " + std::to_string(round) + " differs\n";
         }
         return out;
-    }, why);
+    });
     if (!compared)
-        GTEST_SKIP() << why;
+        GTEST_SKIP() << Why();
     EXPECT_EQ(*compared, "");
 }
 
-// Every level has folders beside the deep one, so the walk comes back to folders
-// whose descriptors it gave up. All threads together keep few open.
-TEST(ParallelWalk, DeepTreeKeepsDescriptorsBoundedAcrossThreads)
+// An error thrown by an event handler, or on a worker by the content poll, ends the
+// walk: it reaches the caller, the workers stop, and the same walker walks again.
+TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
 {
-    if (::access("/proc/self/fd", R_OK) != 0)
-        GTEST_SKIP() << "/proc is not mounted here";
-    TempDir d;
-    TreeRemover remover(d / "t");
-    constexpr int kLevels = 1500;
-    ASSERT_TRUE(MakeBranchedChain(d.mkdir("t"), kLevels));
-
-    myFFRecr c;
-    c.Folders = {d / "t"};
-    const std::string serial = Walk(c, 1);
+    MixedTree t;
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    TMyFF serial(c);
+    WalkRecorder expected(serial, t.d.path());
+    serial.FindFiles(t.d.path());
+    ASSERT_FALSE(expected.Files().empty());
     const int before = OpenDescriptorCount();
-    int most = 0, events = 0;
+
+    enum Where { FolderEntry, Hit, ContentPoll };
+    const struct {
+        Where where;
+        int at; // the call that throws
+    } cases[] = {{FolderEntry, 1}, {FolderEntry, 150}, {Hit, 3}, {ContentPoll, 1}};
+    for (const auto& k : cases)
+        for (int threads : {2, 8}) {
+            SCOPED_TRACE(std::to_string(k.where) + " at " + std::to_string(k.at) + ", " + std::to_string(threads)
+                         + " threads");
+            struct NothingLeft { // once the walker is gone, nothing of it stays open
+                int before;
+                ~NothingLeft() { EXPECT_EQ(OpenDescriptorCount(), before); }
+            } nothingLeft{before};
+            ParallelWalk walk(c, threads);
+            WalkRecorder record(walk, t.d.path());
+            std::atomic<int> calls{0};
+            std::atomic<bool> armed{true};
+            auto maybeThrow = [&] {
+                if (++calls == k.at && armed)
+                    throw std::runtime_error("Abbruch");
+            };
+            if (k.where == FolderEntry) {
+                walk.OnFolderEntry = [&, entry = walk.OnFolderEntry](const std::string& f, const FindData& b) {
+                    maybeThrow();
+                    entry(f, b);
+                };
+            } else if (k.where == Hit) {
+                walk.OnHit = [&, hit = walk.OnHit](const FindData& b) {
+                    maybeThrow();
+                    hit(b);
+                };
+            } else {
+                walk.PollBytes = 1 << 20; // the large files are read on workers
+                walk.OnContentPoll = maybeThrow;
+            }
+            EXPECT_THROW(walk.FindFiles(t.d.path()), std::runtime_error);
+            if (k.where != ContentPoll) {
+                EXPECT_EQ(calls, k.at) << "an event after the error";
+            }
+            armed = false;
+            record.Clear();
+            walk.FindFiles(t.d.path());
+            EXPECT_EQ(record.Files(), expected.Files());
+            EXPECT_EQ(record.Skipped(), expected.Skipped());
+        }
+
+    // Through the store: the error reaches the caller of RunSearch, and the store
+    // searches again.
     Tmfs store;
     store.Threads = 8;
+    c.Folders = {t.d.path()};
+    int events = 0;
     store.OnProgress = [&](void*, const std::string&, const FindData&) {
-        if (++events % 97 == 0)
-            most = std::max(most, OpenDescriptorCount());
+        if (++events == 40)
+            throw std::runtime_error("Abbruch");
     };
+    EXPECT_THROW(store.RunSearch(c), std::runtime_error);
+    store.OnProgress = nullptr;
     store.RunSearch(c);
-    EXPECT_EQ(Outcome(store), serial);
-    EXPECT_EQ(store.Count(), 2 * kLevels);
-    EXPECT_EQ(store.TotalFolders, 1 + 3 * kLevels);
-    // The folders kept (64), and a few each thread has open for a moment.
-    EXPECT_LT(most - before, 64 + 8 * 3) << "descriptors grow with the depth";
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(StoreOutcome(store), Walk(c, 1));
+}
+
+namespace {
+
+// The hits and the skipped items of a run, "H path" and "S path: reason", sorted.
+std::vector<std::string> Lines(const Tmfs& s)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i)
+        out.push_back("H " + s.GetFullPath(i));
+    for (const SkippedItem& item : s.Skipped().Items())
+        out.push_back("S " + item.path + ": " + std::string(SkipReasonText(item.reason)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lines about folder and what lies below it.
+std::vector<std::string> Below(const std::vector<std::string>& lines, const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.compare(2, folder.size(), folder) == 0
+            && (l.size() == folder.size() + 2 || l[folder.size() + 2] == '/' || l[folder.size() + 2] == ':'))
+            out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> Without(std::vector<std::string> lines, const std::vector<std::string>& gone)
+{
+    for (const std::string& g : gone)
+        lines.erase(std::remove(lines.begin(), lines.end(), g), lines.end());
+    return lines;
+}
+
+void FillFolder(const TempDir& d, const std::string& rel)
+{
+    d.write(rel + "/f0.txt", "ärger");
+    d.write(rel + "/f1.txt", "nichts");
+    d.write(rel + "/tiefer/f2.dat", "ärger");
+}
+
+// What a walk shows of a folder that changed during it is honest when it is the
+// folder as it was, or part of it with the rest reported as gone: every hit was
+// there, and every hit missing lies at or below an item reported as vanished.
+bool AsItWas(const std::vector<std::string>& part, const std::vector<std::string>& before)
+{
+    const std::string vanished = ": " + std::string(SkipReasonText(SkipReason::Vanished));
+    std::vector<std::string> gone;
+    for (const std::string& l : part) {
+        if (l[0] == 'S' && l.size() > vanished.size() && l.compare(l.size() - vanished.size(), vanished.size(), vanished) == 0)
+            gone.push_back("H " + l.substr(2, l.size() - vanished.size() - 2));
+        else if (std::find(before.begin(), before.end(), l) == before.end())
+            return false;
+    }
+    for (const std::string& l : before) {
+        const bool covered = std::any_of(gone.begin(), gone.end(), [&](const std::string& g) {
+            return l == g || l.rfind(g + "/", 0) == 0;
+        });
+        if (!covered && std::find(part.begin(), part.end(), l) == part.end())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A folder removed, and one swapped for a link to a folder outside the tree, while
+// the walk runs (at its first event; the two lie near the end of the serial order):
+// the parallel walk shows each as the serial walk does after the same change, or
+// as it was when a worker read it before; the rest of the tree is what it was, and
+// nothing else from outside the tree is a hit.
+TEST(ParallelWalk, FoldersRemovedOrSwappedForALinkDuringTheWalk)
+{
+    TempDir d, outside;
+    for (int a = 0; a < 30; ++a)
+        for (int b = 0; b < 12; ++b)
+            FillFolder(d, "o" + std::to_string(a) + "/u" + std::to_string(b));
+    outside.write("fremd/boese.txt", "ärger");
+    outside.write("fremd/innen/boese.dat", "ärger");
+    myFFRecr c = Criteria("*", "ärger", false, true);
+    c.Folders = {d.path()};
+
+    // The folders two below the start, in the serial order.
+    std::vector<std::string> order;
+    Tmfs first;
+    first.Threads = 1;
+    first.OnProgress = [&](void*, const std::string& folder, const FindData& b) {
+        if (b.Name() == "." && std::count(folder.begin() + long(d.path().size()), folder.end(), '/') == 3)
+            order.push_back(folder.substr(0, folder.size() - 1));
+    };
+    first.RunSearch(c);
+    const std::vector<std::string> original = Lines(first);
+    ASSERT_EQ(order.size(), 30u * 12u);
+    const std::string removed = order[order.size() - 20];
+    const std::string swapped = order[order.size() - 8];
+
+    auto run = [&](int threads) {
+        Tmfs store;
+        store.Threads = threads;
+        bool changed = false;
+        store.OnProgress = [&](void*, const std::string&, const FindData&) {
+            if (changed)
+                return;
+            changed = true;
+            // Out of the tree at once, then removed.
+            ::rename(removed.c_str(), (outside / "weg").c_str());
+            RemoveTree(outside / "weg");
+            ::rename(swapped.c_str(), (outside / "alt").c_str());
+            ::symlink((outside / "fremd").c_str(), swapped.c_str());
+        };
+        store.RunSearch(c);
+        // Back as it was for the next walk.
+        FillFolder(d, removed.substr(d.path().size() + 1));
+        ::unlink(swapped.c_str());
+        ::rename((outside / "alt").c_str(), swapped.c_str());
+        return Lines(store);
+    };
+    const std::vector<std::string> serial = run(1);
+    // The serial walk's rules: a folder gone before its parent is listed is not
+    // found, a link to a folder is followed.
+    EXPECT_EQ(Below(serial, removed), std::vector<std::string>{});
+    EXPECT_EQ(Below(serial, swapped),
+              (std::vector<std::string>{"H " + swapped + "/boese.txt", "H " + swapped + "/innen/boese.dat"}));
+    const std::vector<std::string> rest = Without(Without(original, Below(original, removed)), Below(original, swapped));
+    ASSERT_EQ(Without(Without(serial, Below(serial, removed)), Below(serial, swapped)), rest);
+
+    for (int threads : {2, 8})
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, round " + std::to_string(round));
+            const std::vector<std::string> got = run(threads);
+            for (const std::string& folder : {removed, swapped}) {
+                const std::vector<std::string> part = Below(got, folder);
+                EXPECT_TRUE(part == Below(serial, folder) || AsItWas(part, Below(original, folder)))
+                    << folder << ":\n" << ::testing::PrintToString(part);
+            }
+            EXPECT_EQ(Without(Without(got, Below(got, removed)), Below(got, swapped)), rest);
+        }
+}
+
+// While the events wait (a handler that blocks on the first one), the workers go
+// on only until the work held ahead reaches about its bound; the walk then ends
+// as always.
+TEST(ParallelWalk, WorkAheadStopsNearItsBoundWhileTheEventsWait)
+{
+    TempDir d;
+    // Records of about twice the bound: folders of many long names, made as links
+    // to one file a folder, which costs the file system least.
+    constexpr int kFolders = 200, kNames = 500;
+    const std::string longName(240, 'n');
+    for (int a = 0; a < kFolders; ++a) {
+        const std::string folder = d.mkdir("o" + std::to_string(a));
+        const std::string file = d.write("o" + std::to_string(a) + "/datei", "x");
+        for (int b = 0; b < kNames; ++b)
+            ASSERT_EQ(::link(file.c_str(), (folder + "/" + longName + std::to_string(b)).c_str()), 0);
+    }
+    for (int threads : {2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        ParallelWalk walk(myFFRecr{}, threads);
+        size_t peak = 0;
+        walk.OnFolderEntry = [&](const std::string&, const FindData&) {
+            if (peak != 0)
+                return;
+            // Until the workers have stopped: no growth for a while.
+            const auto start = std::chrono::steady_clock::now();
+            for (size_t last = walk.PeakAheadBytes();;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                peak = walk.PeakAheadBytes();
+                if (peak == last || std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+                    break;
+                last = peak;
+            }
+        };
+        walk.FindFiles(d.path());
+        EXPECT_EQ(walk.FoldersCounted, 1 + kFolders) << "the walk did not end as always";
+        EXPECT_EQ(walk.FilesCounted, kFolders * (1 + kNames));
+        EXPECT_GE(peak, ParallelWalk::kAheadBytes) << "the tree does not reach the bound";
+        // A listing begun below the bound may end above it: one folder's per thread.
+        EXPECT_LT(peak, ParallelWalk::kAheadBytes + ParallelWalk::kAheadBytes / 8);
+    }
 }

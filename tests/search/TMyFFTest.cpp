@@ -6,54 +6,12 @@
 #include <unistd.h>
 
 #include "TempDir.h"
+#include "WalkRecorder.h"
 #include "search/TMyFF.h"
 
 using namespace vorlix;
 using vorlix::test::TempDir;
-
-namespace {
-
-struct Event {
-    char kind; // 'P' folder entry, 'F' accepted file
-    std::string folder;
-    std::string name;
-};
-
-// A walker that records its events.
-struct Recorder {
-    TMyFF ff;
-    std::vector<Event> events;
-
-    explicit Recorder(const myFFRecr& criteria = myFFRecr{})
-        : ff(criteria)
-    {
-        ff.OnAddPath = [this](void*, const std::string& p, const FindData& b) {
-            events.push_back({'P', p, std::string(b.Name())});
-        };
-        ff.OnAddFile = [this](void*, const std::string& p, FindData b) {
-            events.push_back({'F', p, std::string(b.Name())});
-        };
-    }
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> out;
-        for (const Event& e : events)
-            if (e.kind == 'F')
-                out.push_back(e.folder + e.name);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
-
-void makeSparse(const std::string& path, off_t size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
-}
-
-} // namespace
+using vorlix::test::WalkRecorder;
 
 TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
 {
@@ -64,18 +22,19 @@ TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
     d.mkdir("b");
     const std::string root = d.path() + "/";
 
-    Recorder r;
-    r.ff.FindFiles(d.path());
-    EXPECT_EQ(r.ff.AllOrdner, 4);
-    EXPECT_EQ(r.ff.AllFiles, 3);
-    EXPECT_EQ(r.ff.FilesFound, 0); // no criterion: no test ran
-    EXPECT_EQ(r.files(), (std::vector<std::string>{root + "a/tief/drei.txt", root + "a/zwei.txt", root + "eins.txt"}));
+    TMyFF ff(myFFRecr{});
+    WalkRecorder r(ff);
+    ff.FindFiles(d.path());
+    EXPECT_EQ(ff.AllOrdner, 4);
+    EXPECT_EQ(ff.AllFiles, 3);
+    EXPECT_EQ(ff.FilesFound, 0); // no criterion: no test ran
+    EXPECT_EQ(r.Files(), (std::vector<std::string>{root + "a/tief/drei.txt", root + "a/zwei.txt", root + "eins.txt"}));
 
     // Every folder starts with "." and "..", and a folder's events all come before
     // those of any folder listed after it.
     std::vector<std::string> order;
     for (size_t i = 0; i < r.events.size(); ++i) {
-        const Event& e = r.events[i];
+        const auto& e = r.events[i];
         if (order.empty() || order.back() != e.folder) {
             EXPECT_EQ(std::find(order.begin(), order.end(), e.folder), order.end()) << e.folder << " listed twice";
             order.push_back(e.folder);
@@ -89,10 +48,11 @@ TEST(TMyFF, ReportsAFolderCompletelyBeforeItsSubFolders)
 
     myFFRecr flatOnly;
     flatOnly.RecurseDirs = false;
-    Recorder flat(flatOnly);
-    flat.ff.FindFiles(d.path() + "/");
-    EXPECT_EQ(flat.ff.AllOrdner, 1);
-    EXPECT_EQ(flat.files(), (std::vector<std::string>{root + "eins.txt"}));
+    TMyFF flatFF(flatOnly);
+    WalkRecorder flat(flatFF);
+    flatFF.FindFiles(d.path() + "/");
+    EXPECT_EQ(flatFF.AllOrdner, 1);
+    EXPECT_EQ(flat.Files(), (std::vector<std::string>{root + "eins.txt"}));
 }
 
 TEST(TMyFF, HiddenEntriesOnlyWithDoHidden)
@@ -104,11 +64,12 @@ TEST(TMyFF, HiddenEntriesOnlyWithDoHidden)
     for (bool hidden : {false, true}) {
         myFFRecr c;
         c.DoHidden = hidden;
-        Recorder r(c);
-        r.ff.FindFiles(d.path());
-        EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 1);
-        EXPECT_EQ(r.ff.AllOrdner, hidden ? 2 : 1);
-        EXPECT_EQ(r.files().size(), hidden ? 3u : 1u);
+        TMyFF ff(c);
+        WalkRecorder r(ff);
+        ff.FindFiles(d.path());
+        EXPECT_EQ(ff.AllFiles, hidden ? 3 : 1);
+        EXPECT_EQ(ff.AllOrdner, hidden ? 2 : 1);
+        EXPECT_EQ(r.Files().size(), hidden ? 3u : 1u);
     }
 }
 
@@ -117,15 +78,16 @@ TEST(TMyFF, FindBreakInTheFirstFolderStopsTheWalk)
     TempDir d;
     for (const char* f : {"a.txt", "b.txt", "c.txt", "s1/x.txt", "s2/y.txt"})
         d.write(f, "x");
-    Recorder r;
-    r.ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
-        r.events.push_back({'P', p, std::string(b.Name())});
-        r.ff.FindBreak = true;
+    TMyFF ff(myFFRecr{});
+    WalkRecorder r(ff);
+    ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
+        r.FolderEntry(p, b);
+        ff.FindBreak = true;
     };
-    r.ff.FindFiles(d.path());
+    ff.FindFiles(d.path());
     ASSERT_EQ(r.events.size(), 1u);
     EXPECT_EQ(r.events[0].name, ".");
-    EXPECT_TRUE(r.ff.FindBreak);
+    EXPECT_TRUE(ff.FindBreak);
 }
 
 TEST(TMyFF, SizeBoundsAreInclusiveSixtyFourBitAndSwapped)
@@ -134,7 +96,7 @@ TEST(TMyFF, SizeBoundsAreInclusiveSixtyFourBitAndSwapped)
     d.write("100.bin", std::string(100, 'x'));
     d.write("5000.bin", std::string(5000, 'x'));
     d.write("99.bin", std::string(99, 'x'));
-    makeSparse(d / "gross.bin", 5LL << 30);
+    vorlix::test::WriteSparseFile(d / "gross.bin", 5LL << 30);
     const std::string root = d.path() + "/";
 
     const struct {
@@ -150,12 +112,13 @@ TEST(TMyFF, SizeBoundsAreInclusiveSixtyFourBitAndSwapped)
         myFFRecr criteria;
         criteria.MinSize = c.min;
         criteria.MaxSize = c.max;
-        Recorder r(criteria);
-        r.ff.FindFiles(d.path());
+        TMyFF ff(criteria);
+        WalkRecorder r(ff);
+        ff.FindFiles(d.path());
         std::vector<std::string> expected;
         for (const auto& h : c.hits)
             expected.push_back(root + h);
-        EXPECT_EQ(r.files(), expected) << c.min << ".." << c.max;
+        EXPECT_EQ(r.Files(), expected) << c.min << ".." << c.max;
     }
 }
 
@@ -175,10 +138,11 @@ TEST(TMyFF, AttributeMaskNeedsEveryBit)
             c.FilesInclude = include;
             c.FilesExclude = !include;
             c.DoHidden = hidden;
-            Recorder r(c);
-            r.ff.FindFiles(d.path());
-            EXPECT_EQ(r.files(), hidden ? std::vector<std::string>{roHidden} : std::vector<std::string>{});
-            EXPECT_EQ(r.ff.AllFiles, hidden ? 3 : 2);
+            TMyFF ff(c);
+            WalkRecorder r(ff);
+            ff.FindFiles(d.path());
+            EXPECT_EQ(r.Files(), hidden ? std::vector<std::string>{roHidden} : std::vector<std::string>{});
+            EXPECT_EQ(ff.AllFiles, hidden ? 3 : 2);
         }
     }
 }
@@ -193,10 +157,11 @@ TEST(TMyFF, LinksAreFollowedButNeverBackIntoThePath)
     ASSERT_EQ(::symlink("fehlt", (d / "a/kaputt").c_str()), 0);      // dangling
     myFFRecr c;
     c.IncludeMasks = "*.txt";
-    Recorder r(c);
-    r.ff.FindFiles(d.path());
+    TMyFF ff(c);
+    WalkRecorder r(ff);
+    ff.FindFiles(d.path());
     const std::string root = d.path() + "/";
-    EXPECT_EQ(r.files(), (std::vector<std::string>{root + "a/b/datei.txt", root + "a/quer/dort.txt",
+    EXPECT_EQ(r.Files(), (std::vector<std::string>{root + "a/b/datei.txt", root + "a/quer/dort.txt",
                                                    root + "anders/dort.txt"}));
 }
 
@@ -208,18 +173,19 @@ TEST(TMyFF, ContentTestReadsRegularFilesOnly)
     ASSERT_EQ(::mkfifo((d / "rohr.txt").c_str(), 0600), 0); // opening it would block
     myFFRecr c;
     c.FindString = "Zwetschgenröster";
-    Recorder r(c);
-    r.ff.FindFiles(d.path());
-    EXPECT_EQ(r.files(), (std::vector<std::string>{d / "mit.txt"}));
-    EXPECT_EQ(r.ff.AllFiles, 3);
-    EXPECT_EQ(r.ff.FilesFound, 1);
+    TMyFF ff(c);
+    WalkRecorder r(ff);
+    ff.FindFiles(d.path());
+    EXPECT_EQ(r.Files(), (std::vector<std::string>{d / "mit.txt"}));
+    EXPECT_EQ(ff.AllFiles, 3);
+    EXPECT_EQ(ff.FilesFound, 1);
 
     // A scan handler replaces the content test and counts every file as containing.
     std::vector<std::string> scanned;
-    r.ff.OnScanFile = [&](void*, const std::string& p, const FindData&) { scanned.push_back(p); };
-    r.events.clear();
-    r.ff.FindFiles(d.path());
-    EXPECT_EQ(r.files().size(), 3u);
+    ff.OnScanFile = [&](void*, const std::string& p, const FindData&) { scanned.push_back(p); };
+    r.Clear();
+    ff.FindFiles(d.path());
+    EXPECT_EQ(r.Files().size(), 3u);
     EXPECT_EQ(scanned.size(), 3u);
 }
 
@@ -228,18 +194,18 @@ TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
     TempDir d;
     d.write("a/x.txt", "x");
     d.write("b/y.txt", "x");
-    Recorder r;
-    r.ff.OnAddFile = [](void*, const std::string&, FindData) { throw std::runtime_error("Abbruch"); };
-    EXPECT_THROW(r.ff.FindFiles(d.path()), std::runtime_error);
-    r.ff.OnAddFile = [&](void*, const std::string& p, FindData b) {
-        r.events.push_back({'F', p, std::string(b.Name())});
-    };
-    r.ff.FindFiles(d.path());
-    EXPECT_EQ(r.files().size(), 2u);
+    TMyFF ff(myFFRecr{});
+    WalkRecorder r(ff);
+    ff.OnAddFile = [](void*, const std::string&, FindData) { throw std::runtime_error("Abbruch"); };
+    EXPECT_THROW(ff.FindFiles(d.path()), std::runtime_error);
+    r.Attach(ff);
+    ff.FindFiles(d.path());
+    EXPECT_EQ(r.Files().size(), 2u);
 
-    Recorder missing;
-    missing.ff.FindFiles(d / "gibt-es-nicht");
-    EXPECT_EQ(missing.ff.AllOrdner, 1);
+    TMyFF missingFF(myFFRecr{});
+    WalkRecorder missing(missingFF);
+    missingFF.FindFiles(d / "gibt-es-nicht");
+    EXPECT_EQ(missingFF.AllOrdner, 1);
     EXPECT_TRUE(missing.events.empty());
 }
 
@@ -256,11 +222,12 @@ TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
     struct timespec times[2] = {{0, UTIME_OMIT}, {1262304000, 0}}; // 2010-01-01
     ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
     d.write("neu.txt", "x");
-    Recorder r;
-    r.ff.SetDateFrom(40000); // 2009-07-06
-    r.ff.SetDateTo(40300);   // 2010-05-02
-    r.ff.FindFiles(d.path());
-    EXPECT_EQ(r.files(), (std::vector<std::string>{f}));
+    TMyFF dated(myFFRecr{});
+    WalkRecorder r(dated);
+    dated.SetDateFrom(40000); // 2009-07-06
+    dated.SetDateTo(40300);   // 2010-05-02
+    dated.FindFiles(d.path());
+    EXPECT_EQ(r.Files(), (std::vector<std::string>{f}));
 }
 
 TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
@@ -268,16 +235,17 @@ TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
     // /proc/self/root and /proc/self/cwd lead back to the whole tree.
     if (::access("/proc/self/fd", F_OK) != 0)
         GTEST_SKIP() << "/proc is not mounted here";
-    Recorder r;
-    r.ff.OnAddPath = [&](void*, const std::string& p, const FindData&) {
+    TMyFF ff(myFFRecr{});
+    WalkRecorder r(ff);
+    ff.OnAddPath = [&](void*, const std::string& p, const FindData& b) {
         if (p.rfind("/proc/self/root/", 0) == 0 || p.rfind("/proc/self/cwd/", 0) == 0)
-            r.ff.FindBreak = true;
-        r.events.push_back({'P', p, ""});
+            ff.FindBreak = true;
+        r.FolderEntry(p, b);
     };
-    r.ff.FindFiles("/proc/self");
+    ff.FindFiles("/proc/self");
     ASSERT_FALSE(r.events.empty());
-    EXPECT_FALSE(r.ff.FindBreak) << r.events.back().folder;
+    EXPECT_FALSE(ff.FindBreak) << r.events.back().folder;
     EXPECT_NE(std::find_if(r.events.begin(), r.events.end(),
-                           [](const Event& e) { return e.folder == "/proc/self/fd/"; }),
+                           [](const WalkRecorder::Event& e) { return e.folder == "/proc/self/fd/"; }),
               r.events.end());
 }

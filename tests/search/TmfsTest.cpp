@@ -28,16 +28,26 @@ void run(Tmfs& store, myFFRecr rec, std::vector<std::string> folders)
     EXPECT_EQ(rec.Folders, folders); // the criteria stay as they were
 }
 
+// Every test runs with the serial walk and with the parallel one, whatever the
+// machine's number of cores.
+class TmfsStore : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { store.Threads = GetParam(); }
+    Tmfs store;
+};
+
 } // namespace
 
-TEST(Tmfs, HitsCarryTheirFolderAndFullPath)
+INSTANTIATE_TEST_SUITE_P(Walkers, TmfsStore, ::testing::Values(1, 2, 8),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Threads"; });
+
+TEST_P(TmfsStore, HitsCarryTheirFolderAndFullPath)
 {
     TempDir d1, d2;
     d1.write("wurzel.txt", "1");
     d1.write("nur/ordner/tief.txt", "1");
     d1.mkdir("leer/leerer");
     d2.write("zwei.txt", "22");
-    Tmfs store;
     myFFRecr rec;
     rec.IncludeMasks = "*.txt";
     run(store, rec, {d1.path(), d2.path() + "/"});
@@ -57,7 +67,7 @@ TEST(Tmfs, HitsCarryTheirFolderAndFullPath)
     EXPECT_EQ(store.GetFolderName(store.FolderCount), "");
 }
 
-TEST(Tmfs, DatesSizesAndUnknownDates)
+TEST_P(TmfsStore, DatesSizesAndUnknownDates)
 {
     TempDir d;
     const std::string old = d.write("alt.txt", "x");
@@ -68,7 +78,6 @@ TEST(Tmfs, DatesSizesAndUnknownDates)
     ASSERT_EQ(::ftruncate(fd, (5LL << 30) + 7), 0);
     ::close(fd);
 
-    Tmfs store;
     {
         vorlix::test::TimeZone utc("UTC");
         run(store, myFFRecr{}, {d.path()});
@@ -89,12 +98,11 @@ TEST(Tmfs, DatesSizesAndUnknownDates)
     }
 }
 
-TEST(Tmfs, DeleteItemsKeepsTheOthersInOrder)
+TEST_P(TmfsStore, DeleteItemsKeepsTheOthersInOrder)
 {
     TempDir d;
     for (const char* n : {"A", "B", "C", "D", "E"})
         d.write(n, "x");
-    Tmfs store;
     run(store, myFFRecr{}, {d.path()});
     store.SortByColumn(0, true);
     store.DeleteItems({1, 3, -1});
@@ -111,14 +119,13 @@ TEST(Tmfs, DeleteItemsKeepsTheOthersInOrder)
     EXPECT_EQ(store.FolderCount, 1);
 }
 
-TEST(Tmfs, CancelInTheFirstStartFolderWalksNoOther)
+TEST_P(TmfsStore, CancelInTheFirstStartFolderWalksNoOther)
 {
     TempDir d1, d2, d3;
     d1.write("s1/a.txt", "x");
     d1.write("s2/b.txt", "x");
     d2.write("c.txt", "x");
     d3.write("d.txt", "x");
-    Tmfs store;
     int calls = 0;
     std::vector<std::string> seen;
     store.OnProgress = [&](void* sender, const std::string& p, const FindData&) {
@@ -140,12 +147,11 @@ TEST(Tmfs, CancelInTheFirstStartFolderWalksNoOther)
     EXPECT_TRUE(store.CancelSearch);
 }
 
-TEST(Tmfs, ContentPollCancelsInsideOneFile)
+TEST_P(TmfsStore, ContentPollCancelsInsideOneFile)
 {
     TempDir d;
     d.write("gross.txt", std::string(3 << 20, 'x') + "Nadel");
     d.write("klein.txt", "Nadel");
-    Tmfs store;
     store.ContentPollBytes = 1 << 20;
     int polls = 0;
     store.OnContentPoll = [&] {

@@ -11,7 +11,8 @@
 
 #include "DeepTree.h"
 #include "TempDir.h"
-#include "Unprivileged.h"
+#include "UnprivilegedWalk.h"
+#include "WalkRecorder.h"
 #include "search/TMyFF.h"
 #include "search/Tmfs.h"
 
@@ -20,44 +21,30 @@ using namespace vorlix::test;
 
 namespace {
 
-// A walker that records the accepted files and the skipped items, both relative
-// to the start folder and sorted.
+// A serial walk from start that records the accepted files and the skipped items,
+// both relative to the start folder and sorted; tests may set more on it first.
 struct Walk {
     TMyFF ff;
+    WalkRecorder record;
     std::string root;
     std::vector<std::string> files;
     std::vector<std::string> skipped; // "path: reason"
 
     Walk(const myFFRecr& criteria, std::string start)
         : ff(criteria)
+        , record(start)
         , root(std::move(start))
     {
-        ff.OnAddFile = [this](void*, const std::string& p, FindData b) { files.push_back(relative(p + b.cFileName)); };
-        ff.OnSkip = [this](void*, const std::string& p, SkipReason r) {
-            skipped.push_back(relative(p) + ": " + std::string(SkipReasonText(r)));
-        };
-    }
-    std::string relative(const std::string& p) const
-    {
-        return p.rfind(root + "/", 0) == 0 ? p.substr(root.size() + 1) : p;
+        record.Attach(ff);
     }
     Walk& Run()
     {
         ff.FindFiles(root);
-        std::sort(files.begin(), files.end());
-        std::sort(skipped.begin(), skipped.end());
+        files = record.Files();
+        skipped = record.Skipped();
         return *this;
     }
-    // One line per file and per skipped item, for a child process to hand back.
-    std::string Text() const
-    {
-        std::string out;
-        for (const auto& f : files)
-            out += "F " + f + "\n";
-        for (const auto& s : skipped)
-            out += "S " + s + "\n";
-        return out;
-    }
+    std::string Text() const { return record.Text(); }
 };
 
 myFFRecr textCriteria(const std::string& text)
@@ -69,8 +56,9 @@ myFFRecr textCriteria(const std::string& text)
 
 } // namespace
 
-// Permissions do not stop root, so the walk runs as an unprivileged user.
-TEST(WalkerReport, UnreadableFoldersAndFilesWithTheirReason)
+using WalkerReportAsUser = UnprivilegedWalk;
+
+TEST_F(WalkerReportAsUser, UnreadableFoldersAndFilesWithTheirReason)
 {
     TempDir d;
     d.write("offen/a.txt", "inhalt");
@@ -78,15 +66,11 @@ TEST(WalkerReport, UnreadableFoldersAndFilesWithTheirReason)
     d.write("nurliste/c.txt", "inhalt");
     d.mkdir("nurliste/tief");
     d.write("geheim.txt", "inhalt");
-    OpenToOthers(d.path());
-    ::chmod((d / "zu").c_str(), 0700);         // others may not even list it
-    ::chmod((d / "nurliste").c_str(), 0744);   // others list it, but cannot reach into it
-    ::chmod((d / "geheim.txt").c_str(), 0600); // others cannot read it
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the tree must belong to another user than the walker: run as root";
+    Unlistable(d / "zu");
+    ListOnly(d / "nurliste");
+    Unreadable(d / "geheim.txt");
 
-    std::string why;
-    const auto walked = RunUnprivileged(d.path(), [&] {
+    const auto walked = AsUser(d.path(), [&] {
         std::string out;
         out += Walk(textCriteria("inhalt"), d.path()).Run().Text(); // content test
         out += "--\n";
@@ -94,9 +78,9 @@ TEST(WalkerReport, UnreadableFoldersAndFilesWithTheirReason)
         sized.MinSize = 1;
         out += Walk(sized, d.path()).Run().Text(); // size test: a stat each
         return out;
-    }, why);
+    });
     if (!walked)
-        GTEST_SKIP() << why;
+        GTEST_SKIP() << Why();
     const std::string expected = "F offen/a.txt\n"
                                  "S geheim.txt: keine Berechtigung\n"
                                  "S nurliste/c.txt: keine Berechtigung\n"
@@ -204,19 +188,24 @@ TEST(WalkerReport, FileFiftyThousandBytesBelowTheStart)
     byText.Run();
     EXPECT_EQ(byText.files.size(), 1u);
 
-    // The store keeps the whole path of the hit.
-    Tmfs store;
+    // The store keeps the whole path of the hit, with either walker.
     myFFRecr c;
     c.IncludeMasks = "ziel.txt";
     c.Folders = {d / "t"};
-    store.RunSearch(c);
-    ASSERT_EQ(store.Count(), 1);
-    EXPECT_EQ(store.GetFullPath(0), deepest + "/ziel.txt");
-    EXPECT_TRUE(store.Skipped().Empty());
+    for (int threads : {1, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Tmfs store;
+        store.Threads = threads;
+        store.RunSearch(c);
+        ASSERT_EQ(store.Count(), 1);
+        EXPECT_EQ(store.GetFullPath(0), deepest + "/ziel.txt");
+        EXPECT_TRUE(store.Skipped().Empty());
+    }
 }
 
 // Every level has folders beside the deep one, so the walk comes back to folders
-// whose descriptors it gave up, wherever the file system lists them.
+// whose descriptors it gave up, wherever the file system lists them. All threads
+// together keep few open.
 TEST(WalkerReport, DeepTreeKeepsDescriptorsBoundedAndFindsEverything)
 {
     if (::access("/proc/self/fd", R_OK) != 0)
@@ -226,19 +215,39 @@ TEST(WalkerReport, DeepTreeKeepsDescriptorsBoundedAndFindsEverything)
     constexpr int kLevels = 1500;
     ASSERT_TRUE(MakeBranchedChain(d.mkdir("t"), kLevels));
 
-    const int before = OpenDescriptorCount();
-    int most = 0, events = 0;
-    Walk w(myFFRecr{}, d / "t");
-    w.ff.OnAddPath = [&](void*, const std::string&, const FindData&) {
-        if (++events % 97 == 0)
-            most = std::max(most, OpenDescriptorCount());
+    myFFRecr c;
+    c.Folders = {d / "t"};
+    const std::string serial = [&] {
+        Tmfs store;
+        store.Threads = 1;
+        store.RunSearch(c);
+        return StoreOutcome(store);
+    }();
+    const struct {
+        int threads;
+        int most; // descriptors open at once, besides those before the walk
+    } walkers[] = {
+        {1, 40},         // the deepest 32 and a few for a moment
+        {8, 64 + 8 * 3}, // the folders kept (64), and a few each thread has open for a moment
     };
-    w.Run();
-    EXPECT_EQ(w.files.size(), 2u * kLevels);
-    EXPECT_TRUE(w.skipped.empty());
-    EXPECT_EQ(w.ff.AllOrdner, 1 + 3 * kLevels);
-    EXPECT_LT(most - before, 40) << "descriptors grow with the depth";
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    for (const auto& w : walkers) {
+        SCOPED_TRACE(std::to_string(w.threads) + " threads");
+        const int before = OpenDescriptorCount();
+        int most = 0, events = 0;
+        Tmfs store;
+        store.Threads = w.threads;
+        store.OnProgress = [&](void*, const std::string&, const FindData&) {
+            if (++events % 97 == 0)
+                most = std::max(most, OpenDescriptorCount());
+        };
+        store.RunSearch(c);
+        EXPECT_EQ(StoreOutcome(store), serial);
+        EXPECT_EQ(store.Count(), 2 * kLevels);
+        EXPECT_TRUE(store.Skipped().Empty());
+        EXPECT_EQ(store.TotalFolders, 1 + 3 * kLevels);
+        EXPECT_LT(most - before, w.most) << "descriptors grow with the depth";
+        EXPECT_EQ(OpenDescriptorCount(), before);
+    }
 }
 
 // Swapping a folder for another while the walk is below it: the walk does not

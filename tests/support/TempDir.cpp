@@ -1,6 +1,8 @@
 #include "TempDir.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,19 @@ std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WriteSparseFile(const std::string& path, int64_t size, int64_t at, const std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
+    const bool made = ::ftruncate(fd, size) == 0
+                      && (text.empty() || ::pwrite(fd, text.data(), text.size(), at) == ssize_t(text.size()));
+    ::close(fd);
+    if (!made)
+        throw std::runtime_error("cannot write " + path);
+    return path;
 }
 
 std::set<std::string> NamesIn(const std::string& folder)

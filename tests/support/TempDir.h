@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -25,6 +26,10 @@ private:
 
 // The whole content of a file (empty when it cannot be read).
 std::string ReadWholeFile(const std::string& path);
+
+// A sparse file of size bytes that costs no disk, with text at offset at; gives
+// back its path.
+std::string WriteSparseFile(const std::string& path, int64_t size, int64_t at = 0, const std::string& text = {});
 
 // The names of the entries of a folder.
 std::set<std::string> NamesIn(const std::string& folder);
