@@ -32,8 +32,8 @@ using CopyBytesFn = std::function<void(uint64_t bytesSoFar)>;
 // Copies the content of source to dest through a temporary file in dest's folder,
 // which takes dest's name only when it is complete: a failed copy leaves neither a
 // partial file nor a temporary one, and an old dest stays as it was. The copy is
-// written as WriteThroughOwnTemporary writes: on disk before it takes the name. One
-// that replaces a file keeps the old file's permissions (also while it is written);
+// written as WriteThroughOwnTemporary writes: one that replaces a file is on disk
+// before it takes the name, and keeps the old file's permissions (also while it is written);
 // a new file gets the permissions a new file gets. Time stamps are not copied. Temporaries that killed copies left in dest's folder are removed
 // once that folder has been quiet for a while.
 CopyResult CopyFileAtomically(const std::string& source, const std::string& dest, CopyMode mode,

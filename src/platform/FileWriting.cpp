@@ -260,7 +260,10 @@ int WriteThroughOwnTemporary(const std::string& target, const struct stat* repla
         ::fchmod(fd, replaced->st_mode & 07777);
     }
     int error = fill(fd);
-    if (!error && ::fsync(fd) != 0)
+    // Only where an old file is at stake is the new one put on disk first: a new
+    // file lost in a crash loses nothing that was there, and a sync per file would
+    // make a batch copy an order of magnitude slower.
+    if (!error && replaced && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && !error)
         error = errno ? errno : EIO;
@@ -274,7 +277,8 @@ int WriteThroughOwnTemporary(const std::string& target, const struct stat* repla
         ::unlink(tmp.c_str());
         return error;
     }
-    SyncFolderOf(target);
+    if (replaced)
+        SyncFolderOf(target);
     return 0;
 }
 

@@ -53,10 +53,10 @@ enum class Placing { Replace, NoReplace };
 // temporary of ours is created in the target's folder with newMode; a file it
 // replaces lends it its rights and, where allowed, its owner before the first
 // byte is written, so that a writer killed half-way leaves nothing more open than
-// what was there. It is filled by fill (0 or an errno), synced, closed and
-// renamed to target, and then the folder is synced: what a crash leaves is the
-// old file or the whole new one, never a part under the target's name. On
-// failure the temporary is removed. replaced: the stat of the file at target, or
+// what was there. It is filled by fill (0 or an errno), closed and renamed to
+// target. Where it replaces a file, it is synced before the rename and the folder
+// after it: what a crash leaves is the old file or the whole new one, never a part
+// under the target's name. On failure the temporary is removed. replaced: the stat of the file at target, or
 // null for none. 0 or the errno.
 int WriteThroughOwnTemporary(const std::string& target, const struct stat* replaced, mode_t newMode,
                              Placing placing, const std::function<int(int fd)>& fill);
