@@ -124,6 +124,8 @@ public:
             open();
         if (!dialog_)
             return false;
+        if (dialog_->wasCanceled())
+            runner_.Cancel();
         const uint64_t index = snapshot.Count.load();
         if (before_.isEmpty()) {
             dialog_->setLabelText(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")

@@ -321,6 +321,10 @@ TEST_F(BatchButtons, TheWindowGoesOnHandlingEventsWhileAThousandFilesAreCopied)
     for (int i = 0; i < 30; ++i)
         target.mkdir("s" + std::to_string(i));
     auto w = SearchAndSelect(names);
+    // The folder tree follows every change in the folders it has listed (the
+    // temporary folders of other tests among them) on this thread: not the copy's part.
+    for (QFileSystemModel* model : w->findChildren<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges);
     // Into the folder and its 30 sub-folders: the look for files already there
     // goes through 31,000 names before the question, which is cancelled. Then
     // into the folder alone, keeping the file there.
