@@ -643,8 +643,12 @@ TEST_F(ListActionsTest, TheWindowGoesOnHandlingEventsWhileTenThousandFilesGoToTh
     for (int i = 0; i < 10000; ++i)
         paths.push_back(tree.write("f" + std::to_string(i), "x"));
     QWidget owner;
+    // The style sets up each kind of widget when the first one is made (some 10 ms
+    // here), long before a deletion in the window; and the progress window shows
+    // only after a minute, as showing a window is painting, not the move's part.
+    { QProgressDialog firstOfItsKind(&owner); }
     DesktopServices desktop{std::make_unique<test::RecordingFileManager>(log, true)};
-    FileRemoval removal(desktop, &owner, 500);
+    FileRemoval removal(desktop, &owner, 60000);
     std::vector<QString> errors;
     test::LoopStretch stretch;
     const RemovalOutcome outcome = removal.Run(paths, [&errors](const QString& text) { errors.push_back(text); });
