@@ -11,8 +11,9 @@ BUILD=(cmake g++ ninja-build pkg-config qt6-base-dev libicu-dev librsvg2-bin)
 # Qt's own texts in German (edit menus, dialog buttons).
 RUN=(qt6-translations-l10n)
 # GoogleTest and Google Benchmark; the checks of the installed files (manual pages,
-# desktop entry, AppStream data) and lintian on the package made of the tested build.
-TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream lintian)
+# desktop entry, AppStream data) and lintian on the package made of the tested build;
+# a bus daemon for the file manager that does not answer.
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream lintian dbus-daemon)
 # dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
 PACKAGE=(dpkg-dev file)
 

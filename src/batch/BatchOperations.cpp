@@ -109,7 +109,8 @@ std::vector<std::string> TargetFolders(const std::string& target, bool withSubfo
     return folders;
 }
 
-ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders)
+ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                                const std::atomic<bool>* cancel)
 {
     // The files of each name: their copies into one folder all land on one path.
     std::map<std::string_view, std::vector<const std::string*>> byName;
@@ -119,6 +120,8 @@ ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std
     for (const std::string& folder : folders) {
         const std::string into = AddBackslash(folder);
         for (const auto& [name, sources] : byName) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return existing;
             std::string dest = into;
             dest.append(name);
             if (!PathExists(dest))

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <set>
@@ -52,7 +53,9 @@ struct ExistingFiles {
     size_t Count() const { return Paths.size(); }
     bool Holds(const std::string& dest) const { return Paths.count(dest) > 0; }
 };
-ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders);
+// A cancel stops the look at the next name; what was found so far is returned.
+ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                                const std::atomic<bool>* cancel = nullptr);
 
 // Watches a copy run: before each copy (false stops the run there) and the bytes
 // of the copy under way.

@@ -41,7 +41,20 @@ QString FolderCaption(int tag)
     }
 }
 
+// The entries of the case choice, in the order it lists them.
+constexpr BatchResult kCaseChoices[] = {mrLowerCase, mrUpperCase, mrFirstUpper};
+
 } // namespace
+
+std::optional<NameCase> NameCaseOf(int result)
+{
+    switch (result) {
+    case mrLowerCase: return NameCase::Lower;
+    case mrUpperCase: return NameCase::Upper;
+    case mrFirstUpper: return NameCase::FirstUpper;
+    default: return std::nullopt;
+    }
+}
 
 TForm2::TForm2(QWidget* owner)
     : QDialog(owner)
@@ -263,8 +276,8 @@ QDateTime TForm2::ChosenTime() const
 void TForm2::suitempsuiButton3Click()
 {
     const int index = caseChoice_->currentIndex();
-    if (index >= 0 && index <= 2)
-        done(mrLowerCase + index);
+    if (index >= 0 && index < static_cast<int>(std::size(kCaseChoices)))
+        done(kCaseChoices[index]);
 }
 
 void TForm2::btnSetzeDatum()

@@ -1,6 +1,10 @@
 #pragma once
+#include <optional>
+
 #include <QDateTime>
 #include <QDialog>
+
+#include "batch/NameRules.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +26,9 @@ enum BatchResult : int {
     mrCopyRecursive = 151,
     mrFileDate = 200,
 };
+
+// The case change a modal result names; nothing for any other result.
+std::optional<NameCase> NameCaseOf(int result);
 
 // The batch dialog: shows the panel of one operation (OperationTag 0 case, 1
 // extension, 2 copy into folders, 3 file date), checks its input and ends with the

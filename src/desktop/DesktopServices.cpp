@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QWidget>
 
 #include "desktop/DesktopEntry.h"
 #include "desktop/FileManagerBus.h"
@@ -48,9 +50,8 @@ std::vector<std::vector<std::string>> LookupOrder(const std::string& typeName)
     return order;
 }
 
-std::string DefaultApplicationOfType(const std::string& typeName)
+std::string DefaultApplicationOfType(const MimeApps& apps, const std::string& typeName)
 {
-    const MimeApps apps;
     for (const std::vector<std::string>& names : LookupOrder(typeName)) {
         std::string file = apps.DefaultApplication(names);
         if (!file.empty())
@@ -93,9 +94,23 @@ std::string DesktopServices::MimeTypeOf(const std::string& path) const
         .toStdString();
 }
 
+std::string DesktopServices::defaultOfType(const std::string& typeName) const
+{
+    const MimeApps apps;
+    std::string stamp = apps.Stamp();
+    if (stamp != defaultsStamp_) {
+        defaults_.clear();
+        defaultsStamp_ = std::move(stamp);
+    }
+    if (const auto known = defaults_.find(typeName); known != defaults_.end())
+        return known->second;
+    ++lookups_;
+    return defaults_[typeName] = DefaultApplicationOfType(apps, typeName);
+}
+
 std::string DesktopServices::DefaultApplication(const std::string& path) const
 {
-    return DefaultApplicationOfType(MimeTypeOf(path));
+    return defaultOfType(MimeTypeOf(path));
 }
 
 std::string DesktopServices::DefaultProgram(const std::string& path) const
@@ -116,7 +131,13 @@ bool DesktopServices::openWith(const std::string& desktopFile, const std::string
 
 bool DesktopServices::OpenWithDefault(const std::string& path, std::string* refusal) const
 {
-    return openWith(DefaultApplication(path), path, refusal);
+    const std::string file = DefaultApplication(path);
+    const auto entry = file.empty() ? std::nullopt : DesktopEntry::Load(file);
+    // An application whose program is not there starts nothing and says nothing.
+    if (!entry || entry->Program().empty())
+        return false;
+    const auto args = entry->Arguments({path}, refusal);
+    return args && !args->empty() && StartDetached(*args) == 0;
 }
 
 bool DesktopServices::StartProgram(const std::string& program, const std::vector<std::string>& args) const
@@ -126,25 +147,39 @@ bool DesktopServices::StartProgram(const std::string& program, const std::vector
     return StartDetached(argv) == 0;
 }
 
-bool DesktopServices::ShowInFileManager(const std::string& path) const
+void DesktopServices::ShowInFileManager(const std::string& path, Shown shown) const
 {
-    if (fileManager_ && fileManager_->ShowItems({FileUri(path)}))
-        return true;
-    const std::string folder = ParentFolderOf(path);
-    return openWith(DefaultApplicationOfType("inode/directory"), folder);
+    const auto openFolder = [this, path, shown = std::move(shown)](bool taken) {
+        const bool done = taken || openWith(defaultOfType("inode/directory"), ParentFolderOf(path));
+        if (shown)
+            shown(done);
+    };
+    if (fileManager_)
+        fileManager_->ShowItems({FileUri(path)}, openFolder);
+    else
+        openFolder(false);
 }
 
-bool DesktopServices::ShowProperties(const std::string& path, QWidget* owner) const
+void DesktopServices::ShowProperties(const std::string& path, QWidget* owner, Shown shown) const
 {
-    if (fileManager_ && fileManager_->ShowItemProperties({FileUri(path)}))
-        return true;
-    const FileDetails details = ReadFileDetails(path);
-    if (details.error != 0)
-        return false;
-    auto* dialog = new FilePropertiesDialog(path, details, MimeTypeOf(path), owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
-    return true;
+    const auto ownWindow = [this, path, owner = QPointer<QWidget>(owner), hadOwner = owner != nullptr,
+                            shown = std::move(shown)](bool taken) {
+        bool done = taken;
+        const FileDetails details = taken ? FileDetails{} : ReadFileDetails(path);
+        // An owner gone meanwhile takes no window.
+        if (!taken && details.error == 0 && (owner || !hadOwner)) {
+            auto* dialog = new FilePropertiesDialog(path, details, MimeTypeOf(path), owner);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+            done = true;
+        }
+        if (shown)
+            shown(done);
+    };
+    if (fileManager_)
+        fileManager_->ShowItemProperties({FileUri(path)}, ownWindow);
+    else
+        ownWindow(false);
 }
 
 TrashResult DesktopServices::MoveToTrash(const std::string& path) const

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +31,10 @@ public:
     // The MIME type from the name and the first bytes (inode/directory for a folder).
     std::string MimeTypeOf(const std::string& path) const;
     // The desktop file of the application that opens path by default; empty when none.
+    // Kept per type until one of the files and folders that decide it changes.
     std::string DefaultApplication(const std::string& path) const;
+    // How often the default of a type was looked up in the XDG files.
+    size_t DefaultLookups() const { return lookups_; }
     // The program of that application's Exec line (full path); empty when none.
     std::string DefaultProgram(const std::string& path) const;
     // Starts the default application with path; false when none is registered or
@@ -37,12 +43,16 @@ public:
     bool OpenWithDefault(const std::string& path, std::string* refusal = nullptr) const;
     // Starts program with args, each its own argument; false when it does not start.
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) const;
-    // The file selected in the file manager; where none answers, its folder opened
-    // with the default application for folders. False when neither happened.
-    bool ShowInFileManager(const std::string& path) const;
+    // Told, once the request is done, whether something showed.
+    using Shown = std::function<void(bool shown)>;
+    // The file selected in the file manager; where none takes the request (also
+    // where none answers in time), its folder opened with the default application
+    // for folders: one of the two, never both. Returns at once; shown may come later.
+    void ShowInFileManager(const std::string& path, Shown shown = {}) const;
     // The file manager's properties of path; where none takes the request, our own
-    // properties window (modeless, owned by owner). False when nothing showed.
-    bool ShowProperties(const std::string& path, QWidget* owner) const;
+    // properties window (modeless, owned by owner). Returns at once, like
+    // ShowInFileManager.
+    void ShowProperties(const std::string& path, QWidget* owner, Shown shown = {}) const;
     // Moves the file to the trash of its file system; never deletes it. A file
     // gone already counts as taken.
     TrashResult MoveToTrash(const std::string& path) const;
@@ -52,8 +62,13 @@ public:
 
 private:
     bool openWith(const std::string& desktopFile, const std::string& path, std::string* refusal = nullptr) const;
+    std::string defaultOfType(const std::string& typeName) const;
 
     std::unique_ptr<FileManagerBus> fileManager_;
+    // Defaults by type, valid while the XDG files read for them look the same.
+    mutable std::map<std::string, std::string> defaults_;
+    mutable std::string defaultsStamp_;
+    mutable size_t lookups_ = 0;
 };
 
 } // namespace vorlix

@@ -2,39 +2,57 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 #include "platform/PercentEncoding.h"
 
 namespace vorlix {
 
-namespace {
-
-constexpr int kBusTimeoutMs = 5000;
-
-bool CallFileManager(const char* method, const QStringList& uris)
+DBusFileManager::DBusFileManager(int timeoutMs)
+    : timeoutMs_(timeoutMs)
+    , calls_(std::make_unique<QObject>())
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QString::fromLatin1(method));
-    call << uris << QString(); // no startup id
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kBusTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-} // namespace
-
-bool DBusFileManager::ShowItems(const QStringList& uris)
+DBusFileManager::DBusFileManager(const QDBusConnection& bus, int timeoutMs)
+    : bus_(std::make_unique<QDBusConnection>(bus))
+    , timeoutMs_(timeoutMs)
+    , calls_(std::make_unique<QObject>())
 {
-    return CallFileManager("ShowItems", uris);
 }
 
-bool DBusFileManager::ShowItemProperties(const QStringList& uris)
+DBusFileManager::~DBusFileManager() = default;
+
+void DBusFileManager::call(const char* method, const QStringList& uris, Answered answered)
 {
-    return CallFileManager("ShowItemProperties", uris);
+    QDBusConnection bus = bus_ ? *bus_ : QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answered(false);
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                          QStringLiteral("/org/freedesktop/FileManager1"),
+                                                          QStringLiteral("org.freedesktop.FileManager1"),
+                                                          QString::fromLatin1(method));
+    message << uris << QString(); // no startup id
+    // The bus ends the call with an error once the time is up, so the watcher
+    // finishes once: with the answer, or with the timeout and never again.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs_), calls_.get());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         answered(!done->isError());
+                     });
+}
+
+void DBusFileManager::ShowItems(const QStringList& uris, Answered answered)
+{
+    call("ShowItems", uris, std::move(answered));
+}
+
+void DBusFileManager::ShowItemProperties(const QStringList& uris, Answered answered)
+{
+    call("ShowItemProperties", uris, std::move(answered));
 }
 
 QString FileUri(const std::string& path)

@@ -140,6 +140,51 @@ void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const s
     onPath.erase({st.st_dev, st.st_ino});
 }
 
+void StampOf(const std::string& path, const struct stat& st, std::string& stamp)
+{
+    stamp += path;
+    stamp += '\0';
+    for (const long long v : {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+                              static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                              static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_nsec)}) {
+        stamp += std::to_string(v);
+        stamp += ' ';
+    }
+    stamp += '\n';
+}
+
+void StampFile(const std::string& path, std::string& stamp)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        StampOf(path, st, stamp);
+}
+
+// A folder of desktop files with everything in it that a lookup may read or look for.
+void StampFolder(const std::string& dir, std::string& stamp, std::set<FolderId>& onPath)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !onPath.insert({st.st_dev, st.st_ino}).second)
+        return;
+    StampOf(dir, st, stamp);
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        if (IsFolder(path))
+            StampFolder(path, stamp, onPath);
+        else
+            StampFile(path, stamp);
+    }
+    onPath.erase({st.st_dev, st.st_ino});
+}
+
 std::vector<std::string> CachedIds(const std::string& appsDir, const std::vector<std::string>& typeNames)
 {
     const std::string cache = appsDir + "/mimeinfo.cache";
@@ -208,6 +253,22 @@ std::string MimeApps::FindDesktopFile(const std::string& id) const
 {
     Located where;
     return locate(id, where) ? where.file : std::string();
+}
+
+std::string MimeApps::Stamp() const
+{
+    std::string stamp;
+    for (const Level& level : levels_) {
+        for (const ListFile& list : level.lists) {
+            stamp += list.path;
+            stamp += '\n';
+            StampFile(list.path, stamp);
+        }
+        std::set<FolderId> onPath;
+        if (!level.appsDir.empty())
+            StampFolder(level.appsDir, stamp, onPath);
+    }
+    return stamp;
 }
 
 std::vector<MimeApps::Located> MimeApps::associated(const std::vector<std::string>& typeNames) const

@@ -20,7 +20,8 @@ XdgFolders CurrentXdgFolders();
 // and the system's configuration (desktop-specific files first), then the data
 // folders with their mimeapps.list, defaults.list and mimeinfo.cache. Added and
 // removed associations apply to desktop files in their own folder and later ones.
-// Files are read at every question, so a change shows at once.
+// Files are read at every question, so a change shows at once; Stamp tells a
+// keeper of answers when one may have changed.
 class MimeApps {
 public:
     explicit MimeApps(XdgFolders folders = CurrentXdgFolders());
@@ -34,6 +35,10 @@ public:
     std::vector<std::string> Associated(const std::vector<std::string>& typeNames) const;
     // The desktop file of a desktop-file id, as the first data folder has it; empty when none.
     std::string FindDesktopFile(const std::string& id) const;
+    // Where the files and folders that decide the answers are and how they look
+    // (identity, size, time of change): the same while no answer can differ. A few
+    // hundred stat calls, no file read.
+    std::string Stamp() const;
 
 private:
     struct ListFile {

@@ -18,6 +18,7 @@
 #include "batch/TForm2.h"
 #include "common/Formatting.h"
 #include "dialogs/MessageDialogs.h"
+#include "mainwindow/JobRunner.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/SelectedHits.h"
 #include "mainwindow/SkippedList.h"
@@ -97,81 +98,103 @@ void ShowNotCopied(const std::vector<CopyFailure>& failures, QWidget& window)
     list.exec();
 }
 
-// Progress of a long copy run: shown once the run has taken a moment, with the
-// copies and bytes done; a cancel stops the run before its next copy. While it is
-// not shown no user input is processed, so nothing else starts meanwhile.
+// The progress window of a copy job, shown once the job has taken a moment: the
+// copies and bytes done, or what is being done before the copies; its cancel
+// stops the job before its next step. Until it shows, no user input is handled,
+// so nothing else starts meanwhile; once it shows, it is modal.
 class CopyProgress {
 public:
-    CopyProgress(QWidget& window, size_t copies)
+    CopyProgress(QWidget& window, JobRunner& runner, size_t copies, QStatusBar* statusBar, QString before = {})
         : window_(window)
+        , runner_(runner)
         , copies_(copies)
+        , statusBar_(statusBar)
+        , before_(std::move(before))
     {
         clock_.start();
     }
 
-    // Before copy number index (from 0); false once the user cancelled.
-    bool Before(size_t index)
+    // The job's Show: true once the modal window is up.
+    bool Show(JobSnapshot& snapshot)
     {
-        index_ = index;
-        bytesBefore_ = bytes_;
-        update();
-        return !(dialog_ && dialog_->wasCanceled());
-    }
-    void Bytes(uint64_t bytesOfThisCopy)
-    {
-        bytes_ = bytesBefore_ + bytesOfThisCopy;
-        update();
+        if (statusBar_)
+            if (const std::optional<std::string> source = snapshot.TakeItem())
+                statusBar_->showMessage(ShownText(*source));
+        if (!dialog_ && clock_.elapsed() >= kShowAfterMs)
+            open();
+        if (!dialog_)
+            return false;
+        if (dialog_->wasCanceled())
+            runner_.Cancel();
+        const uint64_t index = snapshot.Count.load();
+        if (before_.isEmpty()) {
+            dialog_->setLabelText(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")
+                                      .arg(Grouped(index + 1), Grouped(copies_), Grouped(snapshot.Bytes.load())));
+            dialog_->setValue(static_cast<int>(std::min<uint64_t>(index, INT32_MAX)));
+        }
+        return true;
     }
 
 private:
-    void update()
+    static constexpr int kShowAfterMs = 700;
+
+    void open()
     {
-        if (!dialog_ && clock_.elapsed() >= 700) {
-            dialog_ = std::make_unique<QProgressDialog>(&window_);
-            dialog_->setWindowTitle(QStringLiteral("Dateien kopieren"));
-            dialog_->setCancelButtonText(QStringLiteral("Abbrechen"));
-            dialog_->setWindowModality(Qt::WindowModal);
-            dialog_->setAutoClose(false);
-            dialog_->setAutoReset(false);
-            dialog_->setMinimumDuration(0);
+        dialog_ = std::make_unique<QProgressDialog>(&window_);
+        dialog_->setWindowTitle(QStringLiteral("Dateien kopieren"));
+        dialog_->setCancelButtonText(QStringLiteral("Abbrechen"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->setMinimumDuration(0);
+        if (before_.isEmpty()) {
             dialog_->setRange(0, static_cast<int>(std::min<size_t>(copies_, INT32_MAX)));
-            dialog_->show();
+        } else {
+            dialog_->setRange(0, 0); // how long it takes is not known
+            dialog_->setLabelText(before_);
         }
-        if (dialog_ && lastPaint_.isValid() && lastPaint_.elapsed() < 100)
-            return;
-        if (dialog_) {
-            dialog_->setLabelText(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")
-                                      .arg(Grouped(index_ + 1), Grouped(copies_), Grouped(bytes_)));
-            dialog_->setValue(static_cast<int>(std::min<size_t>(index_, INT32_MAX)));
-            lastPaint_.start();
-        }
-        // The modal progress window keeps input away from the main window.
-        QApplication::processEvents(dialog_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        QObject::connect(dialog_.get(), &QProgressDialog::canceled, [this] { runner_.Cancel(); });
+        dialog_->show();
     }
 
     QWidget& window_;
+    JobRunner& runner_;
     size_t copies_;
-    size_t index_ = 0;
-    uint64_t bytes_ = 0;
-    uint64_t bytesBefore_ = 0;
+    QStatusBar* statusBar_;
+    QString before_;
     QElapsedTimer clock_;
-    QElapsedTimer lastPaint_;
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-CopyObserver ObserverFor(CopyProgress& progress, QStatusBar* statusBar)
-{
-    CopyObserver observer;
-    observer.BeforeCopy = [&progress, statusBar](const std::string& source, size_t index) {
-        if (statusBar)
-            statusBar->showMessage(ShownText(source));
-        return progress.Before(index);
-    };
-    observer.Bytes = [&progress](uint64_t bytes) { progress.Bytes(bytes); };
-    return observer;
-}
+// Fills the snapshot from a copy run on the job's thread: the copy under way, its
+// source, the bytes so far; the run stops before its next copy once cancelled.
+class CopyWatch {
+public:
+    explicit CopyWatch(JobSnapshot& snapshot)
+        : snapshot_(snapshot)
+    {
+    }
+    CopyObserver Observer()
+    {
+        CopyObserver observer;
+        observer.BeforeCopy = [this](const std::string& source, size_t index) {
+            snapshot_.SetItem(source);
+            snapshot_.Count = index;
+            bytesBefore_ = snapshot_.Bytes.load();
+            return !snapshot_.Cancel.load();
+        };
+        observer.Bytes = [this](uint64_t bytes) { snapshot_.Bytes = bytesBefore_ + bytes; };
+        return observer;
+    }
+
+private:
+    JobSnapshot& snapshot_;
+    uint64_t bytesBefore_ = 0;
+};
 
 } // namespace
+
+BatchCommands::~BatchCommands() = default;
 
 BatchCommands::BatchCommands(QToolBar& toolBar, ResultListView& list, std::function<Tmfs*()> store,
                              QStatusBar& statusBar, QWidget& window)
@@ -180,6 +203,7 @@ BatchCommands::BatchCommands(QToolBar& toolBar, ResultListView& list, std::funct
     , store_(std::move(store))
     , statusBar_(statusBar)
     , window_(window)
+    , runner_(std::make_unique<JobRunner>())
 {
     const struct {
         const char* name;
@@ -233,7 +257,7 @@ void BatchCommands::runDialog(int tag)
     case mrNewExtension: ChangeExtension(extension); break;
     case mrLowerCase:
     case mrUpperCase:
-    case mrFirstUpper: ChangeNameCase(result - mrLowerCase + 1); break;
+    case mrFirstUpper: ChangeNameCase(*NameCaseOf(result)); break;
     case mrCopyFlat: CopyToFolders(folder, false); break;
     case mrCopyRecursive: CopyToFolders(folder, true); break;
     case mrFileDate: TouchSelectedFiles(UnixToFileTime(chosen.toSecsSinceEpoch(), 0)); break;
@@ -267,10 +291,10 @@ void BatchCommands::renameSelected(const std::function<std::vector<FileOutcome>(
     markFailures(hits.SelectedIndexes, outcomes);
 }
 
-void BatchCommands::ChangeNameCase(int mode)
+void BatchCommands::ChangeNameCase(NameCase mode)
 {
     renameSelected([mode](const std::vector<std::string>& paths) {
-        return vorlix::ChangeNameCase(paths, static_cast<NameCase>(mode));
+        return vorlix::ChangeNameCase(paths, mode);
     });
 }
 
@@ -291,20 +315,46 @@ void BatchCommands::TouchSelectedFiles(FileTime time)
     markFailures(hits.SelectedIndexes, vorlix::TouchSelectedFiles(hits.Paths, time));
 }
 
+bool BatchCommands::runJob(const std::function<void(JobSnapshot&)>& work, const std::function<bool(JobSnapshot&)>& show)
+{
+    runner_->Run({work, show});
+    return !runner_->Snapshot().Cancel;
+}
+
+bool BatchCommands::findExisting(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                                 ExistingFiles& existing)
+{
+    CopyProgress progress(window_, *runner_, 0, nullptr, QStringLiteral("Vorhandene Dateien werden gesucht …"));
+    return runJob([&](JobSnapshot& snapshot) { existing = FindExistingFiles(files, folders, &snapshot.Cancel); },
+                  [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); });
+}
+
 void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders)
 {
     Tmfs* store = store_();
-    if (!store)
+    if (!store || runner_->Running())
         return;
     const SelectedHits hits = GetSelectedFileList(list_, *store);
-    const std::vector<std::string> folders = TargetFolders(target, withSubfolders);
+    std::vector<std::string> folders;
+    {
+        CopyProgress progress(window_, *runner_, 0, nullptr, QStringLiteral("Zielordner werden gesucht …"));
+        if (!runJob([&](JobSnapshot&) { folders = TargetFolders(target, withSubfolders); },
+                    [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); }))
+            return;
+    }
     if (!MsgConfirm(CopyQuestion(hits.size(), folders.size())))
         return;
-    ExistingFiles existing = FindExistingFiles(hits.Paths, folders);
-    if (!DecideAboutExisting(existing, folders.size() == 1))
+    ExistingFiles existing;
+    if (!findExisting(hits.Paths, folders, existing) || !DecideAboutExisting(existing, folders.size() == 1))
         return;
-    CopyProgress progress(window_, hits.size() * folders.size());
-    const CopyRun run = vorlix::CopyToFolders(hits.Paths, folders, existing, ObserverFor(progress, &statusBar_));
+    CopyRun run;
+    CopyProgress progress(window_, *runner_, hits.size() * folders.size(), &statusBar_);
+    runJob(
+        [&](JobSnapshot& snapshot) {
+            CopyWatch watch(snapshot);
+            run = vorlix::CopyToFolders(hits.Paths, folders, existing, watch.Observer());
+        },
+        [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); });
     if (!run.UnopenedSource.empty())
         MsgDialog(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
                       .arg(ShownText(run.UnopenedSource), qt_error_string(run.SourceError)),
@@ -315,16 +365,22 @@ void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders
 void BatchCommands::CopyDroppedFiles(const std::string& folder)
 {
     Tmfs* store = store_();
-    if (folder.empty() || !store)
+    if (folder.empty() || !store || runner_->Running())
         return;
     const SelectedHits hits = GetSelectedFileList(list_, *store);
     if (hits.empty())
         return;
-    ExistingFiles existing = FindExistingFiles(hits.Paths, {folder});
-    if (!DecideAboutExisting(existing, true))
+    ExistingFiles existing;
+    if (!findExisting(hits.Paths, {folder}, existing) || !DecideAboutExisting(existing, true))
         return;
-    CopyProgress progress(window_, hits.size());
-    const DropCopy run = CopyIntoFolder(hits.Paths, folder, existing, ObserverFor(progress, nullptr));
+    DropCopy run;
+    CopyProgress progress(window_, *runner_, hits.size(), nullptr);
+    runJob(
+        [&](JobSnapshot& snapshot) {
+            CopyWatch watch(snapshot);
+            run = CopyIntoFolder(hits.Paths, folder, existing, watch.Observer());
+        },
+        [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); });
     if (!run.Failures.empty())
         ShowNotCopied(run.Failures, window_);
     else if (!run.Cancelled)

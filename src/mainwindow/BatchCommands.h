@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QObject>
 
+#include "batch/NameRules.h"
 #include "platform/FileTime.h"
 
 class QStatusBar;
@@ -15,7 +17,10 @@ class QWidget;
 
 namespace vorlix {
 
+struct ExistingFiles;
 struct FileOutcome;
+class JobRunner;
+class JobSnapshot;
 class ResultListView;
 class Tmfs;
 
@@ -29,6 +34,7 @@ public:
     // store: the window's result store at the time of the call.
     BatchCommands(QToolBar& toolBar, ResultListView& list, std::function<Tmfs*()> store, QStatusBar& statusBar,
                   QWidget& window);
+    ~BatchCommands() override;
 
     static QString NothingSelectedMessage() { return QStringLiteral("Keine Datei markiert, also nichts zu tun!"); }
     static QString NotRenamedMessage() { return QStringLiteral("Die markierten Dateien konnten nicht umbenannt werden!"); }
@@ -36,7 +42,7 @@ public:
 public slots:
     // The handler of all four buttons; the sender's Tag names the operation.
     void tb5Click();
-    void ChangeNameCase(int mode);
+    void ChangeNameCase(vorlix::NameCase mode);
     void ChangeExtension(const std::string& extension);
     // After the question with the counts, files already in the target folders are
     // replaced or skipped as the user answers; the copies that failed are listed.
@@ -48,6 +54,11 @@ public slots:
     void CopyDroppedFiles(const std::string& folder);
 
 private:
+    // Runs work as a job whose progress show shows; false when the user cancelled it.
+    bool runJob(const std::function<void(JobSnapshot&)>& work, const std::function<bool(JobSnapshot&)>& show);
+    // The files the copies would replace, found as a job; false when cancelled.
+    bool findExisting(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                      ExistingFiles& existing);
     void runDialog(int tag);
     // Selection rule of the operations that change files: the rows that failed are
     // selected again, and one message says so.
@@ -60,6 +71,8 @@ private:
     QStatusBar& statusBar_;
     QWidget& window_;
     std::array<QToolButton*, 4> buttons_{};
+    // Copies and what they need to know first run here, off the window's thread.
+    std::unique_ptr<JobRunner> runner_;
 };
 
 } // namespace vorlix

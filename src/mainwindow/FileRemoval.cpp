@@ -1,12 +1,13 @@
 #include "mainwindow/FileRemoval.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <algorithm>
+
 #include <QProgressDialog>
 
 #include "common/ErrorText.h"
 #include "desktop/DesktopServices.h"
 #include "dialogs/MessageDialogs.h"
+#include "mainwindow/JobRunner.h"
 #include "mainwindow/TextBytes.h"
 #include "platform/FileDetails.h"
 
@@ -14,9 +15,6 @@ namespace vorlix {
 
 namespace {
 
-// Events are handled this often during a run: often enough for the cancel
-// button, rarely enough to cost nothing per file.
-constexpr int kUpdateMs = 40;
 // The question names this many files in its text; the whole list is in its details.
 constexpr size_t kListedInText = 10;
 
@@ -80,8 +78,11 @@ FileRemoval::FileRemoval(const DesktopServices& desktop, QWidget* owner, int pro
     : desktop_(desktop)
     , owner_(owner)
     , progressDelayMs_(progressDelayMs)
+    , runner_(std::make_unique<JobRunner>())
 {
 }
+
+FileRemoval::~FileRemoval() = default;
 
 bool FileRemoval::moveToTrash(const std::vector<std::string>& paths, std::vector<RefusedFile>& refused)
 {
@@ -94,35 +95,43 @@ bool FileRemoval::moveToTrash(const std::vector<std::string>& paths, std::vector
     progress.setMinimumDuration(progressDelayMs_);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, [this] { runner_->Cancel(); });
 
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
-    bool cancelled = false;
-    for (int i = 0; i < total; ++i) {
-        if (i == 0 || sinceUpdate.elapsed() >= kUpdateMs) {
-            progress.setValue(i);
-            if (progress.isVisible())
-                QCoreApplication::processEvents();
-            sinceUpdate.restart();
-            if (progress.wasCanceled()) {
-                cancelled = true;
-                break;
-            }
+    size_t done = 0;
+    Job job;
+    job.Work = [&](JobSnapshot& snapshot) {
+        for (; done < paths.size() && !snapshot.Cancel; ++done) {
+            snapshot.Count = done;
+            if (const TrashResult r = desktop_.MoveToTrash(paths[done]); !r.Taken())
+                refused.push_back({paths[done], r});
         }
-        const std::string& path = paths[static_cast<size_t>(i)];
-        if (const TrashResult r = desktop_.MoveToTrash(path); !r.Taken())
-            refused.push_back({path, r});
-    }
+    };
+    job.Show = [&](JobSnapshot& snapshot) {
+        if (progress.wasCanceled())
+            runner_->Cancel();
+        progress.setValue(static_cast<int>(snapshot.Count.load()));
+        // Once the modal window shows, it keeps input from the rest.
+        return progress.isVisible();
+    };
+    runner_->Run(job);
     progress.setValue(total);
     progress.close();
-    return !cancelled;
+    return done == paths.size();
 }
 
 void FileRemoval::deleteForGood(const std::vector<RefusedFile>& refused, Failures& failures) const
 {
-    for (const RefusedFile& entry : refused)
-        if (const int error = desktop_.DeleteForGood(entry.path))
-            failures.Add(entry.path, ErrorText(error));
+    std::vector<std::pair<const RefusedFile*, int>> errors;
+    Job job;
+    job.Work = [&](JobSnapshot&) {
+        for (const RefusedFile& entry : refused)
+            if (const int error = desktop_.DeleteForGood(entry.path))
+                errors.emplace_back(&entry, error);
+    };
+    job.Show = [](JobSnapshot&) { return false; };
+    runner_->Run(job);
+    for (const auto& [entry, error] : errors)
+        failures.Add(entry->path, ErrorText(error));
 }
 
 RemovalOutcome FileRemoval::Run(const std::vector<std::string>& paths, const std::function<void(const QString&)>& onError)
@@ -145,10 +154,12 @@ RemovalOutcome FileRemoval::Run(const std::vector<std::string>& paths, const std
         onError(FailureText(failures.first, failures.firstReason, failures.count - 1));
     if (!completed || failures.count > 0 || outcome.Kept > 0)
         return outcome;
-    for (const std::string& path : paths)
-        if (PathExists(path))
-            return outcome;
-    outcome.AllGone = true;
+    Job check;
+    check.Work = [&paths, &outcome](JobSnapshot&) {
+        outcome.AllGone = std::none_of(paths.begin(), paths.end(), [](const std::string& path) { return PathExists(path); });
+    };
+    check.Show = [](JobSnapshot&) { return false; };
+    runner_->Run(check);
     return outcome;
 }
 

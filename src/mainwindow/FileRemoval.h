@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ class QWidget;
 namespace vorlix {
 
 class DesktopServices;
+class JobRunner;
 
 struct RemovalOutcome {
     // Not cancelled, nothing failed or kept, and none of the files exists any more.
@@ -26,13 +28,15 @@ struct RefusedFile {
     TrashResult why;
 };
 
-// Moves files to the trash, one after the other, with the progress window
-// "Dateien entfernen" and its cancel button once a run takes longer than a moment.
+// Moves files to the trash, one after the other as a job off the window's thread,
+// with the progress window "Dateien entfernen" and its cancel button once a run
+// takes longer than a moment.
 // What the trash does not take is deleted for good only when the user says so to
 // one question that lists those files with the reason; "Nein" is its default.
 class FileRemoval {
 public:
     FileRemoval(const DesktopServices& desktop, QWidget* owner, int progressDelayMs);
+    ~FileRemoval();
 
     // Goes on past a file that fails; onError then receives one text naming the
     // first failure.
@@ -53,6 +57,7 @@ private:
     const DesktopServices& desktop_;
     QWidget* owner_;
     int progressDelayMs_;
+    std::unique_ptr<JobRunner> runner_;
 };
 
 // Why the trash did not take a file, as the question lists it.

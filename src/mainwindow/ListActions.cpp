@@ -174,7 +174,7 @@ void ListActions::iMarkAllClick()
 void ListActions::iOPenStdClick()
 {
     const std::string path = singleSelectedPath();
-    if (path.empty() || desktop_->DefaultProgram(path).empty())
+    if (path.empty())
         return;
     std::string refusal;
     if (!desktop_->OpenWithDefault(path, &refusal) && !refusal.empty())

@@ -1,12 +1,7 @@
 #include "mainwindow/SearchCommand.h"
 
-#include <exception>
-#include <thread>
-
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
 #include "common/THRTimer.h"
@@ -18,9 +13,6 @@ namespace vorlix {
 
 namespace {
 
-// Painting the labels costs far more than the walk between two progress calls;
-// 25 times a second is all the eye can follow.
-constexpr int kLabelMs = 40;
 // Content polls come on the threads that read; only tests listen to them, so
 // every MiB is often enough.
 constexpr int64_t kContentPollBytes = 1 << 20;
@@ -56,7 +48,6 @@ std::optional<std::string> SearchCommand::Run()
             QCoreApplication::processEvents();
             delete command.progressDlg_;
             command.progressDlg_ = nullptr;
-            command.store_ = nullptr;
         }
     } dialogGuard{*this, window};
 
@@ -66,13 +57,7 @@ std::optional<std::string> SearchCommand::Run()
     progressDlg_->show();
     connect(progressDlg_, &TFormProgress::CancelRequested, this, &SearchCommand::Cancel);
     progressTicks_ = 0;
-    hits_ = 0;
     hitsShown_ = -1;
-    {
-        std::lock_guard lock(folderMutex_);
-        folder_.clear();
-        folderChanged_ = false;
-    }
     lastFolder_.clear();
 
     host_.ClearList();
@@ -81,7 +66,6 @@ std::optional<std::string> SearchCommand::Run()
 
 std::string SearchCommand::runOn(Tmfs& store)
 {
-    store_ = &store;
     store.CancelSearch = false;
     store.OnProgress = [this](void* sender, const std::string& pfad, const FindData& b) { SearchProgress(sender, pfad, b); };
     if (OnSearchStep) {
@@ -99,73 +83,47 @@ std::string SearchCommand::runOn(Tmfs& store)
 
     const myFFRecr criteria = host_.Criteria();
     const THRTimer timer;
-    QEventLoop loop;
-    std::atomic<bool> finished{false};
-    std::exception_ptr failure;
-    std::thread walk([&] {
-        try {
-            store.RunSearch(criteria);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QTimer labels;
-    labels.setInterval(kLabelMs);
-    connect(&labels, &QTimer::timeout, this, &SearchCommand::showProgress);
-    labels.start();
-    loop.exec();
-    if (!finished) { // the application is going down: stop the walk before the store goes
-        store.CancelSearch = true;
-        if (progressDlg_)
-            progressDlg_->Cancelled = true;
-    }
-    walk.join();
-    labels.stop();
-    const std::string elapsed = timer.ElapsedText();
-    if (failure)
-        std::rethrow_exception(failure);
-    return elapsed;
+    Job job;
+    job.Work = [&store, &criteria](JobSnapshot&) { store.RunSearch(criteria); };
+    // The window is disabled; the dialog takes the input.
+    job.Show = [this](JobSnapshot& snapshot) {
+        showProgress(snapshot);
+        return true;
+    };
+    job.EngineCancel = &store.CancelSearch;
+    if (!runner_.Run(job) && progressDlg_)
+        progressDlg_->Cancelled = true;
+    return timer.ElapsedText();
 }
 
 void SearchCommand::Cancel()
 {
     if (progressDlg_)
         progressDlg_->Cancelled = true;
-    if (store_)
-        store_->CancelSearch = true;
+    if (runner_.Running())
+        runner_.Cancel();
 }
 
 void SearchCommand::SearchProgress(void* Sender, const std::string& Pfad, const FindData&)
 {
     const int ticks = progressTicks_.fetch_add(1) + 1;
-    hits_.store(static_cast<Tmfs*>(Sender)->Count(), std::memory_order_relaxed);
+    JobSnapshot& snapshot = runner_.Snapshot();
+    snapshot.Count.store(static_cast<uint64_t>(static_cast<Tmfs*>(Sender)->Count()), std::memory_order_relaxed);
     if (Pfad != lastFolder_) {
         lastFolder_ = Pfad;
-        std::lock_guard lock(folderMutex_);
-        folder_ = Pfad;
-        folderChanged_ = true;
+        snapshot.SetItem(Pfad);
     }
     if (OnSearchStep)
         OnSearchStep({SearchStep::Progress, ticks});
 }
 
-void SearchCommand::showProgress()
+void SearchCommand::showProgress(JobSnapshot& snapshot)
 {
     if (!progressDlg_)
         return;
-    std::optional<std::string> folder;
-    {
-        std::lock_guard lock(folderMutex_);
-        if (folderChanged_) {
-            folderChanged_ = false;
-            folder = folder_;
-        }
-    }
-    if (folder)
+    if (const std::optional<std::string> folder = snapshot.TakeItem())
         progressDlg_->Label1->setText(ShownText(*folder));
-    const int hits = hits_.load(std::memory_order_relaxed);
+    const int hits = static_cast<int>(snapshot.Count.load(std::memory_order_relaxed));
     if (hits != hitsShown_) {
         hitsShown_ = hits;
         progressDlg_->Label4->setText(QString::number(hits));

@@ -1,12 +1,12 @@
 #pragma once
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <QObject>
 
+#include "mainwindow/JobRunner.h"
 #include "search/myFFRecr.h"
 
 class QWidget;
@@ -41,10 +41,10 @@ struct SearchStep {
 // One search at a time: the progress dialog, the disabled window, the run on a
 // fresh store, cancelling. Showing the outcome is the window's part.
 //
-// The walk runs on threads of its own; the window's thread only waits for it in
-// an event loop and shows a snapshot of the progress (the folder being walked,
-// the hits so far) at a steady rate, so it never waits on the disk. A cancel
-// reaches the walk at once through the store's cancel flag.
+// The walk is a job of the runner: it runs on threads of its own; the window's
+// thread only waits for it in an event loop and shows a snapshot of the progress
+// (the folder being walked, the hits so far) at a steady rate, so it never waits
+// on the disk. A cancel reaches the walk at once through the store's cancel flag.
 class SearchCommand : public QObject {
     Q_OBJECT
 public:
@@ -74,19 +74,14 @@ private:
     // The search time text.
     std::string runOn(Tmfs& store);
     // Puts the snapshot into the dialog's labels (the window's thread).
-    void showProgress();
+    void showProgress(JobSnapshot& snapshot);
 
     SearchHost& host_;
     bool busy_ = false;
     TFormProgress* progressDlg_ = nullptr;
-    Tmfs* store_ = nullptr;
+    JobRunner runner_;
     std::atomic<int> progressTicks_{0};
-    std::atomic<int> hits_{0};
     int hitsShown_ = -1;
-    // The folder being walked, as the walk last reported it.
-    std::mutex folderMutex_;
-    std::string folder_;
-    bool folderChanged_ = false;
     std::string lastFolder_; // the walk's own copy, to notice a change cheaply
 };
 

@@ -101,16 +101,36 @@ TEST_F(BatchDialog, ShowsThePanelOfItsOperation)
     }
 }
 
-TEST_F(BatchDialog, CaseNeedsAChoice)
+TEST_F(BatchDialog, CaseNeedsAChoiceAndTheResultNamesTheChosenCase)
 {
-    for (int item = -1; item <= 2; ++item) {
-        SCOPED_TRACE(item);
+    // What each entry does to one name, through the case the dialog's result names.
+    const struct {
+        int item;
+        const char* entry;
+        std::optional<std::string> renamed;
+    } cases[] = {{-1, "", std::nullopt},
+                 {0, "Kleinschreibung", "mein bericht.txt"},
+                 {1, "Großschreibung", "MEIN BERICHT.TXT"},
+                 {2, "Erster Buchstabe groß, Rest klein", "Mein bericht.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
         auto d = Show(0);
-        EXPECT_EQ(Child<QComboBox>(*d, "suiComboBox1")->currentIndex(), -1);
-        Child<QComboBox>(*d, "suiComboBox1")->setCurrentIndex(item);
+        auto* choice = Child<QComboBox>(*d, "suiComboBox1");
+        EXPECT_EQ(choice->currentIndex(), -1);
+        choice->setCurrentIndex(c.item);
+        EXPECT_EQ(choice->currentText(), QString::fromUtf8(c.entry));
         Click(*d, "suiButton3");
-        EXPECT_EQ(Closed(*d), item < 0 ? std::nullopt : std::optional<int>(mrLowerCase + item));
+        const std::optional<int> result = Closed(*d);
+        ASSERT_EQ(result.has_value(), c.renamed.has_value());
+        if (!result)
+            continue;
+        const std::optional<NameCase> mode = NameCaseOf(*result);
+        ASSERT_TRUE(mode);
+        EXPECT_EQ(CaseOfName("mEIN bERICHT.Txt", *mode), *c.renamed);
     }
+    // The other operations name no case.
+    for (const int other : {0, 2, int{mrNewExtension}, int{mrCopyFlat}, int{mrCopyRecursive}, int{mrFileDate}})
+        EXPECT_FALSE(NameCaseOf(other)) << other;
 }
 
 TEST_F(BatchDialog, ExtensionGetsItsDot)

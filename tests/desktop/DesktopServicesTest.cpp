@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 #include <sys/stat.h>
@@ -11,9 +12,14 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
+#include <QTest>
 
 #include "DesktopHome.h"
+#include "LoopStretch.h"
+#include "PrivateBus.h"
 #include "RecordingFileManager.h"
 #include "XdgHome.h"
 #include "desktop/DesktopServices.h"
@@ -116,6 +122,26 @@ protected:
     {
         const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text().remove(QChar(0x200B)) : QStringLiteral("<fehlt>");
+    }
+
+    // Whether something showed, as the services told once they were done; nothing
+    // when they have not told yet.
+    static std::optional<bool> Shown(const std::function<void(DesktopServices::Shown)>& request)
+    {
+        std::optional<bool> shown;
+        request([&shown](bool s) {
+            EXPECT_FALSE(shown) << "told twice";
+            shown = s;
+        });
+        return shown;
+    }
+    std::optional<bool> ShownInFileManager(const std::string& path)
+    {
+        return Shown([&](DesktopServices::Shown done) { services.ShowInFileManager(path, done); });
+    }
+    std::optional<bool> PropertiesShown(const std::string& path)
+    {
+        return Shown([&](DesktopServices::Shown done) { services.ShowProperties(path, nullptr, done); });
     }
 
     XdgHome home;
@@ -397,18 +423,127 @@ TEST_F(Desktop, ShowInFileManagerAsksTheBusElseOpensTheFolder)
 {
     const std::string file = files.write("Ordner mit Blank/a b\xff.txt", "x");
     services.SetFileManager(std::make_unique<RecordingFileManager>(log, true));
-    ASSERT_TRUE(services.ShowInFileManager(file));
+    ASSERT_EQ(ShownInFileManager(file), true);
     const QString folderUri = FileUri(files.path() + "/Ordner mit Blank");
     EXPECT_EQ(log.shown, QStringList{folderUri.left(7) + QString::fromStdString(files.path()) + "/Ordner%20mit%20Blank/a%20b%FF.txt"});
     EXPECT_EQ(desk.PendingStarts(), 0u);
 
     // No file manager answers: the folder goes to the default application for folders.
     services.SetFileManager(std::make_unique<RecordingFileManager>(log, false));
-    EXPECT_FALSE(services.ShowInFileManager(file)) << "no application for folders yet";
+    EXPECT_EQ(ShownInFileManager(file), false) << "no application for folders yet";
     RecorderFor("inode/directory;");
-    ASSERT_TRUE(services.ShowInFileManager(file));
+    ASSERT_EQ(ShownInFileManager(file), true);
     EXPECT_EQ(desk.NextStart(), (Args{"--open", files / "Ordner mit Blank"}));
     EXPECT_EQ(log.shown.size(), 3);
+}
+
+// The file manager on a bus, and how long this thread's event loop stood still
+// while a call to it was under way (the fallback after it is a program start).
+class MeasuredFileManager : public FileManagerBus {
+public:
+    MeasuredFileManager(const QDBusConnection& bus, int timeoutMs)
+        : bus_(bus, timeoutMs)
+    {
+    }
+    void ShowItems(const QStringList& uris, Answered answered) override
+    {
+        stretch.emplace();
+        bus_.ShowItems(uris, [this, answered](bool taken) {
+            stretch->Stop();
+            answered(taken);
+        });
+    }
+    void ShowItemProperties(const QStringList& uris, Answered answered) override
+    {
+        bus_.ShowItemProperties(uris, std::move(answered));
+    }
+
+    std::optional<LoopStretch> stretch;
+
+private:
+    DBusFileManager bus_;
+};
+
+TEST_F(Desktop, AFileManagerThatDoesNotAnswerGetsOneFallbackAndNeverHoldsTheThread)
+{
+    PrivateBus bus;
+    if (bus.Address().isEmpty())
+        GTEST_SKIP() << bus.Why().toStdString();
+    HeldFileManager fileManager;
+    ASSERT_TRUE(fileManager.Serve(bus.Connect(QStringLiteral("file-manager"))));
+    RecorderFor("inode/directory;");
+    const std::string file = files.write("Ordner/a.txt", "x");
+    const struct {
+        bool answers;
+        bool folderOpened;
+    } cases[] = {{true, false}, {false, true}};
+    int client = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers);
+        fileManager.answers = c.answers;
+        fileManager.calls = 0;
+        auto measured = std::make_unique<MeasuredFileManager>(bus.Connect(QStringLiteral("client-%1").arg(++client)), 300);
+        MeasuredFileManager& call = *measured;
+        services.SetFileManager(std::move(measured));
+        int told = 0;
+        std::optional<bool> shown;
+        QEventLoop loop;
+        services.ShowInFileManager(file, [&](bool s) {
+            ++told;
+            shown = s;
+            loop.quit();
+        });
+        if (told == 0) {
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ASSERT_TRUE(call.stretch);
+        EXPECT_LE(call.stretch->LongestMs(), 16.0);
+        EXPECT_EQ(shown, true);
+        EXPECT_EQ(fileManager.calls, 1);
+        if (c.folderOpened) {
+            EXPECT_EQ(desk.NextStart(), (Args{"--open", files / "Ordner"}));
+        }
+        // An answer after the time is up changes nothing.
+        fileManager.AnswerHeld();
+        QTest::qWait(200);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(desk.PendingStarts(), 0u);
+    }
+}
+
+TEST_F(Desktop, TheDefaultOfATypeIsLookedUpOnceUntilAFileThatDecidesItChanges)
+{
+    RecorderFor("text/plain;");
+    const std::string recorder = desk.DataHome() + "/applications/recorder.desktop";
+    const std::string file = files.write("a.txt", "x");
+    ASSERT_EQ(services.DefaultApplication(file), recorder);
+    const size_t lookups = services.DefaultLookups();
+    // A double click asks for the program and opens: nothing more is read.
+    ASSERT_TRUE(services.OpenWithDefault(file));
+    EXPECT_EQ(desk.NextStart(), (Args{"--open", file}));
+    EXPECT_EQ(services.DefaultLookups(), lookups);
+
+    const std::string other = desk.WriteEntry(desk.DataHome(), "other.desktop", desk.Recorder() + " --other %f", "text/plain;");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::string expected;
+    } changes[] = {
+        {"the user's list names another default",
+         [&] { DesktopHome::WriteText(desk.ConfigHome() + "/mimeapps.list", kDefaults + "other.desktop\n"); }, other},
+        {"that application's desktop file hides it",
+         [&] { desk.WriteEntry(desk.DataHome(), "other.desktop", desk.Recorder() + " %f", "text/plain;", "Hidden=true\n"); },
+         recorder},
+        {"the first application's desktop file is gone", [&] { fs::remove(recorder); }, ""},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const size_t before = services.DefaultLookups();
+        c.change();
+        EXPECT_EQ(services.DefaultApplication(file), c.expected);
+        EXPECT_EQ(services.DefaultLookups(), before + 1);
+    }
 }
 
 TEST_F(Desktop, PropertiesFromTheFileManagerElseOurOwnWindow)
@@ -419,12 +554,12 @@ TEST_F(Desktop, PropertiesFromTheFileManagerElseOurOwnWindow)
     fs::create_symlink(file, link);
 
     services.SetFileManager(std::make_unique<RecordingFileManager>(log, true));
-    ASSERT_TRUE(services.ShowProperties(file, nullptr));
+    ASSERT_EQ(PropertiesShown(file), true);
     EXPECT_EQ(log.properties, QStringList{FileUri(file)});
     EXPECT_EQ(OpenPropertiesDialog(), nullptr);
 
     services.SetFileManager(std::make_unique<RecordingFileManager>(log, false));
-    ASSERT_TRUE(services.ShowProperties(file, nullptr));
+    ASSERT_EQ(PropertiesShown(file), true);
     FilePropertiesDialog* dialog = OpenPropertiesDialog();
     ASSERT_NE(dialog, nullptr);
     const FileDetails d = ReadFileDetails(file);
@@ -450,14 +585,14 @@ TEST_F(Desktop, PropertiesFromTheFileManagerElseOurOwnWindow)
     dialog->close();
     QApplication::processEvents();
 
-    ASSERT_TRUE(services.ShowProperties(link, nullptr));
+    ASSERT_EQ(PropertiesShown(link), true);
     dialog = OpenPropertiesDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Value(*dialog, "valueLink"), QString::fromUtf8(file.c_str()));
     EXPECT_EQ(Value(*dialog, "valueSize"), QStringLiteral("1,5 KiB (1.536 Bytes)")) << "the target's size";
     dialog->close();
 
-    EXPECT_FALSE(services.ShowProperties(files / "weg", nullptr));
+    EXPECT_EQ(PropertiesShown(files / "weg"), false);
     QApplication::processEvents();
     EXPECT_EQ(OpenPropertiesDialog(), nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one stand-in of the desktop tests: no file manager runs on a test machine's
-// session bus, so this one records what it is asked and answers as told.
+// session bus, so this one records what it is asked and answers as told, at once.
 #include <QStringList>
 
 #include "desktop/FileManagerBus.h"
@@ -19,15 +19,15 @@ public:
         , answers_(answers)
     {
     }
-    bool ShowItems(const QStringList& uris) override
+    void ShowItems(const QStringList& uris, Answered answered) override
     {
         log_.shown += uris;
-        return answers_;
+        answered(answers_);
     }
-    bool ShowItemProperties(const QStringList& uris) override
+    void ShowItemProperties(const QStringList& uris, Answered answered) override
     {
         log_.properties += uris;
-        return answers_;
+        answered(answers_);
     }
 
 private:

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTableView>
 
+#include "LoopStretch.h"
 #include "SearchWindow.h"
 #include "batch/TForm2.h"
 #include "mainwindow/BatchCommands.h"
@@ -306,6 +307,52 @@ TEST_F(BatchButtons, FilesAlreadyInTheTargetsAreReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(messages[1], QStringLiteral("1 Datei gibt es im Zielordner schon.\n\nSoll sie durch die Kopie ersetzt werden?"));
     EXPECT_EQ(ReadWholeFile(flat / "two.txt"), "old two");
     EXPECT_EQ(ReadWholeFile(flat / "one.txt"), "1");
+}
+
+TEST_F(BatchButtons, TheWindowGoesOnHandlingEventsWhileAThousandFilesAreCopied)
+{
+    Strings names;
+    for (int i = 0; i < 1000; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        tree.write(names.back(), std::string(4096, 'x'));
+    }
+    TempDir target;
+    target.write("f7.txt", "alt");
+    for (int i = 0; i < 30; ++i)
+        target.mkdir("s" + std::to_string(i));
+    auto w = SearchAndSelect(names);
+    // The folder tree follows every change in the folders it has listed (the
+    // temporary folders of other tests among them) on this thread: not the copy's part.
+    for (QFileSystemModel* model : w->findChildren<QFileSystemModel*>())
+        model->setOption(QFileSystemModel::DontWatchForChanges);
+    // Into the folder and its 30 sub-folders: the look for files already there
+    // goes through 31,000 names before the question, which is cancelled. Then
+    // into the folder alone, keeping the file there.
+    const struct {
+        bool recursive;
+        uint16_t existing;
+        size_t namesInTarget;
+    } runs[] = {{true, mrCancel, 31}, {false, mrNo, 30 + names.size()}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.recursive);
+        existingAnswer = run.existing;
+        existingButtons.clear();
+        std::optional<test::LoopStretch> stretch;
+        RunBatch(Parts(*w).ToolButton4, [&](TForm2& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("suiEdit2"))->setText(QString::fromStdString(target.path()));
+            d.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(run.recursive);
+            stretch.emplace();
+            ClickIn(d, "suiButton4");
+        });
+        ASSERT_TRUE(stretch);
+        stretch->Stop();
+        EXPECT_LE(stretch->LongestMs(), 16.0);
+        // The question about the file there already came between the jobs.
+        EXPECT_EQ(existingButtons.size(), 3u);
+        EXPECT_EQ(NamesIn(target.path()).size(), run.namesInTarget);
+    }
+    EXPECT_EQ(ReadWholeFile(target / "f7.txt"), "alt");
+    EXPECT_EQ(ReadWholeFile(target / "f999.txt"), std::string(4096, 'x'));
 }
 
 TEST_F(BatchButtons, CopiesThatFailAreListedWithTheirReason)

@@ -13,12 +13,14 @@
 #include <QStatusBar>
 
 #include "DesktopHome.h"
+#include "LoopStretch.h"
 #include "RecordingFileManager.h"
 #include "ScopedMount.h"
 #include "SearchWindow.h"
 #include "desktop/DesktopServices.h"
 #include "desktop/FilePropertiesDialog.h"
 #include "dialogs/SaveListDialog.h"
+#include "mainwindow/FileRemoval.h"
 #include "mainwindow/ListActions.h"
 #include "mainwindow/TextBytes.h"
 #include "platform/FileDetails.h"
@@ -633,6 +635,28 @@ TEST_F(ListActionsTest, CancelInTheProgressWindowKeepsWhatIsLeft)
         all[static_cast<size_t>(i)] = i;
     EXPECT_EQ(Selected(*w), all);
     EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QString::fromStdString("Dateien " + IntToGroupedStr(onDisk)));
+}
+
+TEST_F(ListActionsTest, TheWindowGoesOnHandlingEventsWhileTenThousandFilesGoToTheTrash)
+{
+    Strings paths;
+    for (int i = 0; i < 10000; ++i)
+        paths.push_back(tree.write("f" + std::to_string(i), "x"));
+    QWidget owner;
+    // The style sets up each kind of widget when the first one is made (some 10 ms
+    // here), long before a deletion in the window; and the progress window shows
+    // only after a minute, as showing a window is painting, not the move's part.
+    { QProgressDialog firstOfItsKind(&owner); }
+    DesktopServices desktop{std::make_unique<test::RecordingFileManager>(log, true)};
+    FileRemoval removal(desktop, &owner, 60000);
+    std::vector<QString> errors;
+    test::LoopStretch stretch;
+    const RemovalOutcome outcome = removal.Run(paths, [&errors](const QString& text) { errors.push_back(text); });
+    stretch.Stop();
+    EXPECT_LE(stretch.LongestMs(), 16.0);
+    EXPECT_TRUE(outcome.AllGone);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(test::NamesIn(home.data() + "/Trash/files").size(), paths.size());
 }
 
 TEST_F(ListActionsTest, NamesThatAreNotUtf8OrHoldNewlinesKeepTheirBytes)
