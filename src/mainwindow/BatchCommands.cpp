@@ -6,9 +6,7 @@
 #include <optional>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -18,6 +16,7 @@
 #include "batch/TForm2.h"
 #include "common/Formatting.h"
 #include "dialogs/MessageDialogs.h"
+#include "mainwindow/JobProgressWindow.h"
 #include "mainwindow/JobRunner.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/SelectedHits.h"
@@ -98,20 +97,17 @@ void ShowNotCopied(const std::vector<CopyFailure>& failures, QWidget& window)
     list.exec();
 }
 
-// The progress window of a copy job, shown once the job has taken a moment: the
-// copies and bytes done, or what is being done before the copies; its cancel
-// stops the job before its next step. Until it shows, no user input is handled,
-// so nothing else starts meanwhile; once it shows, it is modal.
+// The progress of a copy job: the copies and bytes done, or what is being done
+// before the copies, in the window of file jobs; the source under way in the
+// status bar.
 class CopyProgress {
 public:
     CopyProgress(QWidget& window, JobRunner& runner, size_t copies, QStatusBar* statusBar, QString before = {})
-        : window_(window)
-        , runner_(runner)
+        : window_(&window, runner, QStringLiteral("Dateien kopieren"), QStringLiteral("CopyProgress"), kShowAfterMs)
         , copies_(copies)
         , statusBar_(statusBar)
         , before_(std::move(before))
     {
-        clock_.start();
     }
 
     // The job's Show: true once the modal window is up.
@@ -120,50 +116,21 @@ public:
         if (statusBar_)
             if (const std::optional<std::string> source = snapshot.TakeItem())
                 statusBar_->showMessage(ShownText(*source));
-        if (!dialog_ && clock_.elapsed() >= kShowAfterMs)
-            open();
-        if (!dialog_)
-            return false;
-        if (dialog_->wasCanceled())
-            runner_.Cancel();
+        if (!before_.isEmpty())
+            return window_.Update(before_, 0, 0);
         const uint64_t index = snapshot.Count.load();
-        if (before_.isEmpty()) {
-            dialog_->setLabelText(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")
-                                      .arg(Grouped(index + 1), Grouped(copies_), Grouped(snapshot.Bytes.load())));
-            dialog_->setValue(static_cast<int>(std::min<uint64_t>(index, INT32_MAX)));
-        }
-        return true;
+        return window_.Update(QStringLiteral("Kopiervorgang %1 von %2\n%3 Bytes kopiert")
+                                  .arg(Grouped(index + 1), Grouped(copies_), Grouped(snapshot.Bytes.load())),
+                              index, copies_);
     }
 
 private:
     static constexpr int kShowAfterMs = 700;
 
-    void open()
-    {
-        dialog_ = std::make_unique<QProgressDialog>(&window_);
-        dialog_->setWindowTitle(QStringLiteral("Dateien kopieren"));
-        dialog_->setCancelButtonText(QStringLiteral("Abbrechen"));
-        dialog_->setWindowModality(Qt::WindowModal);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        dialog_->setMinimumDuration(0);
-        if (before_.isEmpty()) {
-            dialog_->setRange(0, static_cast<int>(std::min<size_t>(copies_, INT32_MAX)));
-        } else {
-            dialog_->setRange(0, 0); // how long it takes is not known
-            dialog_->setLabelText(before_);
-        }
-        QObject::connect(dialog_.get(), &QProgressDialog::canceled, [this] { runner_.Cancel(); });
-        dialog_->show();
-    }
-
-    QWidget& window_;
-    JobRunner& runner_;
+    JobProgressWindow window_;
     size_t copies_;
     QStatusBar* statusBar_;
     QString before_;
-    QElapsedTimer clock_;
-    std::unique_ptr<QProgressDialog> dialog_;
 };
 
 // Fills the snapshot from a copy run on the job's thread: the copy under way, its

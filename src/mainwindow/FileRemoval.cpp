@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include <QProgressDialog>
 
 #include "common/ErrorText.h"
 #include "desktop/DesktopServices.h"
 #include "dialogs/MessageDialogs.h"
+#include "mainwindow/JobProgressWindow.h"
 #include "mainwindow/JobRunner.h"
 #include "mainwindow/TextBytes.h"
 #include "platform/FileDetails.h"
@@ -86,17 +86,8 @@ FileRemoval::~FileRemoval() = default;
 
 bool FileRemoval::moveToTrash(const std::vector<std::string>& paths, std::vector<RefusedFile>& refused)
 {
-    const int total = static_cast<int>(paths.size());
-    QProgressDialog progress(QStringLiteral("Dateien werden in den Papierkorb verschoben …"),
-                             QStringLiteral("Abbrechen"), 0, total, owner_);
-    progress.setObjectName(QStringLiteral("FileRemovalProgress"));
-    progress.setWindowTitle(QStringLiteral("Dateien entfernen"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(progressDelayMs_);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    QObject::connect(&progress, &QProgressDialog::canceled, [this] { runner_->Cancel(); });
-
+    JobProgressWindow progress(owner_, *runner_, QStringLiteral("Dateien entfernen"),
+                               QStringLiteral("FileRemovalProgress"), progressDelayMs_);
     size_t done = 0;
     Job job;
     job.Work = [&](JobSnapshot& snapshot) {
@@ -107,15 +98,11 @@ bool FileRemoval::moveToTrash(const std::vector<std::string>& paths, std::vector
         }
     };
     job.Show = [&](JobSnapshot& snapshot) {
-        if (progress.wasCanceled())
-            runner_->Cancel();
-        progress.setValue(static_cast<int>(snapshot.Count.load()));
-        // Once the modal window shows, it keeps input from the rest.
-        return progress.isVisible();
+        return progress.Update(QStringLiteral("Dateien werden in den Papierkorb verschoben …"),
+                               snapshot.Count.load(), paths.size());
     };
     runner_->Run(job);
-    progress.setValue(total);
-    progress.close();
+    progress.Close();
     return done == paths.size();
 }
 
