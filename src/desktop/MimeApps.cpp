@@ -101,6 +101,20 @@ std::string ResolveId(const std::string& dir, const std::string& id)
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// The names in an open folder but "." files, sorted; closes the folder (null: none).
+std::vector<std::string> SortedVisibleNames(DIR* d)
+{
+    std::vector<std::string> names;
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Without a mimeinfo.cache the folder's desktop files say what they open. A link
 // back to a folder on the way down is not followed: it would never end.
 void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const std::vector<std::string>& typeNames,
@@ -114,12 +128,7 @@ void ScanDesktopFiles(const std::string& dir, const std::string& prefix, const s
         ::closedir(d);
         return;
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedVisibleNames(d);
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
         if (IsFolder(path)) {
@@ -167,14 +176,7 @@ void StampFolder(const std::string& dir, std::string& stamp, std::set<FolderId>&
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !onPath.insert({st.st_dev, st.st_ino}).second)
         return;
     StampOf(dir, st, stamp);
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                names.emplace_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedVisibleNames(::opendir(dir.c_str()));
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
         if (IsFolder(path))

@@ -498,7 +498,7 @@ TEST_F(Desktop, AFileManagerThatDoesNotAnswerGetsOneFallbackAndNeverHoldsTheThre
             loop.exec();
         }
         ASSERT_TRUE(call.stretch);
-        EXPECT_LE(call.stretch->LongestMs(), 16.0);
+        EXPECT_LE(call.stretch->LongestMs(), test::kLongestTurnMs);
         EXPECT_EQ(shown, true);
         EXPECT_EQ(fileManager.calls, 1);
         if (c.folderOpened) {

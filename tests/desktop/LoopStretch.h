@@ -8,6 +8,15 @@
 
 namespace vorlix::test {
 
+// The longest a turn may take: a frame at 60 Hz. The sanitizer builds run the
+// window's own code several times slower, so there it is four frames; work left
+// on the window's thread takes far longer than that either way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kLongestTurnMs = 4 * 16.0;
+#else
+constexpr double kLongestTurnMs = 16.0;
+#endif
+
 class LoopStretch {
 public:
     // Measures from now on.

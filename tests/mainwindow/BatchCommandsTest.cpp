@@ -346,7 +346,7 @@ TEST_F(BatchButtons, TheWindowGoesOnHandlingEventsWhileAThousandFilesAreCopied)
         });
         ASSERT_TRUE(stretch);
         stretch->Stop();
-        EXPECT_LE(stretch->LongestMs(), 16.0);
+        EXPECT_LE(stretch->LongestMs(), test::kLongestTurnMs);
         // The question about the file there already came between the jobs.
         EXPECT_EQ(existingButtons.size(), 3u);
         EXPECT_EQ(NamesIn(target.path()).size(), run.namesInTarget);

@@ -653,7 +653,7 @@ TEST_F(ListActionsTest, TheWindowGoesOnHandlingEventsWhileTenThousandFilesGoToTh
     test::LoopStretch stretch;
     const RemovalOutcome outcome = removal.Run(paths, [&errors](const QString& text) { errors.push_back(text); });
     stretch.Stop();
-    EXPECT_LE(stretch.LongestMs(), 16.0);
+    EXPECT_LE(stretch.LongestMs(), test::kLongestTurnMs);
     EXPECT_TRUE(outcome.AllGone);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(test::NamesIn(home.data() + "/Trash/files").size(), paths.size());
