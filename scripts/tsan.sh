@@ -22,6 +22,9 @@ if [ "${1:-}" = "--walk" ]; then
     cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
 else
     bash scripts/build.sh test "${options[@]}"
+    # How long the window's thread goes without an event turn means nothing under
+    # a runtime that holds threads for its own bookkeeping: those tests are left out.
+    tests=(-E 'GoesOnHandlingEvents|NeverHoldsTheThread')
 fi
 echo "== Tests mit ThreadSanitizer (ctest)"
 export QT_QPA_PLATFORM=offscreen
