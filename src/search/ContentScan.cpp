@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/CaseFold.h"
+#include "platform/Windows1252.h"
 #include "search/VectorScan.h"
 
 namespace vorlix {
@@ -25,8 +26,48 @@ ContentScanner::ContentScanner(ScanKernel kernel)
 {
 }
 
-void ContentScanner::Compile(std::string_view pattern, bool caseSensitive)
+namespace {
+
+// Interim: the pattern's characters as Windows-1252 bytes, compared exactly.
+std::string windows1252Bytes(std::string_view pattern)
 {
+    std::string out;
+    const auto* p = reinterpret_cast<const uint8_t*>(pattern.data());
+    const auto* end = p + pattern.size();
+    while (p < end) {
+        const casefold::Decoded u = casefold::DecodeUtf8(p, end);
+        p += u.length;
+        if (u.unit < 0x80) {
+            out += char(u.unit);
+            continue;
+        }
+        for (int b = 0x80; b < 0x100; ++b)
+            if (Windows1252ToUnicode(uint8_t(b)) == u.unit) {
+                out += char(b);
+                break;
+            }
+    }
+    return out;
+}
+
+} // namespace
+
+bool ContentScanner::NeedsWindows1252Form(std::string_view pattern, bool)
+{
+    for (char c : pattern)
+        if (uint8_t(c) >= 0x80)
+            return true;
+    return false;
+}
+
+void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Charset charset)
+{
+    std::string encoded;
+    if (charset == Charset::Windows1252) {
+        encoded = windows1252Bytes(pattern);
+        pattern = encoded;
+        caseSensitive = true;
+    }
     pattern_.assign(pattern.begin(), pattern.end());
     length_ = int64_t(pattern_.size());
     caseSensitive_ = caseSensitive;

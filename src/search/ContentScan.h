@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/Charset.h"
 #include "search/ScanKernel.h"
 #include "search/ScanProbe.h"
 #include "search/TBaseSearch.h"
@@ -23,7 +24,10 @@ public:
     // AVX2 is taken only where the processor has it.
     explicit ContentScanner(ScanKernel kernel = BestScanKernel());
 
-    void Compile(std::string_view pattern, bool caseSensitive);
+    void Compile(std::string_view pattern, bool caseSensitive, Charset charset = Charset::Utf8);
+    // False when the Windows-1252 spellings of the pattern are exactly its UTF-8
+    // ones, so a second scan in that form would find nothing new.
+    static bool NeedsWindows1252Form(std::string_view pattern, bool caseSensitive);
     bool Empty() const { return length_ == 0; }
     // How many bytes from a start position deciding a match there may read; a
     // streaming caller keeps Reach() - 1 bytes of overlap between windows.

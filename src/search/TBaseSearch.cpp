@@ -31,6 +31,14 @@ void TBaseSearch::SetCaseSensitive(bool value)
     TablesValid = false;
 }
 
+void TBaseSearch::SetCharset(Charset value)
+{
+    if (value == Charset_)
+        return;
+    Charset_ = value;
+    TablesValid = false;
+}
+
 void TBaseSearch::SetBuffer(const char* start, int64_t length)
 {
     ClearBuffer();
@@ -52,7 +60,7 @@ TBaseSearch::Matcher& TBaseSearch::matcher()
     if (!matcher_)
         matcher_ = new Matcher(kernel_);
     if (!TablesValid) {
-        matcher_->Compile(Pattern_, CaseSensitive_);
+        matcher_->Compile(Pattern_, CaseSensitive_, Charset_);
         TablesValid = true;
     }
     return *matcher_;

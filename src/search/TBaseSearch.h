@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "search/Charset.h"
 #include "search/ScanKernel.h"
 
 namespace vorlix {
@@ -20,6 +21,7 @@ public:
 
     void SetPattern(const std::string& pattern);
     void SetCaseSensitive(bool value);
+    void SetCharset(Charset value);
 
     // The block to search; it belongs to the caller and must outlive the searches.
     virtual void SetBuffer(const char* start, int64_t length);
@@ -33,6 +35,7 @@ public:
 protected:
     std::string Pattern_;
     bool CaseSensitive_ = false;
+    Charset Charset_ = Charset::Utf8;
     const char* BufferStart = nullptr;
     int64_t BufferLength = 0;
     int64_t Position = 0; // where the next search begins, as an offset into the block
