@@ -156,7 +156,8 @@ TEST(VorlixFind, BadUsageGivesAGermanMessageAndStatusTwo)
     Tree t;
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus", t.d.path()}, {"-a", "xyz", t.d.path()}, {"--min-kb", "-3", t.d.path()},
-        {"-s", "farbe", t.d.path()}, {}, {t.d / "gibt-es-nicht"}, {"-n"}};
+        {"-s", "farbe", t.d.path()}, {}, {t.d / "gibt-es-nicht"}, {"-n"}, {"--lines", t.d.path()},
+        {"--lines", "-l", "-t", "a", t.d.path()}};
     for (const auto& args : bad) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2);
@@ -186,6 +187,27 @@ TEST(VorlixFind, LongAndNullSeparatedOutput)
     EXPECT_EQ(cols[2].size(), 16u);
     EXPECT_EQ(cols[3], "1.536");
     EXPECT_EQ(cols[4], "a-----  ");
+}
+
+TEST(VorlixFind, LinesGiveThePlaceOfTheFirstMatchAsGrepDoes)
+{
+    TempDir d;
+    d.write("lf.txt", "eins\nzwei Pflaume drei\nPflaume wieder\n");
+    d.write("crlf.txt", "eins\r\nzwei\r\ndrei PFLAUME");
+    d.write("anfang.txt", "Pflaume");
+    d.write("ohne.txt", "Birne\n");
+    const std::string r = d.path() + "/";
+    const Result text = run({"--lines", "-t", "pflaume", d.path()});
+    EXPECT_EQ(text.status, 0);
+    auto got = lines(text.out);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{r + "anfang.txt:1:Pflaume", r + "crlf.txt:3:drei PFLAUME",
+                                             r + "lf.txt:2:zwei Pflaume drei"}));
+
+    // With -0 a NUL follows the path and ends the record.
+    const Result nul = run({"--lines", "-0", "-s", "place", "-t", "pflaume", d.path()});
+    EXPECT_EQ(lines(nul.out, '\0'), (std::vector<std::string>{r + "anfang.txt", "1:Pflaume", r + "lf.txt",
+                                                              "2:zwei Pflaume drei", r + "crlf.txt", "3:drei PFLAUME"}));
 }
 
 TEST(VorlixFind, EscapesControlCharactersOnATerminal)
