@@ -101,6 +101,7 @@ struct ParallelWalk::BigFile {
         bool found = false;
         bool unreadable = false; // a read error: decides, as in a search of the whole file
         bool cut = false;        // stopped by a cancel
+        MatchPlace place;        // found: where the piece's first match lies
     };
     int fd = -1;          // opened once: every piece reads the same file; closed under mutex_ by the last piece
     int64_t size = 0;     // fixed
