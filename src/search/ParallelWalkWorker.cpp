@@ -342,6 +342,7 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
             piece_ = p;
             if (searcher_.FindFirstIn(from, to) >= 0) {
                 piece.found = true;
+                piece.place = searcher_.Place();
             } else if (walk_.stopping()) {
                 piece.cut = true;
             } else if (searcher_.ReadIncomplete()) {

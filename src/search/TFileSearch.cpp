@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "content/DescribeMatch.h"
 #include "platform/FileKind.h"
 #include "search/ContentScan.h"
 
@@ -64,8 +65,17 @@ TFileSearch::~TFileSearch()
     delete stream_;
 }
 
+MatchPlace TFileSearch::Place() const
+{
+    if (fd_ < 0 || matchStart_ < 0)
+        return {};
+    return DescribeMatch(fd_, stream_->size, matchEncoding_, matchStart_, matchLength_);
+}
+
 void TFileSearch::ReleaseFile()
 {
+    matchStart_ = -1;
+    matchLength_ = 0;
     if (fd_ >= 0 && !borrowed_)
         ::close(fd_);
     fd_ = -1;
@@ -212,6 +222,8 @@ int64_t TFileSearch::FindNext()
         return TBaseSearch::FindNext();
     Matcher& m = matcher();
     Stream& s = *stream_;
+    matchStart_ = -1;
+    matchLength_ = 0;
     if (m.Empty() || s.failed)
         return -1;
     const int64_t reach = m.Reach();
@@ -236,7 +248,10 @@ int64_t TFileSearch::FindNext()
             const ScanHit hit = m.Find(s.buffer.get(), from, to, s.length);
             if (hit.start >= 0) {
                 Position = s.base + hit.start + hit.length;
-                return s.base + hit.start;
+                matchStart_ = s.base + hit.start;
+                matchLength_ = hit.length;
+                matchEncoding_ = TextEncoding::Utf8;
+                return matchStart_;
             }
         }
         if (s.atEnd || s.base + to >= s.startEnd) {

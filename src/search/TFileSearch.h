@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "content/MatchPlace.h"
+#include "content/TextEncoding.h"
 #include "search/TBaseSearch.h"
 
 namespace vorlix {
@@ -36,11 +38,18 @@ public:
     // read further (not because it was cancelled, nor because the file shrank).
     bool ReadIncomplete() const;
 
+    // Matches are given as file offsets, whatever the file's encoding.
     int64_t FindFirst() override;
     int64_t FindNext() override;
     // The first match that starts in [from, to) of the file, reading no more of
     // it than such a match needs; FindNext then goes on up to to.
     int64_t FindFirstIn(int64_t from, int64_t to);
+    // File bytes the last match covers; 0 when there was none.
+    int64_t MatchLength() const { return matchLength_; }
+    // The encoding in which the last match was read.
+    TextEncoding MatchEncoding() const { return matchEncoding_; }
+    // Where the last match lies: its line and text (reads the file before it again).
+    MatchPlace Place() const;
 
     // Called about every PollBytes of content read; returning false stops the scan
     // (the file then counts as not containing the text). Lets a GUI stay responsive
@@ -61,6 +70,8 @@ private:
     int fd_ = -1;
     bool borrowed_ = false; // fd_ is not closed here
     int openError_ = 0;
+    int64_t matchStart_ = -1, matchLength_ = 0;
+    TextEncoding matchEncoding_ = TextEncoding::Utf8;
     struct Stream;
     Stream* stream_ = nullptr;
 };
