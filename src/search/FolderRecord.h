@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/FileTime.h"
-#include "search/ContentTest.h"
+#include "content/MatchPlace.h"
 #include "search/SkipReport.h"
 
 namespace vorlix {

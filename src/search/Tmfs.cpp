@@ -7,7 +7,7 @@
 #include "common/PathHelpers.h"
 #include "platform/Collation.h"
 #include "platform/CoreCount.h"
-#include "search/ContentTest.h"
+#include "content/MatchPlace.h"
 #include "search/ParallelWalk.h"
 #include "search/TMyFF.h"
 
