@@ -144,6 +144,42 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     EXPECT_EQ(w->Store()->Item(docRow).AttrText.View(), "a-r---  ");
 }
 
+TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)
+{
+    tree.write("zwei.txt", "eins\nzwei Pflaume");
+    tree.write("eins.txt", "Pflaume und Pflaume");
+    tree.write("drei.txt", "a\r\nb\r\nc PFLAUME\r\n");
+    tree.write("ohne.txt", "Birne");
+    auto w = Open();
+    ResultListModel* model = Parts(*w).lv1Model;
+    const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
+    const auto places = [&] {
+        Strings out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            out.push_back(Cell(*w, row, 0) + "|" + Cell(*w, row, 5));
+        return out;
+    };
+
+    Search(*w);
+    EXPECT_EQ(model->columnCount(), 5);
+    Parts(*w).suiEdit2->setText(QStringLiteral("pflaume"));
+    Search(*w);
+    ASSERT_EQ(model->columnCount(), 6);
+    EXPECT_EQ(model->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Fundstelle"));
+    EXPECT_GT(header->sectionSize(5), header->sectionSize(4));
+    ClickHeader(*w, 5);
+    EXPECT_EQ(places(), (Strings{"eins.txt|1: Pflaume und Pflaume", "zwei.txt|2: zwei Pflaume", "drei.txt|3: c PFLAUME"}));
+    ClickHeader(*w, 5);
+    EXPECT_EQ(places(), (Strings{"drei.txt|3: c PFLAUME", "zwei.txt|2: zwei Pflaume", "eins.txt|1: Pflaume und Pflaume"}));
+    // The stored widths stay the five of the file columns.
+    const std::string widths = Parts(*w).lv1->ColumnWidths();
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), ';'), 5) << widths;
+
+    Parts(*w).suiEdit2->setText(QString());
+    Search(*w);
+    EXPECT_EQ(model->columnCount(), 5);
+}
+
 TEST_F(ResultList, SortStateOfColumnClicks)
 {
     tree.write("b.txt", std::string(300, 'x'));
