@@ -56,7 +56,8 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
     FolderCount = 0;
     Clear();
     skipped_.Clear();
-    textSearched_ = !criteria.FindString.empty();
+    searchedText_ = criteria.FindString;
+    searchedTextCase_ = criteria.CmpPatternCase;
 
     struct CutFolderTable {
         Tmfs& store;

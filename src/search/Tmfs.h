@@ -48,7 +48,10 @@ public:
         return hit.PlaceIndex == 0 || hit.PlaceIndex > places_.size() ? nullptr : &places_[hit.PlaceIndex - 1];
     }
     // The last run searched file contents for a text.
-    bool TextSearched() const { return textSearched_; }
+    bool TextSearched() const { return !searchedText_.empty(); }
+    // That text and its case rule, for finding its other matches in a hit.
+    const std::string& SearchedText() const { return searchedText_; }
+    bool SearchedTextCase() const { return searchedTextCase_; }
 
     // Folder text followed by the name; empty when index is not below Count().
     std::string GetFullPath(int index) const;
@@ -102,7 +105,8 @@ private:
     std::vector<TFileObject> Items;
     // The places of content hits, in the order found; a hit holds the number of its own.
     std::vector<HitPlace> places_;
-    bool textSearched_ = false;
+    std::string searchedText_;
+    bool searchedTextCase_ = false;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     size_t blockUsed_ = 0;
     size_t blockSize_ = 0;

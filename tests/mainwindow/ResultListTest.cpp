@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <QSignalSpy>
+
 #include "SearchWindow.h"
 #include "hexdump/THexDump.h"
 #include "mainwindow/RollUpPanel.h"
@@ -178,6 +180,51 @@ TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)
     Parts(*w).suiEdit2->setText(QString());
     Search(*w);
     EXPECT_EQ(model->columnCount(), 5);
+}
+
+TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
+{
+    const std::string head = "Anfang\n" + std::string(100, '.');
+    const std::string text = head + "Pflaume" + std::string(60, '.') + "PFLAUME\n" + std::string(70, '.') + "pflaume.";
+    const int64_t first = int64_t(head.size()), second = first + 67, third = second + 78;
+    tree.write("obst.txt", text);
+    tree.write("leer.txt", "Birne");
+    auto w = Open();
+    Parts(*w).suiEdit2->setText(QStringLiteral("pflaume"));
+    Search(*w);
+    ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
+    THexDump* dump = Parts(*w).HexDumpView;
+    QSignalSpy fileManager(Parts(*w).iExplore, &QAction::triggered);
+    const auto marked = [&] { return std::pair(dump->MarkOffset(), dump->MarkLength()); };
+
+    // Active, so that the window's short cuts are live.
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ClickRow(*w, 0);
+    Parts(*w).iHexDump->trigger();
+    EXPECT_EQ(marked(), std::pair(first, int64_t(7)));
+    EXPECT_LE(dump->FirstShownLine(), dump->CaretLine());
+    EXPECT_EQ(dump->CaretLine(), first / dump->LineBytes());
+
+    // In the dump: forward to the last, which stays (a beep), then back.
+    dump->setFocus();
+    const struct {
+        QWidget* where;
+        Qt::KeyboardModifiers mods;
+        int64_t markedAfter;
+    } steps[] = {
+        {dump, {}, second}, {dump, {}, third}, {dump, {}, third}, {dump, Qt::ShiftModifier, second},
+        // In the list the same keys, while the dump shows the match.
+        {Parts(*w).lv1, {}, third}, {Parts(*w).lv1, Qt::ShiftModifier, second},
+        {Parts(*w).lv1, Qt::ShiftModifier, first}, {Parts(*w).lv1, Qt::ShiftModifier, first},
+    };
+    for (const auto& step : steps) {
+        step.where->setFocus();
+        QTest::keyClick(step.where, Qt::Key_F3, step.mods);
+        EXPECT_EQ(marked(), std::pair(step.markedAfter, int64_t(7))) << step.where->objectName().toStdString();
+    }
+    // The window's F3 ("Explorer") did not see the keys.
+    EXPECT_EQ(fileManager.size(), 0);
 }
 
 TEST_F(ResultList, SortStateOfColumnClicks)
