@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,12 @@
 
 namespace vorlix {
 
+class ContentScanner;
+
+// Searches a whole file in the encoding its first bytes show (TextEncoding):
+// UTF-16 as decoded text; an 8-bit file in the pattern's UTF-8 form, and in its
+// Windows-1252 form where the file is not valid UTF-8.
+//
 // Searches a whole file. Setting Filename opens it (regular files only: FIFOs,
 // sockets and devices are never opened); FindFirst and FindNext then read the
 // file content of any size in chunks and give file offsets. A file that cannot
@@ -62,6 +69,17 @@ public:
     std::function<void()> OnNotCached;
 
 private:
+    enum class Validity : uint8_t { Unknown, Valid, Invalid };
+    void prepare();
+    int64_t reach8();
+    int64_t reach16();
+    void sniff();
+    void detect(const uint8_t* block, size_t length);
+    int64_t findNext8();
+    int64_t findNext16();
+    bool windows1252Counts(const uint8_t* match, int64_t length);
+    void found(int64_t start, int64_t length, TextEncoding encoding);
+    void dropDecided(int64_t drop);
     void adopt(int fd, int64_t size, std::string_view fullPath);
     bool polled(int64_t bytes);
     bool fill();
@@ -72,6 +90,12 @@ private:
     int openError_ = 0;
     int64_t matchStart_ = -1, matchLength_ = 0;
     TextEncoding matchEncoding_ = TextEncoding::Utf8;
+    // The pattern's Windows-1252 form, where it differs from its UTF-8 form.
+    std::unique_ptr<ContentScanner> windows1252_;
+    std::string formPattern_;
+    bool formCase_ = false;
+    bool formsKnown_ = false;
+    std::string decoded_; // a window of a UTF-16 file in UTF-8
     struct Stream;
     Stream* stream_ = nullptr;
 };
