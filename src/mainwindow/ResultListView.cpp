@@ -65,7 +65,7 @@ ResultListView::ResultListView(QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &ResultListView::iListView1ColumnClick);
     connect(header, &QHeaderView::sectionCountChanged, this, [this](int before, int now) {
         if (before <= kPlaceColumn && now > kPlaceColumn)
-            horizontalHeader()->resizeSection(kPlaceColumn, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+            horizontalHeader()->resizeSection(kPlaceColumn, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
     });
 }
 
