@@ -77,14 +77,15 @@ bool HexDumpPanel::StepMatch(bool forward)
     searcher.SetFilename(path_);
     const int64_t current = hexDumpView_->MarkOffset();
     int64_t found = -1, length = 0;
-    if (forward) {
-        found = searcher.FindFirstIn(current + 1, hexDumpView_->DataLength());
-        length = searcher.MatchLength();
-    } else {
-        for (int64_t at = searcher.FindFirst(); at >= 0 && at < current; at = searcher.FindNext()) {
+    // From the start of the file either way: an encoding is told from the file's
+    // beginning, and a file in UTF-16 is decoded from there.
+    for (int64_t at = searcher.FindFirst(); at >= 0; at = searcher.FindNext()) {
+        if (forward ? at > current : at < current) {
             found = at;
             length = searcher.MatchLength();
         }
+        if (forward ? found >= 0 : at >= current)
+            break;
     }
     if (found < 0) {
         QApplication::beep(); // no wrap: the end of the file is worth knowing

@@ -186,45 +186,56 @@ TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
 {
     const std::string head = "Anfang\n" + std::string(100, '.');
     const std::string text = head + "Pflaume" + std::string(60, '.') + "PFLAUME\n" + std::string(70, '.') + "pflaume.";
-    const int64_t first = int64_t(head.size()), second = first + 67, third = second + 78;
-    tree.write("obst.txt", text);
-    tree.write("leer.txt", "Birne");
-    auto w = Open();
-    Parts(*w).suiEdit2->setText(QStringLiteral("pflaume"));
-    Search(*w);
-    ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
-    THexDump* dump = Parts(*w).HexDumpView;
-    QSignalSpy fileManager(Parts(*w).iExplore, &QAction::triggered);
-    const auto marked = [&] { return std::pair(dump->MarkOffset(), dump->MarkLength()); };
-
-    // Active, so that the window's short cuts are live.
-    QApplication::setActiveWindow(w.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    ClickRow(*w, 0);
-    Parts(*w).iHexDump->trigger();
-    EXPECT_EQ(marked(), std::pair(first, int64_t(7)));
-    EXPECT_LE(dump->FirstShownLine(), dump->CaretLine());
-    EXPECT_EQ(dump->CaretLine(), first / dump->LineBytes());
-
-    // In the dump: forward to the last, which stays (a beep), then back.
-    dump->setFocus();
+    const int64_t matches[] = {int64_t(head.size()), int64_t(head.size()) + 67, int64_t(head.size()) + 67 + 78};
+    std::string utf16 = "\xff\xfe"; // the same text in UTF-16 LE with its mark: the offsets are the file's
+    for (char c : text)
+        utf16 += std::string{c, '\0'};
     const struct {
-        QWidget* where;
-        Qt::KeyboardModifiers mods;
-        int64_t markedAfter;
-    } steps[] = {
-        {dump, {}, second}, {dump, {}, third}, {dump, {}, third}, {dump, Qt::ShiftModifier, second},
-        // In the list the same keys, while the dump shows the match.
-        {Parts(*w).lv1, {}, third}, {Parts(*w).lv1, Qt::ShiftModifier, second},
-        {Parts(*w).lv1, Qt::ShiftModifier, first}, {Parts(*w).lv1, Qt::ShiftModifier, first},
-    };
-    for (const auto& step : steps) {
-        step.where->setFocus();
-        QTest::keyClick(step.where, Qt::Key_F3, step.mods);
-        EXPECT_EQ(marked(), std::pair(step.markedAfter, int64_t(7))) << step.where->objectName().toStdString();
+        const char* name;
+        std::string bytes;
+        int64_t at, width; // byte of character 0, bytes per character
+    } files[] = {{"utf8.txt", text, 0, 1}, {"utf16.txt", utf16, 2, 2}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        tree.write(f.name, f.bytes);
+        auto w = Open();
+        Parts(*w).suiEdit2->setText(QStringLiteral("pflaume"));
+        Search(*w);
+        ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
+        THexDump* dump = Parts(*w).HexDumpView;
+        QSignalSpy fileManager(Parts(*w).iExplore, &QAction::triggered);
+        const auto marked = [&] { return std::pair(dump->MarkOffset(), dump->MarkLength()); };
+        const auto match = [&](int n) { return std::pair(f.at + matches[n] * f.width, 7 * f.width); };
+
+        // Active, so that the window's short cuts are live.
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ClickRow(*w, 0);
+        Parts(*w).iHexDump->trigger();
+        EXPECT_EQ(marked(), match(0));
+        EXPECT_LE(dump->FirstShownLine(), dump->CaretLine());
+        EXPECT_EQ(dump->CaretLine(), match(0).first / dump->LineBytes());
+
+        // In the dump: forward to the last, which stays (a beep), then back.
+        const struct {
+            QWidget* where;
+            Qt::KeyboardModifiers mods;
+            int markedAfter;
+        } steps[] = {
+            {dump, {}, 1}, {dump, {}, 2}, {dump, {}, 2}, {dump, Qt::ShiftModifier, 1},
+            // In the list the same keys, while the dump shows the match.
+            {Parts(*w).lv1, {}, 2}, {Parts(*w).lv1, Qt::ShiftModifier, 1},
+            {Parts(*w).lv1, Qt::ShiftModifier, 0}, {Parts(*w).lv1, Qt::ShiftModifier, 0},
+        };
+        for (const auto& step : steps) {
+            step.where->setFocus();
+            QTest::keyClick(step.where, Qt::Key_F3, step.mods);
+            EXPECT_EQ(marked(), match(step.markedAfter)) << step.where->objectName().toStdString();
+        }
+        // The window's F3 ("Explorer") did not see the keys.
+        EXPECT_EQ(fileManager.size(), 0);
+        fs::remove(tree / f.name);
     }
-    // The window's F3 ("Explorer") did not see the keys.
-    EXPECT_EQ(fileManager.size(), 0);
 }
 
 TEST_F(ResultList, SortStateOfColumnClicks)
