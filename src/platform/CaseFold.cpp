@@ -1,6 +1,5 @@
 #include "platform/CaseFold.h"
 
-#include <unicode/caniter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -116,6 +115,27 @@ bool hasCanonical(char32_t c, std::u32string_view units, bool fold)
     return std::u32string_view(k.units, k.count) == units;
 }
 
+// The code points that NFC never makes again from their decomposition (the
+// Kelvin sign, which is K; the Ohm sign; letters excluded from composition), by
+// their canonical form.
+const std::multimap<std::u32string, char32_t>& excludedByCanonical(bool fold)
+{
+    static std::multimap<std::u32string, char32_t> maps[2];
+    static std::once_flag once[2];
+    std::call_once(once[fold], [fold] {
+        UErrorCode e = U_ZERO_ERROR;
+        const icu::UnicodeSet excluded(icu::UnicodeString(u"[:Full_Composition_Exclusion:]"), e);
+        for (icu::UnicodeSetIterator it(excluded); it.next();) {
+            if (it.isString())
+                continue;
+            const char32_t c = char32_t(it.getCodepoint());
+            const Canonical k = computeCanonical(c, fold); // not by page: they are spread wide
+            maps[fold].emplace(std::u32string(k.units, k.count), c);
+        }
+    });
+    return maps[fold];
+}
+
 std::vector<char32_t> computeCodePointsOf(std::u32string_view units, bool fold)
 {
     std::vector<char32_t> out;
@@ -127,13 +147,14 @@ std::vector<char32_t> computeCodePointsOf(std::u32string_view units, bool fold)
     UErrorCode e = U_ZERO_ERROR;
     const icu::UnicodeString text = toUnicode(units);
     const icu::UnicodeString composed = nfc().normalize(text, e);
-    // The canonically equivalent single code points (composed letters, and
-    // singletons such as the Kelvin sign for K), then their case variants.
+    // The composed letter, the code points that decompose to the same but are
+    // never composed, then the case variants of all.
     icu::UnicodeSet set;
-    icu::CanonicalIterator spellings(composed, e);
-    for (icu::UnicodeString s = spellings.next(); !s.isBogus(); s = spellings.next())
-        if (s.countChar32() == 1)
-            set.add(s.char32At(0));
+    if (composed.countChar32() == 1)
+        set.add(composed.char32At(0));
+    const auto& excluded = excludedByCanonical(fold);
+    for (auto [it, last] = excluded.equal_range(std::u32string(units)); it != last; ++it)
+        set.add(UChar32(it->second));
     if (fold) {
         set.add(text);
         set.add(composed);
