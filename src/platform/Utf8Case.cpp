@@ -54,25 +54,26 @@ std::string LowerUtf8(std::string_view text)
 
 namespace {
 
-bool isAscii(std::string_view text)
-{
-    for (char c : text)
-        if (static_cast<uint8_t>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-bool isValidUtf8(std::string_view text)
+// Composing can change a valid text only where it holds a character from the
+// combining marks (U+0300) on: below them every character is already composed,
+// which keeps ICU out of the way of German names.
+bool mayCompose(std::string_view text)
 {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = s + text.size();
+    bool high = false;
     while (s < end) {
+        if (*s < 0x80) {
+            ++s;
+            continue;
+        }
         const casefold::Decoded u = casefold::DecodeUtf8(s, end);
         if (u.unit >= casefold::kInvalidBase)
             return false;
+        high = high || u.unit >= 0x300;
         s += u.length;
     }
-    return true;
+    return high;
 }
 
 const icu::Normalizer2* nfc()
@@ -112,13 +113,10 @@ void appendUtf8(char32_t c, std::string& out)
 
 std::string_view NameKey(std::string_view name, bool caseSensitive, std::string& scratch)
 {
-    if (caseSensitive) {
-        if (isAscii(name) || !isValidUtf8(name) || !composeInto(name, scratch))
-            return name;
-        return scratch;
-    }
+    if (caseSensitive)
+        return mayCompose(name) && composeInto(name, scratch) ? std::string_view(scratch) : name;
     MapUtf8Into(name, scratch, [](char32_t c) { return casefold::Fold(c); });
-    if (!isAscii(scratch) && isValidUtf8(scratch))
+    if (mayCompose(scratch))
         composeInto(std::string(scratch), scratch);
     return scratch;
 }
@@ -144,7 +142,7 @@ std::string PatternKey(std::string_view typed, bool caseSensitive)
     } else {
         out.assign(typed);
     }
-    if (!isAscii(out) && isValidUtf8(out))
+    if (mayCompose(out))
         composeInto(std::string(out), out);
     return out;
 }
