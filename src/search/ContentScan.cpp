@@ -192,6 +192,7 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     pattern_.clear();
     canonical_.clear();
     oddPairs_.clear();
+    oddBytes_.clear();
     firstBytes_.fill(false);
     probe_ = {};
     length_ = reach_ = 0;
@@ -250,7 +251,11 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
             }
             otherSpelling = true;
             if (bytes.size() < 2) {
-                slowOnly_ = true; // one byte for a longer stretch: too short to watch for
+                const uint8_t b = uint8_t(bytes[0]);
+                if (b < 0x80)
+                    slowOnly_ = true; // an ASCII byte for a longer stretch: too common to watch for
+                else if (std::find(oddBytes_.begin(), oddBytes_.end(), b) == oddBytes_.end())
+                    oddBytes_.push_back(b);
                 return;
             }
             const std::pair<uint8_t, uint8_t> pr{uint8_t(bytes[0]), uint8_t(bytes[1])};
@@ -277,7 +282,7 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     }
     // Deciding a match reads the character after it too.
     reach_ = std::max(longest.back(), length_) + 4;
-    if (oddPairs_.size() > kMaxOddPairs)
+    if (oddPairs_.size() > kMaxOddPairs || oddBytes_.size() > kMaxOddPairs)
         slowOnly_ = true;
     probe_ = ChooseProbe(sets, unitOf);
 }
@@ -358,7 +363,19 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
 
 int64_t ContentScanner::findOddVariant(const uint8_t* d, int64_t from, int64_t end) const
 {
-    return avx2_ ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
+    int64_t found = -1;
+    if (!oddPairs_.empty())
+        found = avx2_ ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
+    int64_t limit = found < 0 ? end : found;
+    for (uint8_t b : oddBytes_) {
+        if (from >= limit)
+            break;
+        if (const void* at = std::memchr(d + from, b, size_t(limit - from))) {
+            limit = static_cast<const uint8_t*>(at) - d;
+            found = limit;
+        }
+    }
+    return found;
 }
 
 ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
@@ -367,7 +384,7 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
         return {};
     if (slowOnly_)
         return slowFind(d, from, to, end);
-    if (oddPairs_.empty())
+    if (oddPairs_.empty() && oddBytes_.empty())
         return fastFind(d, from, to, end);
     // A match that uses a variant of another length shifts the byte layout the fast
     // scan relies on. Such variants are rare: look for them ahead of the fast scan,
@@ -381,7 +398,7 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
         // One pass that watches for odd variants while it scans, as long as none
         // shows up...
         const int64_t watchTo = std::min(to, end - ahead - 1);
-        if (avx2_ && watchTo - pos >= 64 && findOddVariant(d, pos, std::min(end, pos + ahead + 1)) < 0) {
+        if (avx2_ && oddBytes_.empty() && watchTo - pos >= 64 && findOddVariant(d, pos, std::min(end, pos + ahead + 1)) < 0) {
             int64_t next = pos;
             const auto* pairs = oddPairs_.data();
             ScanHit h;

@@ -68,6 +68,9 @@ private:
     // First two bytes of spellings whose length differs from the fixed layout's:
     // where they occur, matches are found by the slow path.
     std::vector<std::pair<uint8_t, uint8_t>> oddPairs_;
+    // Spellings of one byte that is no ASCII, for a longer stretch (ß in
+    // Windows-1252 for "ss"): watched for alone.
+    std::vector<uint8_t> oddBytes_;
     std::array<bool, 256> firstBytes_{}; // bytes a match can start with
 };
 

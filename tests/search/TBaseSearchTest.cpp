@@ -1,3 +1,4 @@
+#include "platform/Windows1252.h"
 #include "search/TBaseSearch.h"
 
 #include "search/ScanKernel.h"
@@ -157,11 +158,16 @@ namespace {
 // character into its canonical form (NFD, with full case folding where case does
 // not count), compare; a byte that is not valid UTF-8 stands for itself, and a
 // match does not end where a combining mark follows.
-std::vector<char32_t> referenceUnits(const std::string& s, int32_t& i, bool fold)
+std::vector<char32_t> referenceUnits(const std::string& s, int32_t& i, bool fold, bool windows1252 = false)
 {
     const int32_t start = i;
     UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, int32_t(s.size()), c);
+    if (windows1252) {
+        const auto decoded = vorlix::Windows1252ToUnicode(uint8_t(s[size_t(i++)]));
+        c = decoded ? UChar32(*decoded) : -1;
+    } else {
+        U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, int32_t(s.size()), c);
+    }
     if (c < 0) {
         i = start + 1;
         return {char32_t(0x110000 + uint8_t(s[start]))};
@@ -177,7 +183,8 @@ std::vector<char32_t> referenceUnits(const std::string& s, int32_t& i, bool fold
     return out;
 }
 
-std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::string& data, bool caseSensitive)
+std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::string& data, bool caseSensitive,
+                                      bool windows1252 = false)
 {
     const bool fold = !caseSensitive;
     std::vector<char32_t> want;
@@ -192,13 +199,13 @@ std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::str
         int32_t i = s;
         std::vector<char32_t> got;
         while (got.size() < want.size() && i < int32_t(data.size())) {
-            const auto u = referenceUnits(data, i, fold);
+            const auto u = referenceUnits(data, i, fold, windows1252);
             got.insert(got.end(), u.begin(), u.end());
         }
         bool match = got == want;
         if (match && i < int32_t(data.size())) {
             int32_t j = i;
-            const auto next = referenceUnits(data, j, fold);
+            const auto next = referenceUnits(data, j, fold, windows1252);
             match = next[0] >= 0x110000 || u_getCombiningClass(UChar32(next[0])) == 0;
         }
         if (match) {
@@ -255,5 +262,44 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
                 << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1) << ", «"
                 << pattern << "» in «" << data << "»";
         }
+    }
+}
+
+TEST(TBaseSearch, Windows1252FormAgreesWithReference)
+{
+    // The typed pattern stays UTF-8; the text is Windows-1252 bytes.
+    const std::vector<std::string> patternPieces = {"s", "S", "ß", "ẞ", "ö", "Ö", "o\u0308", "ÿ", "Ÿ", "š", "€", "k", "x"};
+    const std::vector<std::string> textPieces = {"s", "S", "\xDF", "\xF6", "\xD6", "o", "\xFF", "\x9F", "\x9A",
+                                                 "\x8A", "\x80", "\x81", "k", "x", " ", "\xA8"};
+    std::mt19937 rng(1252);
+    auto make = [&](const std::vector<std::string>& pieces, size_t most) {
+        std::string t;
+        for (size_t i = 0, n = rng() % (most + 1); i < n; ++i)
+            t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    std::vector<std::unique_ptr<TBaseSearch>> searchers;
+    searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Sse2));
+    if (BestScanKernel() == ScanKernel::Avx2)
+        searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Avx2));
+    for (int round = 0; round < 3000; ++round) {
+        const std::string data = make(textPieces, round % 10 == 0 ? 300 : 30);
+        const std::string pattern = make(patternPieces, 4);
+        const bool caseSensitive = rng() % 3 == 0;
+        const auto expected = referenceFindAll(pattern, data, caseSensitive, true);
+        for (auto& searcher : searchers) {
+            searcher->SetCharset(vorlix::Charset::Windows1252);
+            searcher->SetPattern(pattern);
+            searcher->SetCaseSensitive(caseSensitive);
+            ASSERT_EQ(findAll(*searcher, data), expected) << "round " << round << " «" << pattern << "»";
+        }
+    }
+    // What the German text of an old editor looks like.
+    const std::string text = "Die Gr\xF6\xDF" "e der Stra\xDF" "e ist gro\xDF.";
+    TBaseSearch& s = *searchers.back();
+    s.SetCaseSensitive(false);
+    for (const auto& [pattern, at] : {std::pair{"STRASSE", 14}, std::pair{"größe", 4}, std::pair{"GROSS.", 25}}) {
+        s.SetPattern(pattern);
+        EXPECT_EQ(findAll(s, text), (Offsets{at})) << pattern;
     }
 }
