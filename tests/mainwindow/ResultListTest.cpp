@@ -184,37 +184,42 @@ TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)
 
 TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
 {
+    using Match = std::pair<int64_t, int64_t>; // offset and length in the file
     const std::string head = "Anfang\n" + std::string(100, '.');
     const std::string text = head + "Pflaume" + std::string(60, '.') + "PFLAUME\n" + std::string(70, '.') + "pflaume.";
-    const int64_t matches[] = {int64_t(head.size()), int64_t(head.size()) + 67, int64_t(head.size()) + 67 + 78};
+    const int64_t at = int64_t(head.size());
     std::string utf16 = "\xff\xfe"; // the same text in UTF-16 LE with its mark: the offsets are the file's
     for (char c : text)
         utf16 += std::string{c, '\0'};
+    // Matches of one folded text need not be of one length: "ẞ" takes three bytes.
+    const std::string german = head + "Straße" + std::string(60, '.') + "STRAẞE\n" + "strasse";
     const struct {
         const char* name;
         std::string bytes;
-        int64_t at, width; // byte of character 0, bytes per character
-    } files[] = {{"utf8.txt", text, 0, 1}, {"utf16.txt", utf16, 2, 2}};
+        const char* find;
+        Match matches[3];
+    } files[] = {{"utf8.txt", text, "pflaume", {{at, 7}, {at + 67, 7}, {at + 145, 7}}},
+                 {"utf16.txt", utf16, "pflaume", {{2 + 2 * at, 14}, {2 + 2 * (at + 67), 14}, {2 + 2 * (at + 145), 14}}},
+                 {"strasse.txt", german, "STRASSE", {{at, 7}, {at + 67, 8}, {at + 76, 7}}}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         tree.write(f.name, f.bytes);
         auto w = Open();
-        Parts(*w).suiEdit2->setText(QStringLiteral("pflaume"));
+        Parts(*w).suiEdit2->setText(QString::fromUtf8(f.find));
         Search(*w);
         ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
         THexDump* dump = Parts(*w).HexDumpView;
         QSignalSpy fileManager(Parts(*w).iExplore, &QAction::triggered);
-        const auto marked = [&] { return std::pair(dump->MarkOffset(), dump->MarkLength()); };
-        const auto match = [&](int n) { return std::pair(f.at + matches[n] * f.width, 7 * f.width); };
+        const auto marked = [&] { return Match(dump->MarkOffset(), dump->MarkLength()); };
 
         // Active, so that the window's short cuts are live.
         QApplication::setActiveWindow(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         ClickRow(*w, 0);
         Parts(*w).iHexDump->trigger();
-        EXPECT_EQ(marked(), match(0));
+        EXPECT_EQ(marked(), f.matches[0]);
         EXPECT_LE(dump->FirstShownLine(), dump->CaretLine());
-        EXPECT_EQ(dump->CaretLine(), match(0).first / dump->LineBytes());
+        EXPECT_EQ(dump->CaretLine(), f.matches[0].first / dump->LineBytes());
 
         // In the dump: forward to the last, which stays (a beep), then back.
         const struct {
@@ -230,7 +235,7 @@ TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
         for (const auto& step : steps) {
             step.where->setFocus();
             QTest::keyClick(step.where, Qt::Key_F3, step.mods);
-            EXPECT_EQ(marked(), match(step.markedAfter)) << step.where->objectName().toStdString();
+            EXPECT_EQ(marked(), f.matches[step.markedAfter]) << step.where->objectName().toStdString();
         }
         // The window's F3 ("Explorer") did not see the keys.
         EXPECT_EQ(fileManager.size(), 0);
