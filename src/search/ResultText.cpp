@@ -33,7 +33,16 @@ void AppendPlaceText(std::string& out, const HitPlace& place)
     const auto end = std::to_chars(buf, buf + sizeof buf, place.line).ptr;
     out.append(buf, end);
     out += ": ";
-    out += place.Text();
+    // A column shows the start of its text: the match must not lie beyond it.
+    std::string_view text = place.Text();
+    if (place.textStart > kPlaceLeadMax && place.textStart <= text.size()) {
+        size_t from = place.textStart - kPlaceLeadMax;
+        while (from < place.textStart && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+            ++from; // not inside a character
+        text.remove_prefix(from);
+        out += "\u2026";
+    }
+    out += text;
 }
 
 std::string_view ColumnText(const Tmfs& store, TFileObject& hit, int column, std::string& scratch)

@@ -15,7 +15,9 @@ void SetAttributeText(TFileObject& hit, uint32_t attributes);
 // The folder text without its final "/", except for the root "/".
 std::string StripTrailingBackslash(std::string_view text);
 
-// "ZEILE: TEXT": the line of the first match, then the text around it.
+// "ZEILE: TEXT": the line of the first match, then the text around it, with at
+// most kPlaceLeadMax bytes before the match (more is cut and shown as "…").
+inline constexpr size_t kPlaceLeadMax = 24;
 void AppendPlaceText(std::string& out, const HitPlace& place);
 
 // Texts of the columns, building and keeping size and attribute texts on first use;

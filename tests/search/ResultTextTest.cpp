@@ -62,6 +62,7 @@ struct MadeHit {
     uint32_t line;   // 0: no place
     int64_t offset;
     const char* text;
+    uint16_t textStart = 1; // of the match, 4 bytes long
 };
 
 // A store filled through the walker's event, each hit with the place given.
@@ -79,7 +80,7 @@ void fill(Tmfs& store, const std::vector<MadeHit>& hits)
         place.length = 4;
         place.line = h.line;
         place.text = h.text;
-        place.textStart = 1;
+        place.textStart = h.textStart;
         place.textLength = 4;
         store.WalkerAddFile(nullptr, fd, h.line == 0 ? nullptr : &place);
     }
@@ -105,10 +106,14 @@ TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
                  {"ohne.txt", 0, 0, ""},
                  {"a.txt", 3, 40, "ein Wort"},
                  {"c.txt", 12, 300, "noch ein Wort"},
-                 {"d.txt", 12, 120, "Wort\u241B"}});
+                 {"d.txt", 12, 120, "Wort\u241B"},
+                 // Of a long line the column keeps the match ("ort") and at most 24 bytes
+                 // before it, in whole characters: here the "ü" is cut, not split.
+                 {"e.txt", 40, 9000, "Ein Satz über Größen, vor dem Wort", 34}});
     using V = std::vector<std::string>;
     EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "ohne.txt|", "a.txt|3: ein Wort",
-                                     "c.txt|12: noch ein Wort", "d.txt|12: Wort\u241B"}));
+                                     "c.txt|12: noch ein Wort", "d.txt|12: Wort\u241B",
+                                     "e.txt|40: \u2026ber Größen, vor dem Wort"}));
     const HitPlace* p = store.PlaceOf(0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->offset, 300);
@@ -119,13 +124,16 @@ TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
     // Line, then offset, then name; no place first.
     store.SortByColumn(kPlaceColumn, true);
     EXPECT_EQ(placeColumn(store), (V{"ohne.txt|", "a.txt|3: ein Wort", "d.txt|12: Wort\u241B",
-                                     "b.txt|12: [Wort] am Ende", "c.txt|12: noch ein Wort"}));
+                                     "b.txt|12: [Wort] am Ende", "c.txt|12: noch ein Wort",
+                                     "e.txt|40: \u2026ber Größen, vor dem Wort"}));
     store.SortByColumn(kPlaceColumn, false);
-    EXPECT_EQ(placeColumn(store), (V{"c.txt|12: noch ein Wort", "b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B",
-                                     "a.txt|3: ein Wort", "ohne.txt|"}));
+    EXPECT_EQ(placeColumn(store), (V{"e.txt|40: \u2026ber Größen, vor dem Wort", "c.txt|12: noch ein Wort",
+                                     "b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B", "a.txt|3: ein Wort",
+                                     "ohne.txt|"}));
 
     // Another sort and a deletion move each place with its hit.
     store.SortByColumn(0, true);
     store.DeleteItems({0, 2});
-    EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B", "ohne.txt|"}));
+    EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B",
+                                     "e.txt|40: \u2026ber Größen, vor dem Wort", "ohne.txt|"}));
 }
