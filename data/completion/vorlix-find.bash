@@ -15,7 +15,7 @@ _vorlix_find()
 
     case $prev in
         -s|--sort)
-            mapfile -t COMPREPLY < <(compgen -W 'name folder date size attr' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'name folder date size attr place' -- "$cur")
             return
             ;;
         -n|--name|-x|--exclude|-t|--text|-a|--attr|--min-kb|--max-kb|-j|--threads)
@@ -30,7 +30,7 @@ _vorlix_find()
     if [[ $i -eq $COMP_CWORD && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-n --name -x --exclude -t --text -c --case
             -C --text-case --min-kb --max-kb -a --attr -H --hidden -s --sort -r --desc
-            -l --long -0 --null --show-skipped -j --threads --help --version' -- "$cur")
+            -l --long --lines -0 --null --show-skipped -j --threads --help --version' -- "$cur")
         return
     fi
 

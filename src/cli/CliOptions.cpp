@@ -73,7 +73,7 @@ std::string optionName(char** argv, int index, int opt)
     return argv[index - 1];
 }
 
-enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kHelp, kVersion };
+enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kHelp, kVersion };
 
 } // namespace
 
@@ -95,10 +95,13 @@ std::string CliUsageText()
            "                          (a Archiv, h versteckt, r schreibgeschützt, s System,\n"
            "                          t temporär, c komprimiert)\n"
            "  -H, --hidden            versteckte Dateien und Ordner einbeziehen\n"
-           "  -s, --sort SPALTE       sortieren nach " + sortKeys(" | ") + "\n"
+           "  -s, --sort SPALTE       sortieren nach " + sortKeys(", ") + "\n"
            "  -r, --desc              absteigend sortieren\n"
            "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
-           "  -0, --null              NUL statt Zeilenende nach jedem Pfad\n"
+           "      --lines             je Treffer PFAD:ZEILE:TEXT der ersten Fundstelle,\n"
+           "                          nur mit -t\n"
+           "  -0, --null              NUL statt Zeilenende nach jedem Pfad; mit --lines\n"
+           "                          NUL nach dem Pfad und nach dem Text\n"
            "      --show-skipped      jeden Ordner und jede Datei, die nicht durchsucht\n"
            "                          werden konnten, mit dem Grund melden\n"
            "  -j, --threads N         mit N Threads suchen (Vorgabe: einer je Prozessorkern,\n"
@@ -123,7 +126,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"hidden", no_argument, nullptr, 'H'},       {"sort", required_argument, nullptr, 's'},
         {"desc", no_argument, nullptr, 'r'},         {"long", no_argument, nullptr, 'l'},
         {"null", no_argument, nullptr, '0'},         {"show-skipped", no_argument, nullptr, kShowSkipped},
-        {"threads", required_argument, nullptr, 'j'},
+        {"threads", required_argument, nullptr, 'j'}, {"lines", no_argument, nullptr, kLines},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
@@ -170,6 +173,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             break;
         case 'r': o.descending = true; break;
         case 'l': o.longFormat = true; break;
+        case kLines: o.lines = true; break;
         case '0': o.nullSeparated = true; break;
         case kShowSkipped: o.showSkipped = true; break;
         case 'j':
@@ -187,6 +191,14 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             error = "Unbekannte Option: " + optionName(argv, optind, optopt);
             return false;
         }
+    }
+    if (o.lines && r.FindString.empty()) {
+        error = "--lines gibt die Fundstelle eines Textes aus und braucht -t TEXT.";
+        return false;
+    }
+    if (o.lines && o.longFormat) {
+        error = "--lines und --long gehen nicht zusammen.";
+        return false;
     }
     for (int i = optind; i < argc; ++i)
         r.Folders.emplace_back(argv[i]);

@@ -11,6 +11,7 @@ struct CliOptions {
     int sortColumn = -1; // -1 = store order
     bool descending = false;
     bool longFormat = false;
+    bool lines = false; // PATH:LINE:TEXT of the first match, as grep -n
     bool nullSeparated = false;
     bool showSkipped = false; // one line per item not searched, on standard error
     int threads = 0; // 0 = one per core; 1 = the serial walk

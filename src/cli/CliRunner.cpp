@@ -86,9 +86,21 @@ bool ReportWriteError(int errFd, int error)
 
 void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, std::string& scratch)
 {
-    if (o.longFormat) {
+    if (o.lines) {
+        const TFileObject& hit = store.Item(index);
+        out.Text(store.FolderNames[static_cast<size_t>(hit.FolderIndex)]);
+        out.Text(hit.FileName());
+        out.Raw(o.nullSeparated ? '\0' : ':');
+        // A hit without a place (none was found for it) still says which file.
+        const HitPlace* place = store.PlaceOf(hit);
+        if (place)
+            out.Text(std::to_string(place->line));
+        out.Raw(':');
+        if (place)
+            out.Text(place->Text());
+    } else if (o.longFormat) {
         TFileObject hit = store.Item(index);
-        for (int col = 0; col < static_cast<int>(kResultColumns.size()); ++col) {
+        for (int col = 0; col < kFileColumns; ++col) {
             if (col > 0)
                 out.Raw('\t');
             out.Text(ColumnText(store, hit, col, scratch));

@@ -92,6 +92,7 @@ void THexDump::ClearDump()
 {
     FirstShownLine_ = 0;
     CaretLine_ = 0;
+    MarkOffset_ = MarkLength_ = 0;
     SetDataLength(0);
     AttachBytes(nullptr);
     if (FileHandle >= 0) {

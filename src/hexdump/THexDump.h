@@ -63,6 +63,14 @@ public:
     void AttachBytes(const char* data);
     void SetDataLength(int64_t length);
 
+    // Marks length bytes from offset (a match of a search): highlighted, the caret
+    // on its first line and kept in view; a length of 0 takes the mark away.
+    // Loading or clearing the dump takes it away too.
+    void MarkBytes(int64_t offset, int64_t length);
+    int64_t MarkOffset() const { return MarkOffset_; }
+    int64_t MarkLength() const { return MarkLength_; }
+    static QColor MarkColor() { return QColor(0xFF, 0xE0, 0x70); }
+
     // Line shown at the top, clamped to the data.
     void ScrollToLine(int64_t line);
     // Current line, clamped to the data, and kept among the fully visible lines.
@@ -109,6 +117,12 @@ public:
     QString LineText(int64_t line) const;
     // The lines painted now, the partly visible last one included; -1 when none.
     int64_t LastShownLine() const;
+    // Where byte k of a line has its hex pair in LineText.
+    int LineTextColumnOfByte(int k) const;
+
+signals:
+    // F3 (forward) or Shift+F3 while a match is marked: the one after or before it is wanted.
+    void StepMatchRequested(bool forward);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +132,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
 
 private:
     void FontChanged();
@@ -130,6 +145,9 @@ private:
     int64_t ReadBytes(int64_t offset, char* target, int64_t count) const;
     // Tells screen readers that the caret or the visible text changed.
     void CaretMoved();
+    void MarkChanged();
+    // The marked bytes of the line that starts at lineStart and holds n bytes, as [first, end).
+    bool MarkedInLine(int64_t lineStart, int n, int& first, int& end) const;
     void ShownTextChanged();
     void CheckFileSize();
     void BarActionTriggered(int action);
@@ -140,6 +158,8 @@ private:
     int64_t DataLength_ = 0;
     int64_t FirstShownLine_ = 0;
     int64_t CaretLine_ = 0;
+    int64_t MarkOffset_ = 0;
+    int64_t MarkLength_ = 0;
     int LinesOnPage_ = 0;
     int64_t TotalLines_ = 0;
     int LineBytes_ = 0;

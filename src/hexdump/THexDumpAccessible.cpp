@@ -103,10 +103,39 @@ int64_t THexDumpAccessible::lineAt(int position) const
     return std::max<int64_t>(last, 0);
 }
 
-void THexDumpAccessible::selection(int, int* startOffset, int* endOffset) const
+bool THexDumpAccessible::markRange(int& start, int& end) const
+{
+    const THexDump* d = dump();
+    const int64_t last = d->LastShownLine();
+    if (d->MarkLength() <= 0 || last < 0 || d->LineBytes() < 1)
+        return false;
+    const int64_t bytes = d->LineBytes();
+    const int64_t firstLine = std::max(d->MarkOffset() / bytes, d->FirstShownLine());
+    const int64_t lastLine = std::min((d->MarkOffset() + d->MarkLength() - 1) / bytes, last);
+    if (firstLine > lastLine)
+        return false;
+    const int64_t from = std::max(d->MarkOffset(), firstLine * bytes);
+    const int64_t to = std::min(d->MarkOffset() + d->MarkLength(), (lastLine + 1) * bytes); // past the last byte in view
+    start = startOf(firstLine) + d->LineTextColumnOfByte(int(from - firstLine * bytes));
+    end = startOf(lastLine) + d->LineTextColumnOfByte(int(to - 1 - lastLine * bytes)) + 2;
+    return true;
+}
+
+int THexDumpAccessible::selectionCount() const
+{
+    int start = 0, end = 0;
+    return markRange(start, end) ? 1 : 0;
+}
+
+void THexDumpAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     *startOffset = 0;
     *endOffset = 0;
+    int start = 0, end = 0;
+    if (selectionIndex == 0 && markRange(start, end)) {
+        *startOffset = start;
+        *endOffset = end;
+    }
 }
 
 int THexDumpAccessible::cursorPosition() const

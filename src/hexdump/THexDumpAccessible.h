@@ -7,7 +7,8 @@ class THexDump;
 
 // What a screen reader gets of the hex dump: the visible lines as one text, one
 // line per row; the cursor at the start of the caret line (moving it moves the
-// caret); the caret line with its offset as the value; the file as description.
+// caret); the caret line with its offset as the value; the file as description;
+// a marked match as the selection (its hex pairs).
 class THexDumpAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit THexDumpAccessible(THexDump* dump);
@@ -18,7 +19,8 @@ public:
 
     // QAccessibleTextInterface
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
-    int selectionCount() const override { return 0; }
+    // The marked match, where it is in view, is the one selection.
+    int selectionCount() const override;
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
@@ -37,6 +39,8 @@ private:
     // The line shown at a text position, and where a line's text starts.
     int64_t lineAt(int position) const;
     int startOf(int64_t line) const;
+    // The marked bytes in view as a range of the shown text.
+    bool markRange(int& start, int& end) const;
 };
 
 // Lets Qt's accessibility find THexDumpAccessible for every THexDump; once is enough.

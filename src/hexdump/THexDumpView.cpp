@@ -158,7 +158,70 @@ void THexDump::MoveCaret(int64_t line)
         CaretMoved();
 }
 
+// ---- the marked match -------------------------------------------------------
+
+void THexDump::MarkBytes(int64_t offset, int64_t length)
+{
+    if (!HasData_ || offset < 0 || offset >= DataLength_ || length <= 0) {
+        MarkOffset_ = MarkLength_ = 0;
+    } else {
+        MarkOffset_ = offset;
+        MarkLength_ = std::min(length, DataLength_ - offset);
+        if (LineBytes_ > 0)
+            MoveCaret(offset / LineBytes_);
+        KeepCaretInView();
+    }
+    viewport()->update();
+    MarkChanged();
+}
+
+bool THexDump::MarkedInLine(int64_t lineStart, int n, int& first, int& end) const
+{
+    if (MarkLength_ <= 0)
+        return false;
+    const int64_t from = std::max(MarkOffset_, lineStart);
+    const int64_t to = std::min(MarkOffset_ + MarkLength_, lineStart + n);
+    if (from >= to)
+        return false;
+    first = int(from - lineStart);
+    end = int(to - lineStart);
+    return true;
+}
+
+void THexDump::MarkChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    if (!text)
+        return;
+    int start = 0, end = 0;
+    if (text->selectionCount() > 0)
+        text->selection(0, &start, &end);
+    QAccessibleTextSelectionEvent event(this, start, end);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool THexDump::event(QEvent* event)
+{
+    // F3 is the window's short cut too: while a match is marked, it is ours.
+    if (event->type() == QEvent::ShortcutOverride && MarkLength_ > 0) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F3 && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 // ---- text for screen readers ----------------------------------------------
+
+int THexDump::LineTextColumnOfByte(int k) const
+{
+    return (ShowAddress_ ? AddressDigits() + 3 : 0) + 3 * k;
+}
 
 int64_t THexDump::LastShownLine() const
 {
@@ -228,6 +291,11 @@ void THexDump::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     RecomputeLayout();
     UpdateScrollRange();
+    // A new width moves the mark to another line; it stays in view.
+    if (MarkLength_ > 0 && LineBytes_ > 0) {
+        MoveCaret(MarkOffset_ / LineBytes_);
+        KeepCaretInView();
+    }
 }
 
 void THexDump::keyPressEvent(QKeyEvent* event)
@@ -242,6 +310,14 @@ void THexDump::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: line += 1; break;
     case Qt::Key_Left:
     case Qt::Key_Right: event->accept(); return;
+    case Qt::Key_F3:
+        if (MarkLength_ > 0 && (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            event->accept();
+            emit StepMatchRequested(!(event->modifiers() & Qt::ShiftModifier));
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     event->accept();
@@ -329,6 +405,14 @@ void THexDump::paintEvent(QPaintEvent* event)
             left += addressWidth;
         }
 
+        int markFirst = 0, markEnd = 0;
+        if (MarkedInLine(line * LineBytes_, n, markFirst, markEnd)) {
+            painter.fillRect(QRect(left + 3 * markFirst * CellWidth_, top, (3 * (markEnd - markFirst) - 1) * CellWidth_, RowHeight_),
+                             MarkColor());
+            if (ShowCharacters_)
+                painter.fillRect(QRect(charsLeft + markFirst * CellWidth_, top, (markEnd - markFirst) * CellWidth_, RowHeight_),
+                                 MarkColor());
+        }
         // Tab stops of three cells keep every pair in its place whatever the glyph widths.
         for (int k = 0; k < n; ++k) {
             HexBuffer[3 * k] = QLatin1Char(kHexDigits[bytes[at + k] >> 4]);

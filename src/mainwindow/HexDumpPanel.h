@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "mainwindow/RollUpPanel.h"
@@ -9,6 +10,15 @@ namespace vorlix {
 
 class THexDump;
 
+// A match of a search for a text in the file shown: the panel marks it, and
+// F3 / Shift+F3 step to the next / previous one of the same text and case rule.
+struct DumpMatch {
+    int64_t offset = -1; // -1: none
+    int64_t length = 0;
+    std::string text;
+    bool caseSensitive = false;
+};
+
 // The roll-up panel under the result list that shows one file as a hex dump.
 // Rolling it up or down empties it.
 class HexDumpPanel : public RollUpPanel {
@@ -16,8 +26,14 @@ class HexDumpPanel : public RollUpPanel {
 public:
     explicit HexDumpPanel(QWidget* parent);
 
-    // Shows the file, opening the panel; an empty path only empties the dump.
-    void ShowFile(const std::string& path);
+    // Shows the file, opening the panel, at the match when there is one; an empty
+    // path only empties the dump.
+    void ShowFile(const std::string& path, const DumpMatch& match = {});
+    // A match is marked: F3 and Shift+F3 step.
+    bool ShowsMatch() const;
+    // Marks the next (or previous) match of the text in the file; at the last (or
+    // first) one the mark stays and the computer beeps. False when no match is marked.
+    bool StepMatch(bool forward);
     THexDump* View() const { return hexDumpView_; }
     // The controls in the order Tab visits them.
     QList<QWidget*> TabOrder() const;
@@ -30,6 +46,8 @@ private:
 
     QFrame* dumpFrame_ = nullptr;
     THexDump* hexDumpView_ = nullptr;
+    std::string path_;  // the file shown
+    DumpMatch match_;       // its text and case rule
 };
 
 } // namespace vorlix

@@ -304,6 +304,16 @@ bool ListActions::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::KeyPress && FormShortCut(*key))
             return true;
+        // While the dump shows a match, F3 and Shift+F3 step through the file's
+        // matches instead of showing it in the file manager.
+        const bool step = key->key() == Qt::Key_F3 && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier
+            && hexPanel_.ShowsMatch();
+        if (step && event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        if (step && hexPanel_.StepMatch(!(key->modifiers() & Qt::ShiftModifier)))
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -316,7 +326,14 @@ void ListActions::iHexDumpClick()
     const Tmfs* store = store_();
     // The path from the store, never from the shown text: names need not be UTF-8.
     const bool valid = row >= 0 && store && row < store->Count();
-    hexPanel_.ShowFile(valid ? store->GetFullPath(row) : std::string());
+    DumpMatch match;
+    if (const HitPlace* place = valid ? store->PlaceOf(row) : nullptr) {
+        match.offset = place->offset;
+        match.length = place->length;
+        match.text = store->SearchedText();
+        match.caseSensitive = store->SearchedTextCase();
+    }
+    hexPanel_.ShowFile(valid ? store->GetFullPath(row) : std::string(), match);
 }
 
 void ListActions::DoDump()

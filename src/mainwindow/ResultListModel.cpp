@@ -49,7 +49,9 @@ int ResultListModel::rowCount(const QModelIndex& parent) const
 
 int ResultListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+    if (parent.isValid())
+        return 0;
+    return showsPlaces_ ? static_cast<int>(captions_.size()) : kFileColumns;
 }
 
 Qt::Alignment ResultListModel::ColumnAlignment(int column)
@@ -80,7 +82,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= captions_.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
         return captions_[section];
@@ -101,6 +103,8 @@ void ResultListModel::SetItemCount(int count)
 {
     beginResetModel();
     count_ = count < 0 ? 0 : count;
+    // "Fundstelle" only after a search for a text.
+    showsPlaces_ = store_ && store_->TextSearched();
     endResetModel();
 }
 

@@ -28,7 +28,8 @@ public:
     Tmfs* Store() const { return store_; }
 
     int ItemCount() const { return count_; }
-    // Resets the view to count rows (selection and current row go with it).
+    // Resets the view to count rows (selection and current row go with it); the
+    // column "Fundstelle" is there when the store's last search searched text.
     void SetItemCount(int count);
     void SetColumnCaption(int column, const QString& caption);
     QString ColumnCaption(int column) const { return captions_.value(column); }
@@ -42,6 +43,7 @@ public:
 private:
     Tmfs* store_ = nullptr;
     int count_ = 0;
+    bool showsPlaces_ = false;
     QStringList captions_;
     mutable std::string scratch_;
 };

@@ -14,6 +14,7 @@
 #include "common/Formatting.h"
 #include "mainwindow/ResultListModel.h"
 #include "platform/PercentEncoding.h"
+#include "search/ResultColumns.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -62,6 +63,10 @@ ResultListView::ResultListView(QWidget* parent)
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     connect(header, &QHeaderView::sectionClicked, this, &ResultListView::iListView1ColumnClick);
+    connect(header, &QHeaderView::sectionCountChanged, this, [this](int before, int now) {
+        if (before <= kPlaceColumn && now > kPlaceColumn)
+            horizontalHeader()->resizeSection(kPlaceColumn, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
+    });
 }
 
 void ResultListView::iListView1ColumnClick(int column)
@@ -88,7 +93,8 @@ std::string ResultListView::ColumnWidths() const
 {
     std::string widths;
     const QHeaderView* header = horizontalHeader();
-    for (int i = 0; i < header->count(); ++i)
+    // "Fundstelle" comes and goes with the kind of search: its width is not kept.
+    for (int i = 0; i < std::min(header->count(), kFileColumns); ++i)
         widths += std::to_string(header->sectionSize(i)) + ";";
     return widths;
 }
@@ -98,7 +104,7 @@ void ResultListView::SetColumnWidths(const std::string& widths)
     if (widths.empty())
         return;
     QHeaderView* header = horizontalHeader();
-    for (int i = 0; i < header->count(); ++i) {
+    for (int i = 0; i < std::min(header->count(), kFileColumns); ++i) {
         const int w = FieldAsInt(widths, i, header->sectionSize(i));
         if (w > 0)
             header->resizeSection(i, w);

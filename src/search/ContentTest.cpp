@@ -37,6 +37,7 @@ ContentOutcome TestContent(TFileSearch& searcher, ContentFile& file, std::string
     file.fd = -1;
     if (searcher.FindFirst() != -1) {
         out.verdict = ContentOutcome::Found;
+        out.place = searcher.Place();
     } else if (searcher.ReadIncomplete()) {
         out.verdict = ContentOutcome::Skipped;
         out.reason = SkipReason::ReadIncomplete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/FileTime.h"
+#include "content/MatchPlace.h"
 #include "search/SkipReport.h"
 
 namespace vorlix {
@@ -52,6 +53,9 @@ struct FolderRecord {
     // A folder that was not entered at all: why.
     bool refused = false;
     SkipReason refusedReason = SkipReason::OpenFailed;
+    // Where the text was found: the n-th file item's place is places[n], one for
+    // each file of a folder whose content is tested, none in a name search.
+    std::vector<MatchPlace> places;
 
     std::string_view Name(const FolderItem& item) const { return {names.data() + item.nameOffset, item.nameLength}; }
     FolderItem& Add(FolderItem::Kind kind, std::string_view name, uint32_t filesSoFar)
@@ -64,7 +68,11 @@ struct FolderRecord {
         item.filesSoFar = filesSoFar;
         return item;
     }
-    size_t Bytes() const { return items.capacity() * sizeof(FolderItem) + names.capacity(); }
+    size_t Bytes() const
+    {
+        return items.capacity() * sizeof(FolderItem) + names.capacity()
+            + places.capacity() * (sizeof(MatchPlace) + MatchPlace::kTextMax);
+    }
 };
 
 } // namespace vorlix

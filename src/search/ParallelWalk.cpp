@@ -225,6 +225,7 @@ bool ParallelWalk::replay(Node* node, const std::string& folder)
     const FolderRecord& record = node->record;
     const int32_t filesBefore = FilesCounted;
     int32_t subFolders = 0;
+    size_t fileItems = 0;
     FindData b;
     for (const FolderItem& item : record.items) {
         if (item.kind == Kind::File && (item.verdict == Verdict::Unresolved || item.verdict == Verdict::Pending)) {
@@ -245,13 +246,14 @@ bool ParallelWalk::replay(Node* node, const std::string& folder)
             subFolders += item.enter;
             break;
         case Kind::File:
+            ++fileItems;
             if (item.verdict == Verdict::Accepted) {
                 b.SetName(name);
                 b.isDirectory = false;
                 b.dirType = item.dirType;
                 b.SetStat(item.attributes, item.lastWrite, item.size, item.regular);
                 if (OnHit)
-                    OnHit(b);
+                    OnHit(b, fileItems <= record.places.size() ? &record.places[fileItems - 1] : nullptr);
             } else if (item.verdict == Verdict::Skipped && OnSkip) {
                 OnSkip(folder + std::string(name), item.reason);
             }

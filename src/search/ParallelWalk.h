@@ -60,8 +60,9 @@ public:
     // Set before FindFiles; the events are called on the caller's thread.
     // Every entry of a folder that is listed, "." and ".." included; folder ends in "/".
     std::function<void(const std::string& folder, const FindData& entry)> OnFolderEntry;
-    // Every file that passed all tests.
-    std::function<void(const FindData& file)> OnHit;
+    // Every file that passed all tests; place: where the text was found, null
+    // when no text was searched.
+    std::function<void(const FindData& file, const MatchPlace* place)> OnHit;
     // What could not be searched, with its full path (a folder's without the "/").
     std::function<void(const std::string& path, SkipReason reason)> OnSkip;
 

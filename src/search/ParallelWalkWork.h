@@ -101,10 +101,12 @@ struct ParallelWalk::BigFile {
         bool found = false;
         bool unreadable = false; // a read error: decides, as in a search of the whole file
         bool cut = false;        // stopped by a cancel
+        MatchPlace place;        // found: where the piece's first match lies
     };
     int fd = -1;          // opened once: every piece reads the same file; closed under mutex_ by the last piece
     int64_t size = 0;     // fixed
     uint32_t item = 0;    // fixed: the file's item in the folder's record
+    uint32_t slot = 0;    // fixed: the file's place in the record's places
     struct statx facts {}; // fixed
     // Fixed in number; piece p is written by the task of piece p alone, without
     // the lock, and read under mutex_ by the task that finishes last (settle).
@@ -215,10 +217,11 @@ private:
     bool listFolder(Node* node, const SubFolder& sub);
     void searchPart(Node* node, uint32_t part, std::unique_lock<std::mutex>& lock);
     // Without the lock:
-    void searchFile(Node* node, int dirFd, uint32_t index, uint32_t part, Opened& opened);
+    // slot: the file's place in the record's places.
+    void searchFile(Node* node, int dirFd, uint32_t index, uint32_t slot, uint32_t part, Opened& opened);
     void prefetch(Node* node, int dirFd, size_t begin, size_t from, size_t end);
     void closeAhead(int fd);
-    void split(Node* node, uint32_t index, uint32_t part, const ContentFile& file);
+    void split(Node* node, uint32_t index, uint32_t slot, uint32_t part, const ContentFile& file);
     void searchPiece(const Task& task, std::unique_lock<std::mutex>& lock);
     // Under mutex_:
     static void settle(FolderRecord& record, BigFile& big);

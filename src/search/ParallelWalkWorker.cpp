@@ -161,6 +161,7 @@ bool ParallelWalk::Worker::listFolder(Node* node, const SubFolder& sub)
     } closer{listing_};
     const int error = ListEntries(listing_, walk_.rules_, sub.pseudo, folded_, sink);
     record.files = sink.files;
+    record.places.resize(node->pending.size()); // each written by the content test of its file
     if (sink.cut) {
         for (uint32_t index : node->pending)
             record.items[index].verdict = Verdict::Unresolved;
@@ -206,7 +207,7 @@ void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_loc
                 item.verdict = Verdict::Skipped;
                 item.reason = why;
             } else {
-                searchFile(node, dirFd, index, part, ahead_[at - begin]);
+                searchFile(node, dirFd, index, uint32_t(at), part, ahead_[at - begin]);
             }
             closeAhead(ahead_[at - begin].Forget());
         }
@@ -253,7 +254,7 @@ void ParallelWalk::Worker::closeAhead(int fd)
 
 // The content test of one file of a folder listed before; opened already when
 // it was asked for ahead.
-void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uint32_t part, Opened& opened)
+void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uint32_t slot, uint32_t part, Opened& opened)
 {
     FolderRecord& record = node->record;
     FolderItem& item = record.items[index];
@@ -282,7 +283,7 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
     // Searched in pieces, the file stays open beyond this work: a descriptor
     // opened ahead. Without one to spare it is searched whole, here.
     if (file.fd >= 0 && file.size >= kSplitFrom && walk_.takeAhead()) {
-        split(node, index, part, file);
+        split(node, index, slot, part, file);
         return;
     }
     const bool searched = file.fd >= 0;
@@ -291,6 +292,7 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
         e.SetStatFrom(file.facts);
         takeFacts(item, e);
         item.verdict = Verdict::Accepted;
+        record.places[slot] = std::move(outcome.place);
     } else if (searched && walk_.stopping()) {
         item.verdict = Verdict::Unresolved;
     } else if (outcome.verdict == ContentOutcome::Skipped) {
@@ -302,12 +304,13 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
 }
 
 // Without the lock; takes it to hand the pieces out.
-void ParallelWalk::Worker::split(Node* node, uint32_t index, uint32_t part, const ContentFile& file)
+void ParallelWalk::Worker::split(Node* node, uint32_t index, uint32_t slot, uint32_t part, const ContentFile& file)
 {
     auto big = std::make_unique<BigFile>();
     big->fd = file.fd;
     big->size = file.size;
     big->item = index;
+    big->slot = slot;
     big->facts = file.facts;
     const size_t pieces = size_t((file.size + kPieceBytes - 1) / kPieceBytes);
     big->pieces.resize(pieces);
@@ -339,6 +342,7 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
             piece_ = p;
             if (searcher_.FindFirstIn(from, to) >= 0) {
                 piece.found = true;
+                piece.place = searcher_.Place();
             } else if (walk_.stopping()) {
                 piece.cut = true;
             } else if (searcher_.ReadIncomplete()) {
@@ -365,12 +369,13 @@ void ParallelWalk::Worker::settle(FolderRecord& record, BigFile& big)
 {
     FolderItem& item = record.items[big.item];
     item.verdict = Verdict::Rejected;
-    for (const BigFile::Piece& piece : big.pieces) {
+    for (BigFile::Piece& piece : big.pieces) {
         if (piece.cut) {
             item.verdict = Verdict::Unresolved;
             return;
         }
         if (piece.found) {
+            record.places[big.slot] = std::move(piece.place);
             FindData e;
             e.SetName(record.Name(item));
             e.SetStatFrom(big.facts);

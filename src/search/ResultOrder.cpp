@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "platform/Collation.h"
 #include "search/Tmfs.h"
@@ -90,6 +91,22 @@ std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool as
     return order;
 }
 
+// By line, then offset, then name; hits without a place come first ascending.
+std::vector<uint32_t> orderByPlace(const std::vector<TFileObject>& items, const std::vector<HitPlace>& places,
+                                   bool ascending, const Collation& collation)
+{
+    const std::vector<uint32_t> byName = orderByName(items, true, collation);
+    std::vector<uint32_t> nameRank(items.size());
+    for (size_t i = 0; i < byName.size(); ++i)
+        nameRank[byName[i]] = static_cast<uint32_t>(i);
+    const TFileObject* first = items.data();
+    return orderByKey(items, [&](const TFileObject& h) {
+        const HitPlace* place = h.PlaceIndex == 0 ? nullptr : &places[h.PlaceIndex - 1];
+        return std::tuple(place ? place->line : 0u, place ? place->offset : int64_t{-1},
+                          nameRank[static_cast<size_t>(&h - first)]);
+    }, ascending);
+}
+
 } // namespace
 
 int CompareByName(const TFileObject& a, const TFileObject& b, bool ascending, const Collation& collation)
@@ -143,6 +160,9 @@ void Tmfs::SortByColumn(int column, bool ascending)
         break;
     case 4:
         order = orderByKey(Items, [](const TFileObject& h) { return h.FileAttributes; }, ascending);
+        break;
+    case 5:
+        order = orderByPlace(Items, places_, ascending, nameCollation());
         break;
     default:
         return;

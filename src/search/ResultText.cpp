@@ -1,5 +1,7 @@
 #include "search/ResultText.h"
 
+#include <charconv>
+
 #include "common/Formatting.h"
 #include "search/AttributeTable.h"
 #include "search/Tmfs.h"
@@ -25,6 +27,24 @@ std::string StripTrailingBackslash(std::string_view text)
     return std::string(text);
 }
 
+void AppendPlaceText(std::string& out, const HitPlace& place)
+{
+    char buf[16];
+    const auto end = std::to_chars(buf, buf + sizeof buf, place.line).ptr;
+    out.append(buf, end);
+    out += ": ";
+    // A column shows the start of its text: the match must not lie beyond it.
+    std::string_view text = place.Text();
+    if (place.textStart > kPlaceLeadMax && place.textStart <= text.size()) {
+        size_t from = place.textStart - kPlaceLeadMax;
+        while (from < place.textStart && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+            ++from; // not inside a character
+        text.remove_prefix(from);
+        out += "\u2026";
+    }
+    out += text;
+}
+
 std::string_view ColumnText(const Tmfs& store, TFileObject& hit, int column, std::string& scratch)
 {
     switch (column) {
@@ -46,6 +66,11 @@ std::string_view ColumnText(const Tmfs& store, TFileObject& hit, int column, std
         if (hit.AttrText.Empty())
             SetAttributeText(hit, hit.FileAttributes);
         return hit.AttrText.View();
+    case 5:
+        scratch.clear();
+        if (const HitPlace* place = store.PlaceOf(hit))
+            AppendPlaceText(scratch, *place);
+        return scratch;
     default:
         return {};
     }

@@ -37,8 +37,13 @@ struct TFileObject {
     ShortText<16> DateText;  // "dd.mm.yyyy hh:mm" or "unbekannt"
     ShortText<26> SizeText;  // built on first display
     ShortText<8> AttrText;   // built on first display
+    // 1 + the number of the hit's place in the store's table of places; 0 = none
+    // (no text was searched). Fills what would be padding: a hit stays 88 bytes.
+    uint32_t PlaceIndex = 0;
 
     std::string_view FileName() const { return {NameData, NameLength}; }
 };
+
+static_assert(sizeof(TFileObject) <= 88, "a hit grows with every file found");
 
 } // namespace vorlix

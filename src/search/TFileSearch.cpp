@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "content/DescribeMatch.h"
+#include "content/Utf16Decoder.h"
+#include "content/Utf8Validator.h"
 #include "platform/FileKind.h"
 #include "search/ContentScan.h"
 
@@ -40,6 +43,9 @@ struct TFileSearch::Stream {
     bool failed = false; // read error or cancelled by OnPoll
     bool unreadable = false; // failed by a read error
     int64_t sincePoll = 0; // counts across files, so many medium files poll too
+    bool encodingKnown = false; // encoding below is the file's
+    DetectedEncoding encoding;
+    Validity validity = Validity::Unknown; // of the file as UTF-8, once a match needed it
 
     void restart(int64_t from, int64_t to, int64_t reach)
     {
@@ -50,6 +56,12 @@ struct TFileSearch::Stream {
         atEnd = readAt >= readEnd;
         failed = false;
         unreadable = false;
+    }
+    // The bytes a start may need, once the encoding is known.
+    void reach(int64_t bytes)
+    {
+        readEnd = startEnd >= size ? size : std::min(size, startEnd + bytes - 1);
+        atEnd = readAt >= readEnd;
     }
 };
 
@@ -64,8 +76,17 @@ TFileSearch::~TFileSearch()
     delete stream_;
 }
 
+MatchPlace TFileSearch::Place() const
+{
+    if (fd_ < 0 || matchStart_ < 0)
+        return {};
+    return DescribeMatch(fd_, stream_->size, matchEncoding_, matchStart_, matchLength_);
+}
+
 void TFileSearch::ReleaseFile()
 {
+    matchStart_ = -1;
+    matchLength_ = 0;
     if (fd_ >= 0 && !borrowed_)
         ::close(fd_);
     fd_ = -1;
@@ -127,6 +148,8 @@ void TFileSearch::adopt(int fd, int64_t size, std::string_view fullPath)
     Filename_.assign(fullPath); // keeps its capacity: no allocation per file
     stream_->size = size;
     stream_->restart(0, 0, 1);
+    stream_->encodingKnown = false;
+    stream_->validity = Validity::Unknown;
     if (size >= kSequentialFrom)
         AdviseSequential(fd);
 }
@@ -193,17 +216,78 @@ int64_t TFileSearch::FindFirst()
     return FindFirstIn(0, INT64_MAX);
 }
 
+// Compiles the second form of the pattern where an 8-bit file may need it, and
+// makes the buffer large enough for what any form of a match may read.
+void TFileSearch::prepare()
+{
+    Matcher& m = matcher();
+    if (!formsKnown_ || formPattern_ != Pattern_ || formCase_ != CaseSensitive_) {
+        formPattern_ = Pattern_;
+        formCase_ = CaseSensitive_;
+        formsKnown_ = true;
+        windows1252_.reset();
+        if (Charset_ == Charset::Utf8 && !m.Empty() && ContentScanner::NeedsWindows1252Form(Pattern_, CaseSensitive_)) {
+            windows1252_ = std::make_unique<ContentScanner>();
+            windows1252_->Compile(Pattern_, CaseSensitive_, Charset::Windows1252);
+        }
+    }
+    Stream& s = *stream_;
+    const int64_t reach = std::max(reach8(), reach16());
+    const int64_t capacity = std::max(kChunk, 4 * reach) + reach;
+    if (s.capacity < capacity) {
+        s.buffer.reset(new uint8_t[size_t(capacity)]);
+        s.capacity = capacity;
+        s.base = s.readAt = s.length = 0; // whatever was buffered is gone
+        s.atEnd = false;
+    }
+}
+
+int64_t TFileSearch::reach8() { return std::max<int64_t>({matcher().Reach(), windows1252_ ? windows1252_->Reach() : 0, 1}); }
+
+// A match of Reach() bytes of UTF-8 comes from at most twice as many bytes of
+// UTF-16 (one unit for each ASCII byte), and a surrogate pair may straddle its end.
+int64_t TFileSearch::reach16() { return 2 * matcher().Reach() + 2; }
+
 int64_t TFileSearch::FindFirstIn(int64_t from, int64_t to)
 {
     if (fd_ < 0)
         return -1;
+    prepare();
     Stream& s = *stream_;
-    const int64_t reach = matcher().Reach();
     // A file that was read whole is searched again from the buffer.
-    if (!(from == 0 && to >= s.size && s.base == 0 && s.atEnd && !s.failed && s.readEnd == s.size))
-        s.restart(from, to, std::max<int64_t>(reach, 1));
+    const bool again = from == 0 && to >= s.size && s.base == 0 && s.atEnd && !s.failed && s.readEnd == s.size
+        && s.encodingKnown;
+    if (!again) {
+        if (!s.encodingKnown && from > 0)
+            sniff();
+        s.restart(from, to, s.encodingKnown && IsUtf16(s.encoding.encoding) ? reach16() : reach8());
+        if (!s.encodingKnown) {
+            // The first window of the file tells its encoding; costs no read more.
+            if (!fill())
+                return -1;
+            detect(s.buffer.get(), size_t(std::min<int64_t>(s.length, kSniffBytes)));
+            if (IsUtf16(s.encoding.encoding))
+                s.reach(reach16());
+        }
+    }
     Position = s.base;
     return FindNext();
+}
+
+// The encoding from the first bytes of the file, read apart from the search:
+// for a piece of a file that does not begin at its start.
+void TFileSearch::sniff()
+{
+    uint8_t block[kSniffBytes];
+    const ssize_t got = ReadAt(fd_, block, std::min<size_t>(sizeof block, size_t(stream_->size)), 0);
+    detect(block, got > 0 ? size_t(got) : 0);
+}
+
+void TFileSearch::detect(const uint8_t* block, size_t length)
+{
+    Stream& s = *stream_;
+    s.encoding = DetectEncoding(block, length);
+    s.encodingKnown = true;
 }
 
 int64_t TFileSearch::FindNext()
@@ -212,18 +296,58 @@ int64_t TFileSearch::FindNext()
         return TBaseSearch::FindNext();
     Matcher& m = matcher();
     Stream& s = *stream_;
-    if (m.Empty() || s.failed)
+    matchStart_ = -1;
+    matchLength_ = 0;
+    if (m.Empty() || s.failed || !s.buffer)
         return -1;
-    const int64_t reach = m.Reach();
-    const int64_t capacity = std::max(kChunk, 4 * reach) + reach;
-    if (s.capacity < capacity) {
-        s.buffer.reset(new uint8_t[size_t(capacity)]);
-        s.capacity = capacity;
-        // Whatever was buffered is gone: read again from where the search goes on.
-        s.base = s.readAt = std::min(Position, s.readEnd);
-        s.length = 0;
-        s.atEnd = s.readAt >= s.readEnd;
+    return IsUtf16(s.encoding.encoding) ? findNext16() : findNext8();
+}
+
+void TFileSearch::found(int64_t start, int64_t length, TextEncoding encoding)
+{
+    matchStart_ = start;
+    matchLength_ = length;
+    matchEncoding_ = encoding;
+    Position = start + length;
+}
+
+// Starts before drop are decided: keeps the rest of the buffer for the next window.
+void TFileSearch::dropDecided(int64_t drop)
+{
+    Stream& s = *stream_;
+    Position = s.base + drop;
+    std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
+    s.base += drop;
+    s.length -= drop;
+}
+
+namespace {
+
+bool anyHighByte(const uint8_t* p, int64_t n)
+{
+    uint64_t any = 0;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        any |= w;
     }
+    for (; i < n; ++i)
+        any |= p[i];
+    return (any & 0x8080808080808080ull) != 0;
+}
+
+} // namespace
+
+// An 8-bit file: the UTF-8 form of the pattern always; the Windows-1252 form
+// where the file is not valid UTF-8, which the first match of that form makes
+// known (see windows1252Counts). A match of that form that is all ASCII is one
+// of the UTF-8 form as well, so windows without a byte from 0x80 on skip it.
+int64_t TFileSearch::findNext8()
+{
+    Matcher& m = matcher();
+    Stream& s = *stream_;
+    const int64_t reach = reach8();
     for (;;) {
         if (!s.atEnd && s.length < s.capacity && !fill())
             return -1;
@@ -233,22 +357,85 @@ int64_t TFileSearch::FindNext()
         int64_t to = s.atEnd ? s.length : s.length - reach + 1;
         to = std::min(to, s.startEnd - s.base);
         if (from < to) {
-            const ScanHit hit = m.Find(s.buffer.get(), from, to, s.length);
+            const uint8_t* data = s.buffer.get();
+            const ScanHit hit = m.Find(data, from, to, s.length);
+            const int64_t before = hit.start >= 0 ? hit.start : to; // an earlier match of the other form wins
+            if (windows1252_ && s.validity != Validity::Valid && from < before
+                && anyHighByte(data + from, std::min(s.length, before + reach) - from)) {
+                const ScanHit other = windows1252_->Find(data, from, before, s.length);
+                if (other.start >= 0 && windows1252Counts(data + other.start, other.length)) {
+                    found(s.base + other.start, other.length, TextEncoding::Windows1252);
+                    return matchStart_;
+                }
+            }
             if (hit.start >= 0) {
-                Position = s.base + hit.start + hit.length;
-                return s.base + hit.start;
+                found(s.base + hit.start, hit.length, TextEncoding::Utf8);
+                return matchStart_;
             }
         }
         if (s.atEnd || s.base + to >= s.startEnd) {
             Position = std::max(Position, s.base + std::max<int64_t>(to, 0));
             return -1;
         }
-        // Starts before drop are decided; keep the rest for the next chunk.
-        const int64_t drop = std::max<int64_t>(std::max<int64_t>(from, to), 0);
-        Position = s.base + drop;
-        std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
-        s.base += drop;
-        s.length -= drop;
+        dropDecided(std::max<int64_t>(std::max<int64_t>(from, to), 0));
+    }
+}
+
+// A match of the Windows-1252 form counts where the file is not valid UTF-8.
+// Its own bytes mostly show that at once (ö is F6, which no UTF-8 holds);
+// else the whole file decides, read once more.
+bool TFileSearch::windows1252Counts(const uint8_t* match, int64_t length)
+{
+    Stream& s = *stream_;
+    if (s.validity == Validity::Unknown) {
+        int64_t lead = 0;
+        while (lead < length && lead < 4 && (match[lead] & 0xC0) == 0x80)
+            ++lead; // may continue a character begun before the match
+        Utf8Validator check;
+        if (lead == 4 || !check.Feed(match + lead, size_t(length - lead)))
+            s.validity = Validity::Invalid;
+        else
+            s.validity = IsValidUtf8File(fd_, s.size) ? Validity::Valid : Validity::Invalid;
+    }
+    return s.validity == Validity::Invalid;
+}
+
+// A UTF-16 file: each window decoded to UTF-8 and searched with the UTF-8 form;
+// the match's place mapped back to the units it came from.
+int64_t TFileSearch::findNext16()
+{
+    Matcher& m = matcher();
+    Stream& s = *stream_;
+    const int64_t reach = reach16();
+    const TextEncoding encoding = s.encoding.encoding;
+    const Utf16Decoder decoder(encoding == TextEncoding::Utf16Be);
+    for (;;) {
+        if (!s.atEnd && s.length < s.capacity && !fill())
+            return -1;
+        const int64_t from = Position - s.base; // on a unit boundary
+        int64_t to = s.atEnd ? s.length : s.length - reach + 1;
+        to = std::min(to, s.startEnd - s.base);
+        int64_t decided = to; // where the decided starts end, on a unit boundary
+        if (from < to) {
+            const uint8_t* raw = s.buffer.get() + from;
+            const size_t rawLength = size_t(s.length - from);
+            decoded_.clear();
+            decided = from + int64_t(decoder.Decode(raw, size_t(to - from), false, decoded_));
+            const int64_t cut = int64_t(decoded_.size());
+            decoder.Decode(s.buffer.get() + decided, size_t(s.length - decided), s.atEnd, decoded_);
+            const ScanHit hit = m.Find(reinterpret_cast<const uint8_t*>(decoded_.data()), 0, cut, int64_t(decoded_.size()));
+            if (hit.start >= 0) {
+                const size_t start = decoder.RawOffsetOf(raw, rawLength, s.atEnd, size_t(hit.start));
+                const size_t end = decoder.RawOffsetOf(raw, rawLength, s.atEnd, size_t(hit.start + hit.length));
+                found(s.base + from + int64_t(start), int64_t(end - start), encoding);
+                return matchStart_;
+            }
+        }
+        if (s.atEnd || s.base + to >= s.startEnd) {
+            Position = std::max(Position, s.base + std::max<int64_t>(to, 0));
+            return -1;
+        }
+        dropDecided(std::max<int64_t>(std::max<int64_t>(from, decided), 0));
     }
 }
 

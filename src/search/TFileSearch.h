@@ -1,12 +1,21 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "content/MatchPlace.h"
+#include "content/TextEncoding.h"
 #include "search/TBaseSearch.h"
 
 namespace vorlix {
 
+class ContentScanner;
+
+// Searches a whole file in the encoding its first bytes show (TextEncoding):
+// UTF-16 as decoded text; an 8-bit file in the pattern's UTF-8 form, and in its
+// Windows-1252 form where the file is not valid UTF-8.
+//
 // Searches a whole file. Setting Filename opens it (regular files only: FIFOs,
 // sockets and devices are never opened); FindFirst and FindNext then read the
 // file content of any size in chunks and give file offsets. A file that cannot
@@ -36,11 +45,18 @@ public:
     // read further (not because it was cancelled, nor because the file shrank).
     bool ReadIncomplete() const;
 
+    // Matches are given as file offsets, whatever the file's encoding.
     int64_t FindFirst() override;
     int64_t FindNext() override;
     // The first match that starts in [from, to) of the file, reading no more of
     // it than such a match needs; FindNext then goes on up to to.
     int64_t FindFirstIn(int64_t from, int64_t to);
+    // File bytes the last match covers; 0 when there was none.
+    int64_t MatchLength() const { return matchLength_; }
+    // The encoding in which the last match was read.
+    TextEncoding MatchEncoding() const { return matchEncoding_; }
+    // Where the last match lies: its line and text (reads the file before it again).
+    MatchPlace Place() const;
 
     // Called about every PollBytes of content read; returning false stops the scan
     // (the file then counts as not containing the text). Lets a GUI stay responsive
@@ -53,6 +69,17 @@ public:
     std::function<void()> OnNotCached;
 
 private:
+    enum class Validity : uint8_t { Unknown, Valid, Invalid };
+    void prepare();
+    int64_t reach8();
+    int64_t reach16();
+    void sniff();
+    void detect(const uint8_t* block, size_t length);
+    int64_t findNext8();
+    int64_t findNext16();
+    bool windows1252Counts(const uint8_t* match, int64_t length);
+    void found(int64_t start, int64_t length, TextEncoding encoding);
+    void dropDecided(int64_t drop);
     void adopt(int fd, int64_t size, std::string_view fullPath);
     bool polled(int64_t bytes);
     bool fill();
@@ -61,6 +88,14 @@ private:
     int fd_ = -1;
     bool borrowed_ = false; // fd_ is not closed here
     int openError_ = 0;
+    int64_t matchStart_ = -1, matchLength_ = 0;
+    TextEncoding matchEncoding_ = TextEncoding::Utf8;
+    // The pattern's Windows-1252 form, where it differs from its UTF-8 form.
+    std::unique_ptr<ContentScanner> windows1252_;
+    std::string formPattern_;
+    bool formCase_ = false;
+    bool formsKnown_ = false;
+    std::string decoded_; // a window of a UTF-16 file in UTF-8
     struct Stream;
     Stream* stream_ = nullptr;
 };

@@ -224,7 +224,7 @@ struct TMyFF::ListingSink {
         if (!ff.rules_.AcceptsAll())
             ++ff.FilesFound;
         if (ff.OnAddFileonly) {
-            ff.OnAddFileonly(&ff, entry);
+            ff.OnAddFileonly(&ff, entry, ff.rules_.TestsContent() ? &ff.place_ : nullptr);
         } else if (ff.OnAddFile) {
             entry.ensureStat();
             ff.OnAddFile(&ff, folder, entry);
@@ -275,6 +275,7 @@ bool TMyFF::ContainsText(const std::string& folder, const FindData& entry)
     pathScratch_.assign(folder);
     pathScratch_.append(entry.Name());
     if (OnScanFile) {
+        place_.offset = -1; // not searched here: no place
         OnScanFile(this, pathScratch_, entry);
         return true;
     }
@@ -283,6 +284,7 @@ bool TMyFF::ContainsText(const std::string& folder, const FindData& entry)
         ContentFile file = OpenContent(entry.dirFd, entry.cFileName);
         outcome = TestContent(Searcher, file, pathScratch_);
     }
+    place_ = std::move(outcome.place);
     if (outcome.verdict == ContentOutcome::Skipped)
         skip(pathScratch_, outcome.reason);
     return outcome.verdict == ContentOutcome::Found;

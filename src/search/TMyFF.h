@@ -10,6 +10,7 @@
 #include "platform/FindData.h"
 #include "platform/FolderDescriptors.h"
 #include "platform/FolderListing.h"
+#include "search/ContentTest.h"
 #include "search/EntryRules.h"
 #include "search/TFileSearch.h"
 #include "search/WalkerEvents.h"
@@ -87,6 +88,7 @@ private:
     FolderListing listing_;
     std::string folded_; // scratch for case-insensitive name tests
     std::string pathScratch_;
+    MatchPlace place_; // of the file whose content was tested last
     std::string path_;   // text of the folder being walked, ending in "/"
     std::vector<Level> levels_; // the folders on the path; entries beyond depth_ are kept for reuse
     size_t depth_ = 0;

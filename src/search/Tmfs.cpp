@@ -1,11 +1,13 @@
 #include "search/Tmfs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "common/PathHelpers.h"
 #include "platform/Collation.h"
 #include "platform/CoreCount.h"
+#include "content/MatchPlace.h"
 #include "search/ParallelWalk.h"
 #include "search/TMyFF.h"
 
@@ -24,11 +26,13 @@ void Tmfs::Clear()
 {
     Items.clear();
     Items.shrink_to_fit();
+    places_.clear();
+    places_.shrink_to_fit();
     nameBlocks_.clear();
     blockUsed_ = blockSize_ = 0;
 }
 
-const char* Tmfs::storeName(std::string_view name)
+const char* Tmfs::storeText(std::string_view name)
 {
     // Names live in large blocks that never move, so hits can point into them.
     if (blockUsed_ + name.size() > blockSize_) {
@@ -52,6 +56,8 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
     FolderCount = 0;
     Clear();
     skipped_.Clear();
+    searchedText_ = criteria.FindString;
+    searchedTextCase_ = criteria.CmpPatternCase;
 
     struct CutFolderTable {
         Tmfs& store;
@@ -81,7 +87,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
 void Tmfs::attach(TMyFF& walker)
 {
     walker.OnAddPath = [this](void* s, const std::string& p, const FindData& b) { WalkerAddPath(s, p, b); };
-    walker.OnAddFileonly = [this](void* s, const FindData& b) { WalkerAddFile(s, b); };
+    walker.OnAddFileonly = [this](void* s, const FindData& b, const MatchPlace* place) { WalkerAddFile(s, b, place); };
     walker.OnSkip = [this](void*, const std::string& path, SkipReason reason) { addSkipped(path, reason); };
     findBreak_ = &walker.FindBreak;
 }
@@ -89,7 +95,7 @@ void Tmfs::attach(TMyFF& walker)
 void Tmfs::attach(ParallelWalk& walker)
 {
     walker.OnFolderEntry = [this, &walker](const std::string& p, const FindData& b) { WalkerAddPath(&walker, p, b); };
-    walker.OnHit = [this, &walker](const FindData& b) { WalkerAddFile(&walker, b); };
+    walker.OnHit = [this, &walker](const FindData& b, const MatchPlace* place) { WalkerAddFile(&walker, b, place); };
     walker.OnSkip = [this](const std::string& path, SkipReason reason) { addSkipped(path, reason); };
     findBreak_ = &walker.StopAsked;
 }
@@ -133,7 +139,7 @@ void Tmfs::WalkerAddPath(void* /*Sender*/, const std::string& Pfad, const FindDa
         *findBreak_ = true;
 }
 
-void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b)
+void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b, const MatchPlace* place)
 {
     if (FolderPending && !CurrentFolder.empty()) {
         // The table grows 50 entries at a time and is cut to size after the run.
@@ -155,12 +161,32 @@ void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b)
     hit.FileSize = static_cast<int64_t>(b.Size());
     hit.FileAttributes = b.Attributes();
     hit.FolderIndex = FolderCount - 1;
-    hit.NameData = storeName(b.Name());
+    hit.NameData = storeText(b.Name());
     hit.NameLength = b.nameLength;
+    if (place && place->offset >= 0) {
+        HitPlace kept;
+        kept.offset = place->offset;
+        kept.length = place->length;
+        kept.line = place->line;
+        const std::string_view text = std::string_view(place->text).substr(0, MatchPlace::kTextMax);
+        kept.textData = storeText(text);
+        kept.textLength = static_cast<uint16_t>(text.size());
+        kept.textStart = std::min<uint16_t>(place->textStart, kept.textLength);
+        kept.matchLength = std::min<uint16_t>(place->textLength, static_cast<uint16_t>(kept.textLength - kept.textStart));
+        places_.push_back(kept);
+        hit.PlaceIndex = static_cast<uint32_t>(places_.size());
+    }
     Items.push_back(hit);
 
     if (CancelSearch && findBreak_)
         *findBreak_ = true;
+}
+
+const HitPlace* Tmfs::PlaceOf(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return PlaceOf(Item(index));
 }
 
 std::string Tmfs::GetFullPath(int index) const
@@ -198,7 +224,7 @@ void Tmfs::SetFileName(int index, std::string_view name)
     if (index < 0 || index >= Count())
         return;
     TFileObject& hit = Item(index);
-    hit.NameData = storeName(name);
+    hit.NameData = storeText(name);
     hit.NameLength = static_cast<uint16_t>(name.size());
 }
 

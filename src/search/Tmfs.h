@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FindData.h"
+#include "search/HitPlace.h"
 #include "search/SkipReport.h"
 #include "search/TFileObject.h"
 #include "search/WalkerEvents.h"
@@ -39,6 +40,19 @@ public:
     // Frees every hit; the folder table and the totals stay.
     void Clear();
 
+    // Where the text was found in hit index; null when the hit has no place (no
+    // text was searched, or index is not below Count()).
+    const HitPlace* PlaceOf(int index) const;
+    const HitPlace* PlaceOf(const TFileObject& hit) const
+    {
+        return hit.PlaceIndex == 0 || hit.PlaceIndex > places_.size() ? nullptr : &places_[hit.PlaceIndex - 1];
+    }
+    // The last run searched file contents for a text.
+    bool TextSearched() const { return !searchedText_.empty(); }
+    // That text and its case rule, for finding its other matches in a hit.
+    const std::string& SearchedText() const { return searchedText_; }
+    bool SearchedTextCase() const { return searchedTextCase_; }
+
     // Folder text followed by the name; empty when index is not below Count().
     std::string GetFullPath(int index) const;
     // Folder text (ending in "/"); empty when the number is not below FolderCount.
@@ -48,12 +62,14 @@ public:
     // Gives hit index the new name (a rename done by a batch operation).
     void SetFileName(int index, std::string_view name);
 
-    // Sorts in place by column 0-4 (name, folder, date, size, attributes).
+    // Sorts in place by column 0-5 (name, folder, date, size, attributes, place:
+    // line, then offset, then name; hits without a place first).
     void SortByColumn(int column, bool ascending);
 
     // Walker events (public so that tests and other front ends can drive a store).
     void WalkerAddPath(void* Sender, const std::string& Pfad, const FindData& b);
-    void WalkerAddFile(void* Sender, const FindData& b);
+    // place: where the text was found; null when no text was searched.
+    void WalkerAddFile(void* Sender, const FindData& b, const MatchPlace* place = nullptr);
 
     std::vector<std::string> FolderNames;
     int32_t TotalFiles = 0;
@@ -82,10 +98,15 @@ private:
     void attach(TMyFF& walker);
     void attach(ParallelWalk& walker);
     void addSkipped(const std::string& path, SkipReason reason);
-    const char* storeName(std::string_view name);
+    // Keeps names and the texts of places in blocks that never move.
+    const char* storeText(std::string_view name);
     const Collation& nameCollation();
 
     std::vector<TFileObject> Items;
+    // The places of content hits, in the order found; a hit holds the number of its own.
+    std::vector<HitPlace> places_;
+    std::string searchedText_;
+    bool searchedTextCase_ = false;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     size_t blockUsed_ = 0;
     size_t blockSize_ = 0;

@@ -156,7 +156,8 @@ TEST(VorlixFind, BadUsageGivesAGermanMessageAndStatusTwo)
     Tree t;
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus", t.d.path()}, {"-a", "xyz", t.d.path()}, {"--min-kb", "-3", t.d.path()},
-        {"-s", "farbe", t.d.path()}, {}, {t.d / "gibt-es-nicht"}, {"-n"}};
+        {"-s", "farbe", t.d.path()}, {}, {t.d / "gibt-es-nicht"}, {"-n"}, {"--lines", t.d.path()},
+        {"--lines", "-l", "-t", "a", t.d.path()}};
     for (const auto& args : bad) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2);
@@ -188,6 +189,27 @@ TEST(VorlixFind, LongAndNullSeparatedOutput)
     EXPECT_EQ(cols[4], "a-----  ");
 }
 
+TEST(VorlixFind, LinesGiveThePlaceOfTheFirstMatchAsGrepDoes)
+{
+    TempDir d;
+    d.write("lf.txt", "eins\nzwei Pflaume drei\nPflaume wieder\n");
+    d.write("crlf.txt", "eins\r\nzwei\r\ndrei PFLAUME");
+    d.write("anfang.txt", "Pflaume");
+    d.write("ohne.txt", "Birne\n");
+    const std::string r = d.path() + "/";
+    const Result text = run({"--lines", "-t", "pflaume", d.path()});
+    EXPECT_EQ(text.status, 0);
+    auto got = lines(text.out);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{r + "anfang.txt:1:Pflaume", r + "crlf.txt:3:drei PFLAUME",
+                                             r + "lf.txt:2:zwei Pflaume drei"}));
+
+    // With -0 a NUL follows the path and ends the record.
+    const Result nul = run({"--lines", "-0", "-s", "place", "-t", "pflaume", d.path()});
+    EXPECT_EQ(lines(nul.out, '\0'), (std::vector<std::string>{r + "anfang.txt", "1:Pflaume", r + "lf.txt",
+                                                              "2:zwei Pflaume drei", r + "crlf.txt", "3:drei PFLAUME"}));
+}
+
 TEST(VorlixFind, EscapesControlCharactersOnATerminal)
 {
     TempDir d;
@@ -195,29 +217,37 @@ TEST(VorlixFind, EscapesControlCharactersOnATerminal)
     d.write("csi\xc2\x9b" "31m.txt", "x");      // C1 control U+009B
     d.write("roh\x9b" "31m.txt", "x");           // the same byte alone, no UTF-8
     d.write("txt.\xe2\x80\xae" "exe", "x");      // right-to-left override
-    d.write("Grüße.txt", "x");
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    int err[2];
-    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    const pid_t pid = spawn({d.path()}, slave, err[1]);
-    ::close(slave);
-    ::close(err[1]);
-    std::string screen;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(master, buf, sizeof buf)) > 0) // ends with EIO when the child is gone
-        screen.append(buf, static_cast<size_t>(n));
-    EXPECT_EQ(waitStatus(pid), 0);
-    ::close(master);
-    ::close(err[0]);
+    d.write("Grüße.txt", "eine Nadel \xe2\x80\xae rechts"); // the text of its place too
+    const auto onTerminal = [](const std::vector<std::string>& args) {
+        int master = -1, slave = -1;
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        int err[2];
+        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        const pid_t pid = spawn(args, slave, err[1]);
+        ::close(slave);
+        ::close(err[1]);
+        std::string screen;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0) // ends with EIO when the child is gone
+            screen.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(waitStatus(pid), 0);
+        ::close(master);
+        ::close(err[0]);
+        return screen;
+    };
+    const std::string lines = onTerminal({"--lines", "-t", "nadel", d.path()});
+    EXPECT_NE(lines.find("Grüße.txt:1:eine Nadel \\xe2\\x80\\xae rechts"), std::string::npos) << lines;
+    const std::string screen = onTerminal({d.path()});
     EXPECT_NE(screen.find("rot\\x1b[31m.txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("csi\\xc2\\x9b31m.txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("roh\\x9b31m.txt"), std::string::npos) << screen;
     EXPECT_NE(screen.find("txt.\\xe2\\x80\\xaeexe"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Grüße.txt"), std::string::npos) << screen;
-    for (const char* raw : {"\x1b", "\x9b", "\xe2\x80\xae"})
+    for (const char* raw : {"\x1b", "\x9b", "\xe2\x80\xae"}) {
         EXPECT_EQ(screen.find(raw), std::string::npos) << "raw " << raw;
+        EXPECT_EQ(lines.find(raw), std::string::npos) << "raw " << raw;
+    }
 }
 
 TEST(VorlixFind, EndsQuietlyOnAClosedPipe)

@@ -2,6 +2,7 @@
 #include "HexDumpFixture.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 
 namespace vorlix::test {
 namespace {
@@ -59,6 +60,58 @@ TEST_F(AccessibleTest, VisibleLinesCaretAndFileName)
     EXPECT_EQ(text->characterCount(), 0);
     EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Keine Datei"));
     EXPECT_EQ(iface->text(QAccessible::Value), QString());
+}
+
+TEST_F(AccessibleTest, AMarkedMatchIsHighlightedKeptInViewAndTheSelection)
+{
+    SetClientCells(74, 5);
+    std::string content(40 * 16, '.');
+    const int64_t at = 30 * 16 + 14; // across the end of line 30
+    content.replace(size_t(at), 5, "Nadel");
+    dump->DumpFile(File("heu.txt", content));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(dump.get());
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    dump->MarkBytes(at, 5);
+    EXPECT_EQ(dump->CaretLine(), 30);
+    EXPECT_LE(dump->FirstShownLine(), 30);
+    EXPECT_LT(30, dump->FirstShownLine() + dump->LinesOnPage() - 1); // among the whole lines
+
+    // The pairs of the match sit on the mark's colour, their neighbours do not.
+    dump->ScrollToLine(30);
+    const QImage shown = dump->viewport()->grab().toImage();
+    const int top = 0;
+    const int hexLeft = 1 + (dump->AddressDigits() + 2) * dump->CellWidth();
+    const auto pairColour = [&](int row, int k) {
+        return shown.pixelColor(hexLeft + 3 * k * dump->CellWidth(), top + row * dump->RowHeight());
+    };
+    EXPECT_EQ(pairColour(0, 14), THexDump::MarkColor());
+    EXPECT_EQ(pairColour(0, 15), THexDump::MarkColor());
+    EXPECT_EQ(pairColour(1, 2), THexDump::MarkColor());
+    EXPECT_EQ(pairColour(0, 13), dump->Color());
+    EXPECT_EQ(pairColour(1, 3), dump->Color());
+
+    // A screen reader gets it as the selection: from its first pair to its last.
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, start + 5), QStringLiteral("4E 61"));
+    EXPECT_EQ(text->text(end - 8, end), QStringLiteral("64 65 6C"));
+
+    // F3 and Shift+F3 ask for the next and the previous match, only while one is marked.
+    QSignalSpy steps(dump.get(), &THexDump::StepMatchRequested);
+    QTest::keyClick(dump.get(), Qt::Key_F3);
+    QTest::keyClick(dump.get(), Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_TRUE(steps[0][0].toBool());
+    EXPECT_FALSE(steps[1][0].toBool());
+    dump->DumpFile(File("heu.txt", content)); // loading takes the mark away
+    EXPECT_EQ(dump->MarkLength(), 0);
+    QTest::keyClick(dump.get(), Qt::Key_F3);
+    EXPECT_EQ(steps.size(), 2);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <QSignalSpy>
+
 #include "SearchWindow.h"
 #include "hexdump/THexDump.h"
 #include "mainwindow/RollUpPanel.h"
@@ -142,6 +144,103 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     // Size and attribute texts are kept in the hit once shown.
     EXPECT_EQ(w->Store()->Item(docRow).SizeText.View(), "1.536");
     EXPECT_EQ(w->Store()->Item(docRow).AttrText.View(), "a-r---  ");
+}
+
+TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)
+{
+    tree.write("zwei.txt", "eins\nzwei Pflaume");
+    tree.write("eins.txt", "Pflaume und Pflaume");
+    tree.write("drei.txt", "a\r\nb\r\nc PFLAUME\r\n");
+    tree.write("ohne.txt", "Birne");
+    auto w = Open();
+    ResultListModel* model = Parts(*w).lv1Model;
+    const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
+    const auto places = [&] {
+        Strings out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            out.push_back(Cell(*w, row, 0) + "|" + Cell(*w, row, 5));
+        return out;
+    };
+
+    Search(*w);
+    EXPECT_EQ(model->columnCount(), 5);
+    Parts(*w).suiEdit2->setText(QStringLiteral("pflaume"));
+    Search(*w);
+    ASSERT_EQ(model->columnCount(), 6);
+    EXPECT_EQ(model->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Fundstelle"));
+    EXPECT_GT(header->sectionSize(5), header->sectionSize(4));
+    ClickHeader(*w, 5);
+    EXPECT_EQ(places(), (Strings{"eins.txt|1: Pflaume und Pflaume", "zwei.txt|2: zwei Pflaume", "drei.txt|3: c PFLAUME"}));
+    ClickHeader(*w, 5);
+    EXPECT_EQ(places(), (Strings{"drei.txt|3: c PFLAUME", "zwei.txt|2: zwei Pflaume", "eins.txt|1: Pflaume und Pflaume"}));
+    // The stored widths stay the five of the file columns.
+    const std::string widths = Parts(*w).lv1->ColumnWidths();
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), ';'), 5) << widths;
+
+    Parts(*w).suiEdit2->setText(QString());
+    Search(*w);
+    EXPECT_EQ(model->columnCount(), 5);
+}
+
+TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
+{
+    using Match = std::pair<int64_t, int64_t>; // offset and length in the file
+    const std::string head = "Anfang\n" + std::string(100, '.');
+    const std::string text = head + "Pflaume" + std::string(60, '.') + "PFLAUME\n" + std::string(70, '.') + "pflaume.";
+    const int64_t at = int64_t(head.size());
+    std::string utf16 = "\xff\xfe"; // the same text in UTF-16 LE with its mark: the offsets are the file's
+    for (char c : text)
+        utf16 += std::string{c, '\0'};
+    // Matches of one folded text need not be of one length: "ẞ" takes three bytes.
+    const std::string german = head + "Straße" + std::string(60, '.') + "STRAẞE\n" + "strasse";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* find;
+        Match matches[3];
+    } files[] = {{"utf8.txt", text, "pflaume", {{at, 7}, {at + 67, 7}, {at + 145, 7}}},
+                 {"utf16.txt", utf16, "pflaume", {{2 + 2 * at, 14}, {2 + 2 * (at + 67), 14}, {2 + 2 * (at + 145), 14}}},
+                 {"strasse.txt", german, "STRASSE", {{at, 7}, {at + 67, 8}, {at + 76, 7}}}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        tree.write(f.name, f.bytes);
+        auto w = Open();
+        Parts(*w).suiEdit2->setText(QString::fromUtf8(f.find));
+        Search(*w);
+        ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
+        THexDump* dump = Parts(*w).HexDumpView;
+        QSignalSpy fileManager(Parts(*w).iExplore, &QAction::triggered);
+        const auto marked = [&] { return Match(dump->MarkOffset(), dump->MarkLength()); };
+
+        // Active, so that the window's short cuts are live.
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ClickRow(*w, 0);
+        Parts(*w).iHexDump->trigger();
+        EXPECT_EQ(marked(), f.matches[0]);
+        EXPECT_LE(dump->FirstShownLine(), dump->CaretLine());
+        EXPECT_EQ(dump->CaretLine(), f.matches[0].first / dump->LineBytes());
+
+        // In the dump: forward to the last, which stays (a beep), then back.
+        const struct {
+            QWidget* where;
+            Qt::KeyboardModifiers mods;
+            int markedAfter;
+        } steps[] = {
+            {dump, {}, 1}, {dump, {}, 2}, {dump, {}, 2}, {dump, Qt::ShiftModifier, 1},
+            // In the list the same keys, while the dump shows the match.
+            {Parts(*w).lv1, {}, 2}, {Parts(*w).lv1, Qt::ShiftModifier, 1},
+            {Parts(*w).lv1, Qt::ShiftModifier, 0}, {Parts(*w).lv1, Qt::ShiftModifier, 0},
+        };
+        for (const auto& step : steps) {
+            step.where->setFocus();
+            QTest::keyClick(step.where, Qt::Key_F3, step.mods);
+            EXPECT_EQ(marked(), f.matches[step.markedAfter]) << step.where->objectName().toStdString();
+        }
+        // The window's F3 ("Explorer") did not see the keys.
+        EXPECT_EQ(fileManager.size(), 0);
+        fs::remove(tree / f.name);
+    }
 }
 
 TEST_F(ResultList, SortStateOfColumnClicks)

@@ -305,7 +305,7 @@ TEST_F(InstallTree, BashCompletionOffersEveryOptionColumnsAndFolders)
     };
 
     EXPECT_EQ(complete({"vorlix-find", "-"}), HelpOptions(Help("vorlix-find")));
-    const std::set<std::string> columns = {"name", "folder", "date", "size", "attr"};
+    const std::set<std::string> columns = {"name", "folder", "date", "size", "attr", "place"};
     EXPECT_EQ(complete({"vorlix-find", "--sort", ""}), columns);
     EXPECT_EQ(complete({"vorlix-find", "--sort", "=", "da"}), std::set<std::string>{"date"});
     EXPECT_EQ(complete({"vorlix-find", "-n", ""}), std::set<std::string>{}); // a pattern, no guess

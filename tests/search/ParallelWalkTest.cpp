@@ -464,9 +464,9 @@ TEST(ParallelWalk, HandlerErrorReachesTheCallerAndTheWalkerStaysUsable)
                     entry(f, b);
                 };
             } else if (k.where == Hit) {
-                walk.OnHit = [&, hit = walk.OnHit](const FindData& b) {
+                walk.OnHit = [&, hit = walk.OnHit](const FindData& b, const MatchPlace* place) {
                     maybeThrow();
-                    hit(b);
+                    hit(b, place);
                 };
             } else {
                 walk.PollBytes = 1 << 20; // the large files are read on workers

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "EnvVar.h"
 #include "TempDir.h"
+#include "search/ContentTest.h"
+#include "search/ResultColumns.h"
 #include "search/ResultText.h"
 #include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
+using vorlix::test::EnvVar;
 using vorlix::test::TempDir;
 
 TEST(ResultText, ColumnTextsAreBuiltOnceAndKept)
@@ -49,4 +53,87 @@ TEST(SearchSummary, GroupedTotalsAndTheTime)
 {
     EXPECT_EQ(SearchSummary(1234, 1234567, "0,046"), "1.234 Ordner und 1.234.567 Dateien.  Suchzeit: 0,046 s");
     EXPECT_EQ(SearchSummary(1, 0, "1,23E003"), "1 Ordner und 0 Dateien.  Suchzeit: 1,23E003 s");
+}
+
+namespace {
+
+struct MadeHit {
+    const char* name;
+    uint32_t line;   // 0: no place
+    int64_t offset;
+    const char* text;
+    uint16_t textStart = 1; // of the match, 4 bytes long
+};
+
+// A store filled through the walker's event, each hit with the place given.
+void fill(Tmfs& store, const std::vector<MadeHit>& hits)
+{
+    FindData dot;
+    dot.SetName(".");
+    store.WalkerAddPath(nullptr, "/daten/", dot);
+    FindData fd;
+    for (const MadeHit& h : hits) {
+        fd.SetName(h.name);
+        fd.SetStat(faArchive, 0, 10, true);
+        MatchPlace place;
+        place.offset = h.line == 0 ? -1 : h.offset;
+        place.length = 4;
+        place.line = h.line;
+        place.text = h.text;
+        place.textStart = h.textStart;
+        place.textLength = 4;
+        store.WalkerAddFile(nullptr, fd, h.line == 0 ? nullptr : &place);
+    }
+}
+
+std::vector<std::string> placeColumn(Tmfs& store)
+{
+    std::vector<std::string> out;
+    std::string scratch;
+    for (int i = 0; i < store.Count(); ++i)
+        out.emplace_back(std::string(store.Item(i).FileName()) + "|"
+                         + std::string(ColumnText(store, store.Item(i), kPlaceColumn, scratch)));
+    return out;
+}
+
+} // namespace
+
+TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
+{
+    EnvVar locale("LC_ALL", "de_DE.UTF-8");
+    Tmfs store;
+    fill(store, {{"b.txt", 12, 300, "[Wort] am Ende"},
+                 {"ohne.txt", 0, 0, ""},
+                 {"a.txt", 3, 40, "ein Wort"},
+                 {"c.txt", 12, 300, "noch ein Wort"},
+                 {"d.txt", 12, 120, "Wort\u241B"},
+                 // Of a long line the column keeps the match ("ort") and at most 24 bytes
+                 // before it, in whole characters: here the "ü" is cut, not split.
+                 {"e.txt", 40, 9000, "Ein Satz über Größen, vor dem Wort", 34}});
+    using V = std::vector<std::string>;
+    EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "ohne.txt|", "a.txt|3: ein Wort",
+                                     "c.txt|12: noch ein Wort", "d.txt|12: Wort\u241B",
+                                     "e.txt|40: \u2026ber Größen, vor dem Wort"}));
+    const HitPlace* p = store.PlaceOf(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->offset, 300);
+    EXPECT_EQ(p->length, 4);
+    EXPECT_EQ(p->Text().substr(p->textStart, p->matchLength), "Wort");
+    EXPECT_EQ(store.PlaceOf(1), nullptr);
+
+    // Line, then offset, then name; no place first.
+    store.SortByColumn(kPlaceColumn, true);
+    EXPECT_EQ(placeColumn(store), (V{"ohne.txt|", "a.txt|3: ein Wort", "d.txt|12: Wort\u241B",
+                                     "b.txt|12: [Wort] am Ende", "c.txt|12: noch ein Wort",
+                                     "e.txt|40: \u2026ber Größen, vor dem Wort"}));
+    store.SortByColumn(kPlaceColumn, false);
+    EXPECT_EQ(placeColumn(store), (V{"e.txt|40: \u2026ber Größen, vor dem Wort", "c.txt|12: noch ein Wort",
+                                     "b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B", "a.txt|3: ein Wort",
+                                     "ohne.txt|"}));
+
+    // Another sort and a deletion move each place with its hit.
+    store.SortByColumn(0, true);
+    store.DeleteItems({0, 2});
+    EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B",
+                                     "e.txt|40: \u2026ber Größen, vor dem Wort", "ohne.txt|"}));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "search/ContentTest.h"
 
 using vorlix::TFileSearch;
 using vorlix::test::TempDir;
@@ -202,4 +203,37 @@ TEST_P(LargeFile, ShrinkingWhileReadEndsTheSearch)
     s.SetFilename(path);
     EXPECT_EQ(s.FindFirst(), 0);
     EXPECT_EQ(s.FindNext(), -1);
+}
+
+// The content test gives the place of the first match in file bytes; a large file
+// searched in pieces gives the same place from the piece that holds it.
+TEST(TFileSearch, PlaceOfTheFirstMatchWholeAndInPieces)
+{
+    TempDir dir;
+    const std::string path = dir.write("klein", "eins\r\nzwei \xE2\x84\xAAlein\r\nKlein");
+    TFileSearch s;
+    s.SetPattern("klein");
+    vorlix::ContentFile file = vorlix::OpenContent(AT_FDCWD, path.c_str());
+    const vorlix::ContentOutcome out = vorlix::TestContent(s, file, path);
+    ASSERT_EQ(out.verdict, vorlix::ContentOutcome::Found);
+    EXPECT_EQ(out.place.offset, 11); // the Kelvin sign, three bytes for "k"
+    EXPECT_EQ(out.place.length, 7);
+    EXPECT_EQ(s.MatchLength(), 7);
+    EXPECT_EQ(out.place.line, 2u);
+    EXPECT_EQ(out.place.text, "zwei \xE2\x84\xAAlein");
+
+    const int64_t size = 20 << 20, piece = 8 << 20, at = piece + 12345;
+    const std::string big = vorlix::test::WriteSparseFile(dir / "gross", size, at, "\nTreffer\n");
+    s.SetPattern("Treffer");
+    s.SetFilename(big);
+    ASSERT_EQ(s.FindFirst(), at + 1);
+    const vorlix::MatchPlace whole = s.Place();
+    EXPECT_EQ(whole.line, 2u);
+    EXPECT_EQ(whole.text, "Treffer");
+    EXPECT_EQ(s.FindFirstIn(0, piece), -1);
+    ASSERT_EQ(s.FindFirstIn(piece, 2 * piece), at + 1);
+    const vorlix::MatchPlace inPiece = s.Place();
+    EXPECT_EQ(inPiece.offset, whole.offset);
+    EXPECT_EQ(inPiece.line, whole.line);
+    EXPECT_EQ(inPiece.text, whole.text);
 }

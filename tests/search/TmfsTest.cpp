@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "EnvVar.h"
 #include "TempDir.h"
 #include "search/Tmfs.h"
@@ -165,4 +167,54 @@ TEST_P(TmfsStore, ContentPollCancelsInsideOneFile)
     store.RunSearch(rec);
     EXPECT_GE(polls, 1);
     EXPECT_EQ(store.Count(), 0); // the needle at the end was never reached
+}
+
+// What the column "Fundstelle" and the hex panel read of each hit: the same with
+// any number of threads, also for a file searched in pieces.
+TEST_P(TmfsStore, PlacesOfHitsAreTheSerialWalksWithAnyNumberOfThreads)
+{
+    TempDir d;
+    d.write("a/lf.txt", "eins\nzwei Nadel\nNadel\n");
+    d.write("a/crlf.txt", "eins\r\nzwei\r\ndrei NADEL");
+    d.write("a/ohne.txt", "Heu\n");
+    for (int i = 0; i < 40; ++i) // more files than one part of a folder's content tests
+        d.write("b/f" + std::to_string(i) + ".txt", std::string(size_t(i), '\n') + "x Nadel");
+    // Found in its third piece only: its line counts the pieces before.
+    std::string big(20 << 20, 'h');
+    for (size_t at = 1000; at < big.size(); at += 1000)
+        big[at] = '\n';
+    big.replace(big.size() - 100, 5, "Nadel");
+    d.write("c/gross.bin", big);
+
+    auto places = [&](Tmfs& s) {
+        myFFRecr rec;
+        rec.FindString = "nadel";
+        run(s, rec, {d.path()});
+        std::vector<std::string> out;
+        for (int i = 0; i < s.Count(); ++i) {
+            const HitPlace* p = s.PlaceOf(i);
+            EXPECT_NE(p, nullptr) << s.GetFullPath(i);
+            if (p)
+                out.push_back(s.GetFullPath(i) + "|" + std::to_string(p->offset) + "|" + std::to_string(p->length) + "|"
+                              + std::to_string(p->line) + "|" + std::string(p->Text()));
+        }
+        return out;
+    };
+    Tmfs serial;
+    serial.Threads = 1;
+    const std::vector<std::string> expected = places(serial);
+    ASSERT_EQ(expected.size(), 43u);
+    EXPECT_EQ(places(store), expected);
+    EXPECT_TRUE(store.TextSearched());
+
+    const auto at = [&](const std::string& rel) {
+        return *std::find_if(expected.begin(), expected.end(),
+                             [&](const std::string& s) { return s.rfind(d / rel + "|", 0) == 0; });
+    };
+    EXPECT_EQ(at("a/lf.txt"), d / "a/lf.txt" + "|10|5|2|zwei Nadel");
+    EXPECT_EQ(at("a/crlf.txt"), d / "a/crlf.txt" + "|17|5|3|drei NADEL");
+    EXPECT_EQ(at("b/f7.txt"), d / "b/f7.txt" + "|9|5|8|x Nadel");
+    const size_t bigLine = (big.size() - 100) / 1000 + 1;
+    const std::string bigPlace = d / "c/gross.bin" + "|" + std::to_string(big.size() - 100) + "|5|" + std::to_string(bigLine) + "|";
+    EXPECT_EQ(at("c/gross.bin").rfind(bigPlace, 0), 0u) << at("c/gross.bin");
 }

@@ -37,7 +37,7 @@ public:
     void Attach(ParallelWalk& walker)
     {
         walker.OnFolderEntry = [this](const std::string& folder, const FindData& b) { FolderEntry(folder, b); };
-        walker.OnHit = [this](const FindData& b) { Hit(folder_, b); };
+        walker.OnHit = [this](const FindData& b, const MatchPlace*) { Hit(folder_, b); };
         walker.OnSkip = [this](const std::string& path, SkipReason r) { Skip(path, r); };
     }
 

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vorlix {
+
+// Where the first match of a file lies, as the "Fundstelle" column shows it.
+struct MatchPlace {
+    static constexpr size_t kTextMax = 120; // bytes of the line kept around the match
+    int64_t offset = -1;  // first byte of the match in the file; -1: no place
+    int32_t length = 0;   // bytes of the file the match covers
+    uint32_t line = 0;    // 1-based; LF, CR LF and a lone CR end a line
+    std::string text;     // the line around the match in UTF-8, control characters made visible, cut to kTextMax
+    uint16_t textStart = 0, textLength = 0; // the match inside text
+};
+
+} // namespace vorlix

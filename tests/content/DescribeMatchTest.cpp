@@ -1,0 +1,131 @@
+// Where a match lies: its line in files of every line end, and the text of the
+// line around it as the "Fundstelle" column shows it.
+#include "content/DescribeMatch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempDir.h"
+
+using namespace vorlix;
+using vorlix::test::TempDir;
+
+namespace {
+
+MatchPlace Describe(const std::string& content, TextEncoding encoding, const std::string& match,
+                    size_t nth = 0)
+{
+    TempDir dir;
+    const std::string path = dir.write("f", content);
+    size_t at = content.find(match);
+    while (nth-- > 0)
+        at = content.find(match, at + 1);
+    EXPECT_NE(at, std::string::npos);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    MatchPlace place = DescribeMatch(fd, int64_t(content.size()), encoding, int64_t(at), int64_t(match.size()));
+    ::close(fd);
+    return place;
+}
+
+std::string Shown(const MatchPlace& p) { return p.text.substr(p.textStart, p.textLength); }
+
+// The text of an ASCII string in UTF-16 of the given byte order.
+std::string Utf16(const std::string& ascii, bool bigEndian)
+{
+    std::string out;
+    for (char c : ascii) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DescribeMatch, LinesAndTextInEveryLineEnd)
+{
+    struct Case {
+        const char* content;
+        size_t nth; // of "Treffer"
+        uint32_t line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Treffer am Anfang", 0, 1, "Treffer am Anfang"},
+        {"eins\nzwei\ndrei Treffer\nvier", 0, 3, "drei Treffer"},
+        {"eins\r\nzwei\r\ndrei Treffer\r\nvier", 0, 3, "drei Treffer"},
+        {"eins\rzwei\rdrei Treffer\rvier", 0, 3, "drei Treffer"},
+        {"eins\r\n\r\n\n\rTreffer", 0, 5, "Treffer"},          // CR LF, CR LF, LF, CR
+        {"\tTab\tvor dem Treffer\x01!", 0, 1, "Tab vor dem Treffer\u2401!"},
+        {"a\nb\nc\nam Ende der Treffer", 0, 4, "am Ende der Treffer"},
+    };
+    for (const Case& c : cases) {
+        const MatchPlace p = Describe(c.content, TextEncoding::Utf8, "Treffer", c.nth);
+        EXPECT_EQ(p.line, c.line) << c.content;
+        EXPECT_EQ(p.text, c.text) << c.content;
+        EXPECT_EQ(Shown(p), "Treffer") << c.content;
+        EXPECT_EQ(p.length, 7);
+    }
+}
+
+TEST(DescribeMatch, MatchInTheFirstAndTheLastByte)
+{
+    const MatchPlace first = Describe("X\nmitte\nY", TextEncoding::Utf8, "X");
+    EXPECT_EQ(first.offset, 0);
+    EXPECT_EQ(first.line, 1u);
+    EXPECT_EQ(first.text, "X");
+    const MatchPlace last = Describe("X\nmitte\nY", TextEncoding::Utf8, "Y");
+    EXPECT_EQ(last.offset, 8);
+    EXPECT_EQ(last.line, 3u);
+    EXPECT_EQ(Shown(last), "Y");
+}
+
+TEST(DescribeMatch, LongLinesAreCutAtCharactersAndKeepTheMatch)
+{
+    std::string before, after;
+    for (int i = 0; i < 100; ++i)
+        before += "ä", after += "ö";
+    const MatchPlace p = Describe(before + "Treffer" + after, TextEncoding::Utf8, "Treffer");
+    // 113 bytes left beside the match: half before it, the rest after it, in
+    // whole characters of two bytes each.
+    std::string shown;
+    for (int i = 0; i < 28; ++i)
+        shown += "ä";
+    shown += "Treffer";
+    for (int i = 0; i < 28; ++i)
+        shown += "ö";
+    EXPECT_EQ(p.text, shown);
+    EXPECT_EQ(Shown(p), "Treffer");
+    // A match at the end of a long line keeps the text before it.
+    const MatchPlace end = Describe(std::string(500, 'x') + "Treffer\nnoch was", TextEncoding::Utf8, "Treffer");
+    EXPECT_EQ(end.text, std::string(MatchPlace::kTextMax - 7, 'x') + "Treffer");
+}
+
+TEST(DescribeMatch, DecodesTheLineInTheFilesEncoding)
+{
+    // Windows-1252: "Größe" with ö = F6, ß = DF; 0x80 is the euro sign.
+    const MatchPlace w = Describe("Zeile 1\r\n\x80 Gr\xF6\xDF" "e!", TextEncoding::Windows1252, "Gr\xF6\xDF" "e");
+    EXPECT_EQ(w.line, 2u);
+    EXPECT_EQ(w.text, "€ Größe!");
+    EXPECT_EQ(Shown(w), "Größe");
+    // UTF-16: offset and line in file terms, the byte-order mark not shown.
+    for (bool be : {false, true}) {
+        const std::string bom = be ? "\xFE\xFF" : "\xFF\xFE";
+        const std::string text = bom + Utf16("eins\r\nzwei Treffer drei", be);
+        const MatchPlace p = Describe(text, be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, Utf16("Treffer", be));
+        EXPECT_EQ(p.offset, 2 + 2 * 11);
+        EXPECT_EQ(p.length, 14);
+        EXPECT_EQ(p.line, 2u);
+        EXPECT_EQ(p.text, "zwei Treffer drei");
+        EXPECT_EQ(Shown(p), "Treffer");
+        const MatchPlace firstLine = Describe(text, be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, Utf16("eins", be));
+        EXPECT_EQ(firstLine.text, "eins");
+    }
+    // Bytes that are no UTF-8 show as U+FFFD, the rest of the line as it is.
+    const MatchPlace bad = Describe("ab\xFF Treffer", TextEncoding::Utf8, "Treffer");
+    EXPECT_EQ(bad.text, "ab\uFFFD Treffer");
+}
