@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "content/DescribeMatch.h"
+#include "content/LineCounter.h"
 #include "content/Utf16Decoder.h"
 #include "content/Utf8Validator.h"
 #include "platform/FileKind.h"
@@ -46,6 +47,10 @@ struct TFileSearch::Stream {
     bool encodingKnown = false; // encoding below is the file's
     DetectedEncoding encoding;
     Validity validity = Validity::Unknown; // of the file as UTF-8, once a match needed it
+    // The lines of the bytes before base, counted as they leave the buffer, where
+    // the search began at the start of the file: a place needs no second read.
+    bool countsLines = false;
+    LineCounter lines;
 
     void restart(int64_t from, int64_t to, int64_t reach)
     {
@@ -80,7 +85,9 @@ MatchPlace TFileSearch::Place() const
 {
     if (fd_ < 0 || matchStart_ < 0)
         return {};
-    return DescribeMatch(fd_, stream_->size, matchEncoding_, matchStart_, matchLength_);
+    const Stream& s = *stream_;
+    KnownBytes known{s.buffer.get(), s.base, s.length, s.countsLines ? &s.lines : nullptr};
+    return DescribeMatch(fd_, s.size, matchEncoding_, matchStart_, matchLength_, known);
 }
 
 void TFileSearch::ReleaseFile()
@@ -270,6 +277,8 @@ int64_t TFileSearch::FindFirstIn(int64_t from, int64_t to)
                 s.reach(reach16());
         }
     }
+    s.countsLines = s.base == 0;
+    s.lines.Reset(s.encoding.encoding);
     Position = s.base;
     return FindNext();
 }
@@ -315,6 +324,8 @@ void TFileSearch::found(int64_t start, int64_t length, TextEncoding encoding)
 void TFileSearch::dropDecided(int64_t drop)
 {
     Stream& s = *stream_;
+    if (s.countsLines)
+        s.lines.Feed(s.buffer.get(), size_t(drop));
     Position = s.base + drop;
     std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
     s.base += drop;
@@ -323,18 +334,20 @@ void TFileSearch::dropDecided(int64_t drop)
 
 namespace {
 
+// Stops at the first such byte: in most German text within a few lines.
 bool anyHighByte(const uint8_t* p, int64_t n)
 {
-    uint64_t any = 0;
     int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        any |= w;
+    for (; i + 32 <= n; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)
+            return true;
     }
     for (; i < n; ++i)
-        any |= p[i];
-    return (any & 0x8080808080808080ull) != 0;
+        if (p[i] & 0x80)
+            return true;
+    return false;
 }
 
 } // namespace
