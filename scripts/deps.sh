@@ -13,7 +13,7 @@ RUN=(qt6-translations-l10n)
 # GoogleTest and Google Benchmark; the checks of the installed files (manual pages,
 # desktop entry, AppStream data) and lintian on the package made of the tested build;
 # a bus daemon for the file manager that does not answer.
-TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream lintian dbus-daemon)
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream lintian dbus-daemon unicode-data)
 # dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
 PACKAGE=(dpkg-dev file)
 

@@ -1,8 +1,14 @@
 #include "search/ContentScan.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "platform/CaseFold.h"
 #include "platform/Windows1252.h"
@@ -16,6 +22,148 @@ namespace {
 
 // Windows in which the case-insensitive scan checks for variants of another length.
 constexpr int64_t kWindow = 64 * 1024;
+// Spellings looked at from one character boundary of the pattern; a pattern with
+// more takes the slow path.
+constexpr size_t kMaxSpellings = 512;
+
+// The characters of Windows-1252 by byte, undefined bytes as invalid units.
+const std::array<char32_t, 256>& windows1252Table()
+{
+    static const auto table = [] {
+        std::array<char32_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = Windows1252ToUnicode(uint8_t(b)).value_or(casefold::kInvalidBase + char32_t(b));
+        return t;
+    }();
+    return table;
+}
+
+// The bytes of c in charset; false where the charset has no spelling of it.
+bool encode(char32_t c, Charset charset, std::string& out)
+{
+    if (c >= casefold::kInvalidBase) {
+        if (charset != Charset::Utf8)
+            return false;
+        out += char(c - casefold::kInvalidBase);
+        return true;
+    }
+    if (charset == Charset::Utf8) {
+        uint8_t bytes[4];
+        out.append(reinterpret_cast<const char*>(bytes), size_t(casefold::EncodeUtf8(c, bytes)));
+        return true;
+    }
+    if (c < 0x80) {
+        out += char(c);
+        return true;
+    }
+    const auto& table = windows1252Table();
+    for (int b = 0x80; b < 0x100; ++b)
+        if (table[b] == c) {
+            out += char(b);
+            return true;
+        }
+    return false;
+}
+
+// The characters of a pattern typed in UTF-8, composed (NFC) where it is valid.
+std::vector<char32_t> patternCharacters(std::string_view pattern)
+{
+    std::string text(pattern);
+    UErrorCode e = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(e);
+    if (U_SUCCESS(e)) {
+        std::string composed;
+        icu::StringByteSink<std::string> sink(&composed);
+        bool valid = true;
+        for (size_t i = 0; i < text.size() && valid;) {
+            const auto u = casefold::DecodeUtf8(reinterpret_cast<const uint8_t*>(text.data()) + i,
+                                                reinterpret_cast<const uint8_t*>(text.data()) + text.size());
+            valid = u.unit < casefold::kInvalidBase;
+            i += u.length;
+        }
+        if (valid) {
+            nfc->normalizeUTF8(0, icu::StringPiece(text.data(), int32_t(text.size())), sink, nullptr, e);
+            if (U_SUCCESS(e))
+                text = std::move(composed);
+        }
+    }
+    std::vector<char32_t> out;
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const auto u = casefold::DecodeUtf8(p, end);
+        out.push_back(u.unit);
+        p += u.length;
+    }
+    return out;
+}
+
+// The spellings of a pattern's canonical units in one charset, enumerated from
+// each character boundary up to the next boundary a spelling reaches.
+class Speller {
+public:
+    Speller(const std::vector<char32_t>& canonical, const std::vector<size_t>& boundaries, bool fold, Charset charset)
+        : units_(canonical)
+        , fold_(fold)
+        , charset_(charset)
+        , isBoundary_(canonical.size() + 1, false)
+    {
+        for (size_t b : boundaries)
+            isBoundary_[b] = true;
+    }
+
+    // The code points that spell units [i, j), with their bytes.
+    const std::vector<std::pair<char32_t, std::string>>& pieces(size_t i, size_t j)
+    {
+        auto& slot = pieces_[{i, j}];
+        if (!slot) {
+            slot.emplace();
+            for (char32_t c : casefold::CodePointsOf(std::u32string_view(units_.data() + i, j - i), fold_)) {
+                std::string bytes;
+                if (encode(c, charset_, bytes))
+                    slot->emplace_back(c, std::move(bytes));
+            }
+        }
+        return *slot;
+    }
+
+    // Calls visit(bytes, endUnit) for every spelling from unit boundary `from`
+    // that ends on the next boundary it reaches; false when there were too many.
+    template <class Visit>
+    bool spellings(size_t from, Visit&& visit)
+    {
+        size_t count = 0;
+        std::string bytes;
+        return walk(from, bytes, count, visit);
+    }
+
+private:
+    template <class Visit>
+    bool walk(size_t at, std::string& bytes, size_t& count, Visit& visit)
+    {
+        for (size_t j = at + 1; j <= units_.size() && j <= at + 4; ++j) {
+            for (const auto& piece : pieces(at, j)) {
+                const size_t keep = bytes.size();
+                bytes += piece.second;
+                if (isBoundary_[j]) {
+                    if (++count > kMaxSpellings)
+                        return false;
+                    visit(std::string_view(bytes), j);
+                } else if (!walk(j, bytes, count, visit)) {
+                    return false;
+                }
+                bytes.resize(keep);
+            }
+        }
+        return true;
+    }
+
+    const std::vector<char32_t>& units_;
+    bool fold_;
+    Charset charset_;
+    std::vector<bool> isBoundary_;
+    std::map<std::pair<size_t, size_t>, std::optional<std::vector<std::pair<char32_t, std::string>>>> pieces_;
+};
 
 } // namespace
 
@@ -26,139 +174,168 @@ ContentScanner::ContentScanner(ScanKernel kernel)
 {
 }
 
-namespace {
-
-// Interim: the pattern's characters as Windows-1252 bytes, compared exactly.
-std::string windows1252Bytes(std::string_view pattern)
+bool ContentScanner::NeedsWindows1252Form(std::string_view pattern, bool caseSensitive)
 {
-    std::string out;
-    const auto* p = reinterpret_cast<const uint8_t*>(pattern.data());
-    const auto* end = p + pattern.size();
-    while (p < end) {
-        const casefold::Decoded u = casefold::DecodeUtf8(p, end);
-        p += u.length;
-        if (u.unit < 0x80) {
-            out += char(u.unit);
-            continue;
-        }
-        for (int b = 0x80; b < 0x100; ++b)
-            if (Windows1252ToUnicode(uint8_t(b)) == u.unit) {
-                out += char(b);
-                break;
-            }
-    }
-    return out;
-}
-
-} // namespace
-
-bool ContentScanner::NeedsWindows1252Form(std::string_view pattern, bool)
-{
-    for (char c : pattern)
-        if (uint8_t(c) >= 0x80)
-            return true;
-    return false;
+    // Some spelling holds a byte that is not ASCII; the others are the same bytes
+    // in both charsets.
+    ContentScanner probe;
+    probe.Compile(pattern, caseSensitive, Charset::Windows1252);
+    return !probe.never_ && !probe.onlyAscii_;
 }
 
 void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Charset charset)
 {
-    std::string encoded;
-    if (charset == Charset::Windows1252) {
-        encoded = windows1252Bytes(pattern);
-        pattern = encoded;
-        caseSensitive = true;
-    }
-    pattern_.assign(pattern.begin(), pattern.end());
-    length_ = int64_t(pattern_.size());
+    charset_ = charset;
     caseSensitive_ = caseSensitive;
-    folded_.clear();
+    never_ = slowOnly_ = onlyFixed_ = false;
+    onlyAscii_ = true;
+    pattern_.clear();
+    canonical_.clear();
     oddPairs_.clear();
-    slowOnly_ = false;
+    oddBytes_.clear();
     firstBytes_.fill(false);
-    reach_ = length_;
     probe_ = {};
-    if (length_ == 0)
+    length_ = reach_ = 0;
+    if (pattern.empty())
         return;
-    if (caseSensitive) {
-        std::vector<std::bitset<256>> sets(length_);
-        std::vector<int64_t> unit(length_);
-        for (int64_t k = 0, u = 0; k < length_; ++k) {
-            sets[k].set(pattern_[k]);
-            u += (pattern_[k] & 0xC0) != 0x80;
-            unit[k] = u;
-        }
-        probe_ = ChooseProbe(sets, unit);
-        return;
+
+    const bool fold = !caseSensitive;
+    const std::vector<char32_t> chars = patternCharacters(pattern);
+    std::vector<size_t> boundaries{0}; // canonical unit where each character starts, and the end
+    for (char32_t c : chars) {
+        const casefold::Canonical& k = casefold::CanonicalOf(c, fold);
+        canonical_.insert(canonical_.end(), k.units, k.units + k.count);
+        boundaries.push_back(canonical_.size());
     }
-    compileFolding();
+    Speller speller(canonical_, boundaries, fold, charset);
+
+    // The fixed layout: the shortest single code point that spells each character.
+    std::vector<int64_t> byteAt{0}; // byte offset of each character in the layout
+    std::vector<int64_t> unitOf;    // the character each layout byte belongs to
+    for (size_t k = 0; k < chars.size(); ++k) {
+        const auto& pieces = speller.pieces(boundaries[k], boundaries[k + 1]);
+        const std::string* best = nullptr;
+        for (const auto& [c, bytes] : pieces)
+            if (!best || bytes.size() < best->size() || (bytes.size() == best->size() && c == chars[k]))
+                best = &bytes;
+        if (!best) {
+            never_ = true; // e.g. a combining mark alone, which Windows-1252 cannot spell
+            return;
+        }
+        pattern_.insert(pattern_.end(), best->begin(), best->end());
+        unitOf.insert(unitOf.end(), best->size(), int64_t(k));
+        byteAt.push_back(int64_t(pattern_.size()));
+    }
+    length_ = int64_t(pattern_.size());
+
+    // Every spelling of a stretch between two character boundaries: of the fixed
+    // length, its bytes join the probe's sets; of another, it is watched for.
+    std::vector<std::bitset<256>> sets(static_cast<size_t>(length_));
+    size_t spellings = 0;
+    bool otherSpelling = false;
+    for (size_t k = 0; k < chars.size() && !slowOnly_; ++k) {
+        const bool complete = speller.spellings(boundaries[k], [&](std::string_view bytes, size_t endUnit) {
+            const size_t endChar = size_t(std::find(boundaries.begin(), boundaries.end(), endUnit) - boundaries.begin());
+            const int64_t fixed = byteAt[endChar] - byteAt[k];
+            ++spellings;
+            for (char b : bytes)
+                onlyAscii_ = onlyAscii_ && uint8_t(b) < 0x80;
+            if (k == 0)
+                firstBytes_[uint8_t(bytes[0])] = true;
+            if (int64_t(bytes.size()) == fixed) {
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    sets[size_t(byteAt[k]) + i].set(uint8_t(bytes[i]));
+                otherSpelling = otherSpelling
+                                || std::memcmp(bytes.data(), pattern_.data() + byteAt[k], bytes.size()) != 0;
+                return;
+            }
+            otherSpelling = true;
+            if (bytes.size() < 2) {
+                const uint8_t b = uint8_t(bytes[0]);
+                if (b < 0x80)
+                    slowOnly_ = true; // an ASCII byte for a longer stretch: too common to watch for
+                else if (std::find(oddBytes_.begin(), oddBytes_.end(), b) == oddBytes_.end())
+                    oddBytes_.push_back(b);
+                return;
+            }
+            const std::pair<uint8_t, uint8_t> pr{uint8_t(bytes[0]), uint8_t(bytes[1])};
+            if (std::find(oddPairs_.begin(), oddPairs_.end(), pr) == oddPairs_.end())
+                oddPairs_.push_back(pr);
+        });
+        if (!complete)
+            slowOnly_ = true;
+    }
+    // Bytes that are no UTF-8 in the pattern may also lie inside a character of
+    // the text, which the byte compare alone would not see.
+    const bool invalidUnits = std::any_of(chars.begin(), chars.end(), [](char32_t c) { return c >= casefold::kInvalidBase; });
+    onlyFixed_ = !otherSpelling && !invalidUnits;
+
+    // The longest match, in bytes: every character of it spells at least one unit.
+    std::vector<int64_t> longest(canonical_.size() + 1, -1);
+    longest[0] = 0;
+    for (size_t i = 0; i < canonical_.size(); ++i) {
+        if (longest[i] < 0)
+            continue;
+        for (size_t j = i + 1; j <= canonical_.size() && j <= i + 4; ++j)
+            for (const auto& piece : speller.pieces(i, j))
+                longest[j] = std::max(longest[j], longest[i] + int64_t(piece.second.size()));
+    }
+    // Deciding a match reads the character after it too.
+    reach_ = std::max(longest.back(), length_) + 4;
+    if (oddPairs_.size() > kMaxOddPairs || oddBytes_.size() > kMaxOddPairs)
+        slowOnly_ = true;
+    probe_ = ChooseProbe(sets, unitOf);
 }
 
-void ContentScanner::compileFolding()
+casefold::Decoded ContentScanner::decode(const uint8_t* p, const uint8_t* end) const
 {
-    std::vector<std::bitset<256>> sets(length_);
-    std::vector<int64_t> unit(length_);
-    std::vector<char32_t> variants;
-    const uint8_t* p = pattern_.data();
-    const uint8_t* end = p + length_;
-    reach_ = 0;
-    for (int64_t off = 0; off < length_;) {
-        const casefold::Decoded u = casefold::DecodeUtf8(p + off, end);
-        folded_.push_back(casefold::Fold(u.unit));
-        casefold::Variants(u.unit, variants);
-        uint32_t longest = u.length;
-        for (char32_t v : variants) {
-            uint8_t bytes[4] = {uint8_t(v - casefold::kInvalidBase)};
-            const uint32_t n = v >= casefold::kInvalidBase ? 1 : uint32_t(casefold::EncodeUtf8(v, bytes));
-            longest = std::max(longest, n);
-            if (off == 0)
-                firstBytes_[bytes[0]] = true;
-            if (n == u.length) {
-                for (uint32_t i = 0; i < n; ++i)
-                    sets[off + i].set(bytes[i]);
-            } else if (n == 1) {
-                slowOnly_ = true; // an ASCII variant of a longer character: too common to watch for
-            } else {
-                const std::pair<uint8_t, uint8_t> pr{bytes[0], bytes[1]};
-                if (std::find(oddPairs_.begin(), oddPairs_.end(), pr) == oddPairs_.end())
-                    oddPairs_.push_back(pr);
-            }
-        }
-        reach_ += longest;
-        for (uint32_t i = 0; i < u.length; ++i)
-            unit[off + i] = int64_t(folded_.size());
-        off += u.length;
-    }
-    // Deciding a match may need the lookahead of decoding the unit after the last
-    // matched byte.
-    reach_ += 3;
-    if (oddPairs_.size() > kMaxOddPairs)
-        slowOnly_ = true;
-    probe_ = ChooseProbe(sets, unit);
+    if (charset_ == Charset::Windows1252)
+        return {windows1252Table()[*p], 1};
+    return casefold::DecodeUtf8(p, end);
+}
+
+bool ContentScanner::endsWholeCharacter(const uint8_t* d, int64_t p, int64_t end) const
+{
+    if (p >= end || d[p] < 0x80)
+        return true;
+    return casefold::CanonicalOf(decode(d + p, d + end).unit, !caseSensitive_).combining == 0;
 }
 
 int64_t ContentScanner::matchAt(const uint8_t* d, int64_t s, int64_t end) const
 {
+    const bool fold = !caseSensitive_;
+    const char32_t* want = canonical_.data();
+    const char32_t* const wantEnd = want + canonical_.size();
     int64_t p = s;
-    for (const char32_t want : folded_) {
+    while (want < wantEnd) {
         if (p >= end)
             return -1;
         const uint8_t b = d[p];
         if (b < 0x80) {
-            if (casefold::Fold(b) != want)
+            const char32_t c = fold && b >= 'A' && b <= 'Z' ? b + 32 : b;
+            if (c != *want)
                 return -1;
+            ++want;
             ++p;
             continue;
         }
-        const casefold::Decoded u = casefold::DecodeUtf8(d + p, d + end);
-        if (casefold::Fold(u.unit) != want)
+        const casefold::Decoded u = decode(d + p, d + end);
+        const casefold::Canonical& k = casefold::CanonicalOf(u.unit, fold);
+        if (k.count > size_t(wantEnd - want) || !std::equal(k.units, k.units + k.count, want))
             return -1;
+        want += k.count;
         p += u.length;
     }
-    return p - s;
+    return endsWholeCharacter(d, p, end) ? p - s : -1;
 }
 
-ScanHit ContentScanner::verifyFolded(const uint8_t* d, int64_t s, int64_t end) const
+ScanHit ContentScanner::verify(const uint8_t* d, int64_t s, int64_t end) const
 {
+    if (onlyFixed_) {
+        if (std::memcmp(d + s, pattern_.data(), size_t(length_)) != 0 || !endsWholeCharacter(d, s + length_, end))
+            return {};
+        return {s, length_};
+    }
     const int64_t n = matchAt(d, s, end);
     return n >= 0 ? ScanHit{s, n} : ScanHit{};
 }
@@ -168,16 +345,8 @@ ScanHit ContentScanner::fastFind(const uint8_t* d, int64_t from, int64_t to, int
     to = std::min(to, end - length_ + 1);
     if (from >= to)
         return {};
-    if (caseSensitive_) {
-        auto verify = [&](int64_t s) -> ScanHit {
-            if (std::memcmp(d + s, pattern_.data(), size_t(length_)) == 0)
-                return {s, length_};
-            return {};
-        };
-        return avx2_ ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
-    }
-    auto verify = [&](int64_t s) { return verifyFolded(d, s, end); };
-    return avx2_ ? scanAvx2(d, from, to, probe_, verify) : scanSse2(d, from, to, probe_, verify);
+    auto check = [&](int64_t s) { return verify(d, s, end); };
+    return avx2_ ? scanAvx2(d, from, to, probe_, check) : scanSse2(d, from, to, probe_, check);
 }
 
 ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
@@ -185,7 +354,7 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
     for (int64_t s = from; s < to; ++s) {
         if (!firstBytes_[d[s]])
             continue;
-        const ScanHit h = verifyFolded(d, s, end);
+        const ScanHit h = verify(d, s, end);
         if (h.start >= 0)
             return h;
     }
@@ -194,16 +363,28 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
 
 int64_t ContentScanner::findOddVariant(const uint8_t* d, int64_t from, int64_t end) const
 {
-    return avx2_ ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
+    int64_t found = -1;
+    if (!oddPairs_.empty())
+        found = avx2_ ? findPairAvx2(d, from, end, oddPairs_) : findPairSse2(d, from, end, oddPairs_);
+    int64_t limit = found < 0 ? end : found;
+    for (uint8_t b : oddBytes_) {
+        if (from >= limit)
+            break;
+        if (const void* at = std::memchr(d + from, b, size_t(limit - from))) {
+            limit = static_cast<const uint8_t*>(at) - d;
+            found = limit;
+        }
+    }
+    return found;
 }
 
 ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
 {
-    if (length_ == 0 || from >= to)
+    if (length_ == 0 || never_ || from >= to)
         return {};
     if (slowOnly_)
         return slowFind(d, from, to, end);
-    if (oddPairs_.empty())
+    if (oddPairs_.empty() && oddBytes_.empty())
         return fastFind(d, from, to, end);
     // A match that uses a variant of another length shifts the byte layout the fast
     // scan relies on. Such variants are rare: look for them ahead of the fast scan,
@@ -211,21 +392,21 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
     // could cover one.
     const int64_t span = reach_ - 3; // longest match
     const int64_t ahead = span - 1;
-    auto verify = [&](int64_t s) { return verifyFolded(d, s, end); };
+    auto check = [&](int64_t s) { return verify(d, s, end); };
     int64_t pos = from;
     while (pos < to) {
         // One pass that watches for odd variants while it scans, as long as none
         // shows up...
         const int64_t watchTo = std::min(to, end - ahead - 1);
-        if (avx2_ && watchTo - pos >= 64 && findOddVariant(d, pos, std::min(end, pos + ahead + 1)) < 0) {
+        if (avx2_ && oddBytes_.empty() && watchTo - pos >= 64 && findOddVariant(d, pos, std::min(end, pos + ahead + 1)) < 0) {
             int64_t next = pos;
             const auto* pairs = oddPairs_.data();
             ScanHit h;
             switch (oddPairs_.size()) {
-            case 1: h = scanAvx2Watching<1>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
-            case 2: h = scanAvx2Watching<2>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
-            case 3: h = scanAvx2Watching<3>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
-            default: h = scanAvx2Watching<4>(d, pos, watchTo, probe_, pairs, ahead, next, verify); break;
+            case 1: h = scanAvx2Watching<1>(d, pos, watchTo, probe_, pairs, ahead, next, check); break;
+            case 2: h = scanAvx2Watching<2>(d, pos, watchTo, probe_, pairs, ahead, next, check); break;
+            case 3: h = scanAvx2Watching<3>(d, pos, watchTo, probe_, pairs, ahead, next, check); break;
+            default: h = scanAvx2Watching<4>(d, pos, watchTo, probe_, pairs, ahead, next, check); break;
             }
             if (h.start >= 0)
                 return h;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CaseFold.h"
 #include "search/Charset.h"
 #include "search/ScanKernel.h"
 #include "search/ScanProbe.h"
@@ -17,8 +18,13 @@ struct ScanHit {
     int64_t length = 0; // bytes of data the match covers (may differ from the pattern's)
 };
 
-// A compiled pattern under one case rule. Find is a pure function of the data, so
-// a streaming caller can hand it consecutive windows of a file.
+// A compiled pattern under one case rule and charset. Texts compare in their
+// canonical form (NFD; without the case rule also fully case-folded), one whole
+// character at each end of a match. The pattern compiles into the byte spellings
+// it can take: one fixed layout that a vector probe finds, and the first bytes of
+// the spellings of another length, around which a slower path looks.
+// Find is a pure function of the data, so a streaming caller can hand it
+// consecutive windows of a file.
 class ContentScanner {
 public:
     // AVX2 is taken only where the processor has it.
@@ -39,24 +45,33 @@ private:
     ScanHit fastFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
     ScanHit slowFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
     int64_t findOddVariant(const uint8_t* d, int64_t from, int64_t end) const;
-    void compileFolding();
-    // Length of the case-insensitive match at s, or -1.
+    // Length of the match at s, or -1.
     int64_t matchAt(const uint8_t* d, int64_t s, int64_t end) const;
-    ScanHit verifyFolded(const uint8_t* d, int64_t s, int64_t end) const;
+    ScanHit verify(const uint8_t* d, int64_t s, int64_t end) const;
+    // The character at p and its length in bytes, as the charset spells it.
+    casefold::Decoded decode(const uint8_t* p, const uint8_t* end) const;
+    // A match ends before a combining mark only where the mark is its own.
+    bool endsWholeCharacter(const uint8_t* d, int64_t p, int64_t end) const;
 
     bool avx2_;
-    std::vector<uint8_t> pattern_;
-    int64_t length_ = 0;
+    Charset charset_ = Charset::Utf8;
     bool caseSensitive_ = true;
+    bool never_ = false;           // the pattern cannot be spelled in this charset
+    std::vector<uint8_t> pattern_; // the fixed layout: one spelling of every character
+    int64_t length_ = 0;
     int64_t reach_ = 0;
     ScanProbe probe_;
-    // Case-insensitive only:
-    std::vector<char32_t> folded_; // folded units of the pattern
-    bool slowOnly_ = false;        // the fixed layout cannot be used at all
-    // First two bytes of case variants whose length differs from the pattern
-    // character's: where they occur, matches are found by the slow path.
+    std::vector<char32_t> canonical_; // the pattern's canonical units, what every match spells
+    bool onlyFixed_ = false;
+    bool onlyAscii_ = true;           // every spelling is ASCII          // no spelling but the fixed layout: a byte compare decides
+    bool slowOnly_ = false;           // the fixed layout cannot be used at all
+    // First two bytes of spellings whose length differs from the fixed layout's:
+    // where they occur, matches are found by the slow path.
     std::vector<std::pair<uint8_t, uint8_t>> oddPairs_;
-    std::array<bool, 256> firstBytes_{}; // lead bytes a match can start with
+    // Spellings of one byte that is no ASCII, for a longer stretch (ß in
+    // Windows-1252 for "ss"): watched for alone.
+    std::vector<uint8_t> oddBytes_;
+    std::array<bool, 256> firstBytes_{}; // bytes a match can start with
 };
 
 struct TBaseSearch::Matcher : ContentScanner {

@@ -82,12 +82,9 @@ void EntryRules::Prepare()
 bool EntryRules::matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive,
                             std::string& scratch) const
 {
-    if (!caseSensitive) {
-        FoldUtf8Into(name, scratch);
-        name = scratch;
-    }
+    name = NameKey(name, caseSensitive, scratch);
     for (const std::string& p : list)
-        if (WildcardMatch(name, p))
+        if (WildcardMatch(name, p, !caseSensitive))
             return true;
     return false;
 }

@@ -45,7 +45,7 @@ std::vector<std::string> BuildMaskList(std::string_view text, bool caseSensitive
     std::vector<std::string> list;
     if (text.empty())
         return list;
-    std::string t = caseSensitive ? std::string(text) : FoldUtf8(text);
+    std::string t = PatternKey(text, caseSensitive);
     ReplaceChars(t, '\n', ",;");
     for (std::string& entry : splitLines(t)) {
         if (entry == "*") {

@@ -1,8 +1,10 @@
+#include "platform/Windows1252.h"
 #include "search/TBaseSearch.h"
 
 #include "search/ScanKernel.h"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -77,18 +79,30 @@ TEST(TBaseSearch, UnicodeCaseRules)
         {"Straße", "STRAßE", false, true},
         {"Straße", "straße", false, true},
         {"Straße", "Straße", true, true},
-        {"straße", "STRASSE", false, false}, // simple folding: ß stays one letter
+        {"straße", "STRASSE", false, true}, // full folding: ß is "ss"
+        {"STRASSE", "die Straße", false, true},
+        {"strasse", "STRA\u1E9EE", false, true}, // CAPITAL SHARP S
+        {"Straße", "Strasse", false, true},
+        {"stra", "Straße", false, true},
+        {"sse", "Straße", false, true},  // ß and e, whole characters
+        {"stras", "Straße", false, false}, // half of the ß
+        {"file", "\uFB01le", false, true}, // ligature fi
+        {"ﬁ", "FI", false, true},
         {"ärger", "ÄRGER", false, true},
         {"ÖL", "öl", false, true},
         {"Zwetschgenröster", "x ZWETSCHGENRÖSTER y", false, true},
         {"k", "\u212A", false, true},         // KELVIN SIGN, 3 bytes, folds to k
-        {"\u212A", "xK", false, true},
-        {"Kiste", "\u212Aiste", false, true},
+        {"\u212A", "xK", true, true},       // its canonical form is K
+        {"Kiste", "\u212Aiste", true, true},
         {"süß", "\u017F\u00FC\u00DF", false, true}, // LONG S
         {"Maß", "MA\u1E9E", false, true},     // CAPITAL SHARP S, 3 bytes
         {"\u212Bngström", "ÅNGSTRÖM", false, true},
-        {"ö", "o\u0308", false, false},        // decomposed ö is another text
-        {"o\u0308", "ö", false, false},
+        {"ö", "o\u0308", true, true},          // NFC and NFD are one text
+        {"o\u0308", "ö", true, true},
+        {"Größe", "GRO\u0308SSE", false, true},
+        {"Größe", "Gro\u0308ße", true, true},
+        {"Gro", "Gro\u0308ße", false, false},  // the match would end inside the ö
+        {"o", "xo\u0308", false, false},
         {"\xC3", "\xC3(", true, true},         // invalid bytes compare as bytes
         {"\xFF\xFE", "a\xFF\xFE", true, true},
         {"\xE4rger", "\xC4RGER", false, false}, // Latin-1 bytes are not letters here
@@ -140,42 +154,63 @@ TEST(TBaseSearch, PatternAndCaseRuleCanChangeBetweenSearches)
 
 namespace {
 
-// The meaning, written down directly: decode from the start position, fold each
-// character, compare; a byte that is not valid UTF-8 stands for itself.
-std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::string& data, bool caseSensitive)
+// The meaning, written down directly: decode from the start position, bring each
+// character into its canonical form (NFD, with full case folding where case does
+// not count), compare; a byte that is not valid UTF-8 stands for itself, and a
+// match does not end where a combining mark follows.
+std::vector<char32_t> referenceUnits(const std::string& s, int32_t& i, bool fold, bool windows1252 = false)
 {
-    auto nextUnit = [](const std::string& s, int32_t& i) -> int64_t {
-        const int32_t start = i;
-        UChar32 c;
+    const int32_t start = i;
+    UChar32 c;
+    if (windows1252) {
+        const auto decoded = vorlix::Windows1252ToUnicode(uint8_t(s[size_t(i++)]));
+        c = decoded ? UChar32(*decoded) : -1;
+    } else {
         U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, int32_t(s.size()), c);
-        if (c < 0) {
-            i = start + 1;
-            return 0x200000 + uint8_t(s[start]);
-        }
-        return u_foldCase(c, U_FOLD_CASE_DEFAULT);
-    };
-    std::vector<int64_t> units;
-    for (int32_t i = 0; i < int32_t(pattern.size());)
-        units.push_back(nextUnit(pattern, i));
+    }
+    if (c < 0) {
+        i = start + 1;
+        return {char32_t(0x110000 + uint8_t(s[start]))};
+    }
+    UErrorCode e = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(e);
+    icu::UnicodeString u = nfd->normalize(icu::UnicodeString(c), e);
+    if (fold)
+        u = nfd->normalize(u.foldCase(), e);
+    std::vector<char32_t> out;
+    for (int32_t k = 0; k < u.length(); k = u.moveIndex32(k, 1))
+        out.push_back(char32_t(u.char32At(k)));
+    return out;
+}
+
+std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::string& data, bool caseSensitive,
+                                      bool windows1252 = false)
+{
+    const bool fold = !caseSensitive;
+    std::vector<char32_t> want;
+    for (int32_t i = 0; i < int32_t(pattern.size());) {
+        const auto u = referenceUnits(pattern, i, fold);
+        want.insert(want.end(), u.begin(), u.end());
+    }
     std::vector<int64_t> found;
-    if (pattern.empty())
+    if (want.empty())
         return found;
     for (int32_t s = 0; s < int32_t(data.size());) {
-        int32_t end = -1;
-        if (caseSensitive) {
-            if (data.compare(size_t(s), pattern.size(), pattern) == 0)
-                end = s + int32_t(pattern.size());
-        } else {
-            int32_t i = s;
-            size_t k = 0;
-            while (k < units.size() && i < int32_t(data.size()) && nextUnit(data, i) == units[k])
-                ++k;
-            if (k == units.size())
-                end = i;
+        int32_t i = s;
+        std::vector<char32_t> got;
+        while (got.size() < want.size() && i < int32_t(data.size())) {
+            const auto u = referenceUnits(data, i, fold, windows1252);
+            got.insert(got.end(), u.begin(), u.end());
         }
-        if (end >= 0) {
+        bool match = got == want;
+        if (match && i < int32_t(data.size())) {
+            int32_t j = i;
+            const auto next = referenceUnits(data, j, fold, windows1252);
+            match = next[0] >= 0x110000 || u_getCombiningClass(UChar32(next[0])) == 0;
+        }
+        if (match) {
             found.push_back(s);
-            s = end;
+            s = i;
         } else {
             ++s;
         }
@@ -192,7 +227,8 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
     const std::vector<std::string> pieces = {
         "a", "A", "s", "S", "k", "K", "e", "ß", "ẞ", "ſ", "\u212A", "ä", "Ä", "ö", "Ö", "o\u0308",
         "å", "Å", "\u212B", "é", "É", "Ω", "ω", "\u2126", "Σ", "σ", "ς", "д", "Д", " ", "x",
-        "\xC3", "\xA4", "\xE2\x84", "\xFF", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC0\xAF", "\0"};
+        "\xC3", "\xA4", "\xE2\x84", "\xFF", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC0\xAF", "\0",
+        "ss", "SS", "\uFB01", "fi", "\u0130", "i\u0307", "\u0308", "\u1F80", "\u1F00\u03B9"};
     std::mt19937 rng(20240613);
     auto randomText = [&](size_t maxPieces) {
         std::string t;
@@ -223,7 +259,47 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
             searcher.SetPattern(pattern);
             searcher.SetCaseSensitive(caseSensitive);
             ASSERT_EQ(findAll(searcher, data), expected)
-                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1);
+                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1) << ", «"
+                << pattern << "» in «" << data << "»";
         }
+    }
+}
+
+TEST(TBaseSearch, Windows1252FormAgreesWithReference)
+{
+    // The typed pattern stays UTF-8; the text is Windows-1252 bytes.
+    const std::vector<std::string> patternPieces = {"s", "S", "ß", "ẞ", "ö", "Ö", "o\u0308", "ÿ", "Ÿ", "š", "€", "k", "x"};
+    const std::vector<std::string> textPieces = {"s", "S", "\xDF", "\xF6", "\xD6", "o", "\xFF", "\x9F", "\x9A",
+                                                 "\x8A", "\x80", "\x81", "k", "x", " ", "\xA8"};
+    std::mt19937 rng(1252);
+    auto make = [&](const std::vector<std::string>& pieces, size_t most) {
+        std::string t;
+        for (size_t i = 0, n = rng() % (most + 1); i < n; ++i)
+            t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    std::vector<std::unique_ptr<TBaseSearch>> searchers;
+    searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Sse2));
+    if (BestScanKernel() == ScanKernel::Avx2)
+        searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Avx2));
+    for (int round = 0; round < 3000; ++round) {
+        const std::string data = make(textPieces, round % 10 == 0 ? 300 : 30);
+        const std::string pattern = make(patternPieces, 4);
+        const bool caseSensitive = rng() % 3 == 0;
+        const auto expected = referenceFindAll(pattern, data, caseSensitive, true);
+        for (auto& searcher : searchers) {
+            searcher->SetCharset(vorlix::Charset::Windows1252);
+            searcher->SetPattern(pattern);
+            searcher->SetCaseSensitive(caseSensitive);
+            ASSERT_EQ(findAll(*searcher, data), expected) << "round " << round << " «" << pattern << "»";
+        }
+    }
+    // What the German text of an old editor looks like.
+    const std::string text = "Die Gr\xF6\xDF" "e der Stra\xDF" "e ist gro\xDF.";
+    TBaseSearch& s = *searchers.back();
+    s.SetCaseSensitive(false);
+    for (const auto& [pattern, at] : {std::pair{"STRASSE", 14}, std::pair{"größe", 4}, std::pair{"GROSS.", 25}}) {
+        s.SetPattern(pattern);
+        EXPECT_EQ(findAll(s, text), (Offsets{at})) << pattern;
     }
 }
