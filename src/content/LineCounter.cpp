@@ -26,33 +26,40 @@ __attribute__((target("avx2"))) uint64_t sumBytes(__m256i counts)
 }
 
 // Thirty-two bytes at a time, each lane counting up to 255 before it is summed:
-// LFs, and where the text has CRs at all, CRs less those followed by an LF. The
-// loop stops one byte short of the end, which the CR test reads.
-__attribute__((target("avx2"))) Counted countAvx2(const uint8_t* p, size_t n, bool withCr)
+// LFs, and once a CR shows, CRs less those followed by an LF. The loop stops one
+// byte short of the end, which the CR test reads.
+__attribute__((target("avx2"))) Counted countAvx2(const uint8_t* p, size_t n, bool& sawCr)
 {
     Counted c;
     const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
     size_t i = 0;
     while (i + 33 <= n) {
         __m256i lfs = _mm256_setzero_si256(), crs = lfs, pairs = lfs;
-        const size_t stop = std::min(n - 32, i + 255 * 32);
-        if (withCr) {
-            for (; i < stop; i += 32) {
-                const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-                const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-                const __m256i isCr = _mm256_cmpeq_epi8(x, cr);
-                lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(x, lf));
-                crs = _mm256_sub_epi8(crs, isCr);
-                pairs = _mm256_sub_epi8(pairs, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lf)));
-            }
-            c.breaks += sumBytes(lfs) + sumBytes(crs) - sumBytes(pairs);
-        } else {
+        const size_t begin = i, stop = std::min(n - 32, i + 255 * 32);
+        if (!sawCr) {
+            __m256i anyCr = _mm256_setzero_si256();
             for (; i < stop; i += 32) {
                 const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
                 lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(x, lf));
+                anyCr = _mm256_or_si256(anyCr, _mm256_cmpeq_epi8(x, cr));
             }
-            c.breaks += sumBytes(lfs);
+            if (_mm256_testz_si256(anyCr, anyCr)) {
+                c.breaks += sumBytes(lfs);
+                continue;
+            }
+            sawCr = true; // this stretch again, minding its CRs
+            i = begin;
+            lfs = _mm256_setzero_si256();
         }
+        for (; i < stop; i += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+            const __m256i isCr = _mm256_cmpeq_epi8(x, cr);
+            lfs = _mm256_sub_epi8(lfs, _mm256_cmpeq_epi8(x, lf));
+            crs = _mm256_sub_epi8(crs, isCr);
+            pairs = _mm256_sub_epi8(pairs, _mm256_and_si256(isCr, _mm256_cmpeq_epi8(next, lf)));
+        }
+        c.breaks += sumBytes(lfs) + sumBytes(crs) - sumBytes(pairs);
     }
     c.done = i;
     return c;
@@ -95,17 +102,17 @@ void LineCounter::feed8(const uint8_t* p, size_t n)
         ++breaks_;
     pendingCr_ = false;
     static const bool avx2 = haveAvx2();
-    const void* lastLf = memrchr(p, '\n', n);
-    const void* lastCr = memrchr(p, '\r', n);
+    bool sawCr = false;
     Counted c;
 #if defined(__x86_64__)
     if (avx2)
-        c = countAvx2(p, n, lastCr != nullptr);
+        c = countAvx2(p, n, sawCr);
 #endif
     for (size_t i = c.done; i < n; ++i) {
         if (p[i] == '\n') {
             ++c.breaks;
         } else if (p[i] == '\r') {
+            sawCr = true;
             if (i + 1 == n)
                 pendingCr_ = true;
             else if (p[i + 1] != '\n')
@@ -114,7 +121,7 @@ void LineCounter::feed8(const uint8_t* p, size_t n)
     }
     breaks_ += c.breaks;
     const auto after = [&](const void* at) { return at ? static_cast<const uint8_t*>(at) - p + 1 : 0; };
-    const int64_t lineStart = std::max(after(lastLf), after(lastCr));
+    const int64_t lineStart = std::max(after(memrchr(p, '\n', n)), sawCr ? after(memrchr(p, '\r', n)) : 0);
     if (lineStart > 0)
         lineStart_ = end_ + lineStart;
     end_ += int64_t(n);

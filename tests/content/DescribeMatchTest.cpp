@@ -137,6 +137,8 @@ TEST(DescribeMatch, DecodesTheLineInTheFilesEncoding)
 TEST(LineCounter, SameCountInAnyWindows)
 {
     std::string text;
+    for (int i = 0; i < 3000; ++i) // a long stretch without a CR first
+        text += i % 5 ? "abc" : "abc\n";
     uint32_t seed = 7;
     for (int i = 0; i < 3000; ++i) {
         seed = seed * 1103515245 + 12345;
@@ -155,7 +157,7 @@ TEST(LineCounter, SameCountInAnyWindows)
             lineStart = int64_t(i) + 1;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    for (size_t window : {size_t(1), size_t(7), size_t(32), size_t(33), size_t(100), text.size()}) {
+    for (size_t window : {size_t(1), size_t(7), size_t(32), size_t(33), size_t(100), size_t(9000), text.size()}) {
         LineCounter lines;
         for (size_t at = 0; at < text.size(); at += window)
             lines.Feed(bytes + at, std::min(window, text.size() - at));
