@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstring>
+
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -130,7 +132,20 @@ void LineCounter::feed8(const uint8_t* p, size_t n)
 void LineCounter::feed16(const uint8_t* p, size_t n)
 {
     const bool bigEndian = encoding_ == TextEncoding::Utf16Be;
+    // Eight bytes with no byte 0A or 0D hold no line break and end no CR LF.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = kOnes * 0x80;
+    const auto hasByte = [](uint64_t w, uint64_t b) {
+        const uint64_t x = w ^ (kOnes * b);
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
     for (size_t i = 0; i + 1 < n; i += 2) {
+        if (!pendingCr_ && (i & 7) == 0) {
+            uint64_t w;
+            while (i + 8 <= n && (std::memcpy(&w, p + i, 8), !hasByte(w, '\n') && !hasByte(w, '\r')))
+                i += 8;
+            if (i + 1 >= n)
+                break;
+        }
         const char16_t u = bigEndian ? char16_t(p[i] << 8 | p[i + 1]) : char16_t(p[i + 1] << 8 | p[i]);
         if (pendingCr_ && u != '\n')
             ++breaks_;

@@ -165,4 +165,16 @@ TEST(LineCounter, SameCountInAnyWindows)
         EXPECT_EQ(lines.LineStart(), lineStart) << window;
         EXPECT_EQ(lines.End(), int64_t(text.size()));
     }
+    // The same text in UTF-16 counts the same breaks in units.
+    for (bool be : {false, true}) {
+        const std::string units = Utf16(text, be);
+        const auto* raw = reinterpret_cast<const uint8_t*>(units.data());
+        for (size_t window : {size_t(2), size_t(14), size_t(64), units.size()}) {
+            LineCounter lines(be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le);
+            for (size_t at = 0; at < units.size(); at += window)
+                lines.Feed(raw + at, std::min(window, units.size() - at));
+            EXPECT_EQ(lines.Breaks(), breaks) << window << (be ? " BE" : " LE");
+            EXPECT_EQ(lines.LineStart(), 2 * lineStart) << window << (be ? " BE" : " LE");
+        }
+    }
 }
