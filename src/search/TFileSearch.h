@@ -14,7 +14,11 @@ class ContentScanner;
 
 // Searches a whole file in the encoding its first bytes show (TextEncoding):
 // UTF-16 as decoded text; an 8-bit file in the pattern's UTF-8 form, and in its
-// Windows-1252 form where the file is not valid UTF-8.
+// Windows-1252 form where the file is not valid UTF-8. Files with NUL bytes are
+// 8-bit files like any other (old office documents keep their text so); being
+// no valid UTF-8, they are searched in both forms. A piece of a file (FindFirstIn)
+// tells the file's encoding from its start and judges its validity as a whole
+// search does, so that pieces find what one search of the file finds.
 //
 // Searches a whole file. Setting Filename opens it (regular files only: FIFOs,
 // sockets and devices are never opened); FindFirst and FindNext then read the
