@@ -213,12 +213,23 @@ MatchPlace DescribeMatch(int fd, int64_t size, TextEncoding encoding, int64_t of
         lines.Feed(bytes, got);
     }
     place.line = uint32_t(std::min<uint64_t>(lines.Breaks() + 1, UINT32_MAX));
-    // The line's bytes near the match; the start stays on a unit boundary.
-    const int64_t from = std::max(lines.LineStart(), offset - kAround);
+    // The line's bytes near the match; the start stays on a unit boundary. The
+    // line begins after the last break before the match, maybe before the
+    // counted stretch.
+    int64_t from = std::max<int64_t>(0, offset - kAround);
     const int64_t matchEnd = offset + length;
     const int64_t to = std::min(size, std::min(matchEnd, offset + kAround) + kAround);
     const auto [bytes, got] = reader.Read(from, to - from);
-    const std::vector<Shown> shown = decodeLine(bytes, got, from, matchEnd, encoding);
+    const bool utf16 = IsUtf16(encoding);
+    const size_t unit = utf16 ? 2 : 1;
+    size_t skip = 0;
+    for (size_t i = 0; i + unit <= size_t(std::min<int64_t>(int64_t(got), offset - from)); i += unit) {
+        const char16_t u = utf16 ? unitOf(bytes + i, encoding == TextEncoding::Utf16Be) : bytes[i];
+        if (u == '\n' || u == '\r')
+            skip = i + unit;
+    }
+    from += int64_t(skip);
+    const std::vector<Shown> shown = decodeLine(bytes + skip, got - skip, from, matchEnd, encoding);
     cutAround(shown, offset, matchEnd, place);
     return place;
 }

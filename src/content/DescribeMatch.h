@@ -9,7 +9,9 @@ namespace vorlix {
 class LineCounter;
 
 // What a caller holds of a file: its bytes [base, base + length), and the lines
-// counted from its start up to some offset, when it has counted them.
+// counted up to some offset, when it has counted them: from the start of the
+// file, or from a piece's start, and then the line of the place is counted from
+// there (the caller adds the pieces before).
 struct KnownBytes {
     const uint8_t* data = nullptr;
     int64_t base = 0;

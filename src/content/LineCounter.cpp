@@ -79,12 +79,12 @@ bool haveAvx2()
 
 } // namespace
 
-void LineCounter::Reset(TextEncoding encoding)
+void LineCounter::Reset(TextEncoding encoding, int64_t start)
 {
     encoding_ = encoding;
-    end_ = 0;
+    end_ = start;
     breaks_ = 0;
-    lineStart_ = 0;
+    lineStart_ = start;
     pendingCr_ = false;
 }
 

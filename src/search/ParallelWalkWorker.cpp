@@ -344,6 +344,8 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
                 piece.cut = true;
             } else if (searcher_.ReadIncomplete()) {
                 piece.unreadable = true;
+            } else {
+                piece.breaks = searcher_.LineBreaksTo(to);
             }
             decided_ = nullptr;
             searcher_.ReleaseFile();
@@ -355,11 +357,26 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
         }
     }
     if (--big.remaining == 0) {
+        countLinesBefore(big);
         settle(task.node->record, big);
         big.release();
         walk_.giveAhead();
     }
     walk_.partDone(task.node);
+}
+
+// A piece counts the lines of a match from its own start: the pieces before the
+// first decisive one, all searched to their end, add theirs.
+void ParallelWalk::Worker::countLinesBefore(BigFile& big)
+{
+    uint64_t before = 0;
+    for (BigFile::Piece& piece : big.pieces) {
+        if (piece.found)
+            piece.place.line = uint32_t(std::min<uint64_t>(piece.place.line + before, UINT32_MAX));
+        if (piece.found || piece.cut || piece.unreadable)
+            return;
+        before += piece.breaks;
+    }
 }
 
 void ParallelWalk::Worker::settle(FolderRecord& record, BigFile& big)

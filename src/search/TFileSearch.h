@@ -59,8 +59,13 @@ public:
     int64_t MatchLength() const { return matchLength_; }
     // The encoding in which the last match was read.
     TextEncoding MatchEncoding() const { return matchEncoding_; }
-    // Where the last match lies: its line and text (reads the file before it again).
+    // Where the last match lies: its line and text. The line is counted from
+    // where the search began (FindFirstIn: the start of its piece).
     MatchPlace Place() const;
+    // Line breaks from where the search began up to end, which it has read:
+    // what the piece before a match adds to its line (a CR LF across end is
+    // left to the piece after it).
+    uint64_t LineBreaksTo(int64_t end) const;
 
     // Called about every PollBytes of content read; returning false stops the scan
     // (the file then counts as not containing the text). Lets a GUI stay responsive
