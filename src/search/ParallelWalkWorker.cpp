@@ -365,20 +365,6 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
     walk_.partDone(task.node);
 }
 
-// A piece counts the lines of a match from its own start: the pieces before the
-// first decisive one, all searched to their end, add theirs.
-void ParallelWalk::Worker::countLinesBefore(BigFile& big)
-{
-    uint64_t before = 0;
-    for (BigFile::Piece& piece : big.pieces) {
-        if (piece.found)
-            piece.place.line = uint32_t(std::min<uint64_t>(piece.place.line + before, UINT32_MAX));
-        if (piece.found || piece.cut || piece.unreadable)
-            return;
-        before += piece.breaks;
-    }
-}
-
 void ParallelWalk::Worker::settle(FolderRecord& record, BigFile& big)
 {
     FolderItem& item = record.items[big.item];
@@ -401,6 +387,20 @@ void ParallelWalk::Worker::settle(FolderRecord& record, BigFile& big)
             item.reason = SkipReason::ReadIncomplete;
             return;
         }
+    }
+}
+
+// A piece counts the lines of a match from its own start: the pieces before the
+// first decisive one, all searched to their end, add theirs.
+void ParallelWalk::Worker::countLinesBefore(BigFile& big)
+{
+    uint64_t before = 0;
+    for (BigFile::Piece& piece : big.pieces) {
+        if (piece.found)
+            piece.place.line = uint32_t(std::min<uint64_t>(piece.place.line + before, UINT32_MAX));
+        if (piece.found || piece.cut || piece.unreadable)
+            return;
+        before += piece.breaks;
     }
 }
 
