@@ -1,5 +1,6 @@
-// Throughput of the content search: a block in memory with no match, and a folder
-// of small files opened one by one as the walker does.
+// Throughput of the content search: a block in memory with no match, a folder
+// of small files opened one by one as the walker does, and a large file in each
+// encoding (UTF-8, Windows-1252: the pattern's two forms, UTF-16: decoded).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,6 +89,58 @@ void BM_SmallFiles(benchmark::State& state)
     state.SetLabel(std::string(kPatterns[state.range(0)]) + (state.range(1) ? " cs" : " ci"));
 }
 BENCHMARK(BM_SmallFiles)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// The text (Latin-1 characters only) in Windows-1252 or UTF-16 LE with a mark.
+std::string reencode(const std::string& utf8, bool utf16)
+{
+    std::string out = utf16 ? "\xFF\xFE" : "";
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned c = uint8_t(utf8[i]);
+        if (c >= 0xC0) // two bytes: all the text holds
+            c = (c & 0x1F) << 6 | (uint8_t(utf8[++i]) & 0x3F);
+        out += char(c);
+        if (utf16)
+            out += '\0';
+    }
+    return out;
+}
+
+struct LargeFiles {
+    std::string path[3]; // UTF-8, Windows-1252, UTF-16
+    int64_t bytes[3] = {};
+    LargeFiles()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string text = makeText(64 << 20, 3);
+        for (int e = 0; e < 3; ++e) {
+            path[e] = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorlix-bench-large-" + std::to_string(e);
+            const std::string bytesOf = e == 0 ? text : reencode(text, e == 2);
+            std::ofstream(path[e], std::ios::binary) << bytesOf;
+            bytes[e] = int64_t(bytesOf.size());
+        }
+    }
+    ~LargeFiles()
+    {
+        for (const std::string& p : path)
+            std::filesystem::remove(p);
+    }
+};
+
+void BM_LargeFile(benchmark::State& state)
+{
+    static LargeFiles files;
+    const int e = int(state.range(0));
+    vorlix::TFileSearch s;
+    s.SetPattern(kPatterns[state.range(1)]);
+    for (auto _ : state) {
+        s.SetFilename(files.path[e]);
+        benchmark::DoNotOptimize(s.FindFirst());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * files.bytes[e]);
+    static const char* const names[] = {"UTF-8", "Windows-1252", "UTF-16"};
+    state.SetLabel(std::string(names[e]) + ", " + kPatterns[state.range(1)]);
+}
+BENCHMARK(BM_LargeFile)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/LineCounter.h"
 #include "content/Utf16Decoder.h"
 #include "platform/FileKind.h"
 #include "platform/Windows1252.h"
@@ -13,90 +14,39 @@ namespace vorlix {
 
 namespace {
 
-constexpr size_t kBlock = 256 * 1024;
+constexpr size_t kBlock = 64 * 1024;
 // Bytes of the file read on either side of the match for its text: enough for
 // kTextMax bytes of UTF-8 in any encoding.
 constexpr int64_t kAround = 2 * int64_t(MatchPlace::kTextMax);
 
-struct LineCount {
-    uint64_t breaks = 0;
-    int64_t lineStart = 0; // file offset where the match's line begins
+// The file's bytes: from what the caller holds of its start where that reaches,
+// else read again.
+class Reader {
+public:
+    Reader(int fd, const KnownBytes& known)
+        : fd_(fd), known_(known)
+    {
+    }
+    // Up to n bytes from at on; fewer at the end of the file or on a read error.
+    std::pair<const uint8_t*, size_t> Read(int64_t at, int64_t n)
+    {
+        if (known_.data && at >= known_.base && at + n <= known_.base + known_.length)
+            return {known_.data + (at - known_.base), size_t(n)};
+        n = std::min<int64_t>(n, kBlock);
+        scratch_.resize(kBlock);
+        const ssize_t got = ReadAt(fd_, scratch_.data(), size_t(n), at);
+        return {scratch_.data(), got > 0 ? size_t(got) : 0};
+    }
+
+private:
+    int fd_;
+    const KnownBytes& known_;
+    std::vector<uint8_t> scratch_;
 };
-
-// LF bytes in a word, eight at a time.
-size_t countLf(const uint8_t* p, size_t n)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kLf = kOnes * '\n', kLow7 = kOnes * 0x7F;
-    size_t count = 0, i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        const uint64_t x = w ^ kLf;
-        count += size_t(__builtin_popcountll(~(((x & kLow7) + kLow7) | x | kLow7)));
-    }
-    for (; i < n; ++i)
-        count += p[i] == '\n';
-    return count;
-}
-
-// Line breaks of an 8-bit file before offset: every LF, and every CR that no LF follows.
-LineCount countLines8(int fd, int64_t offset, uint8_t* buffer)
-{
-    LineCount lines;
-    bool lastWasCr = false;
-    for (int64_t at = 0; at < offset;) {
-        const ssize_t got = ReadAt(fd, buffer, size_t(std::min<int64_t>(kBlock, offset - at)), at);
-        if (got <= 0)
-            break;
-        const size_t n = size_t(got);
-        lines.breaks += countLf(buffer, n);
-        if (lastWasCr && buffer[0] != '\n')
-            ++lines.breaks;
-        for (const uint8_t* cr = buffer; (cr = static_cast<const uint8_t*>(std::memchr(cr, '\r', size_t(buffer + n - cr))));) {
-            if (cr + 1 < buffer + n && cr[1] != '\n')
-                ++lines.breaks;
-            ++cr;
-        }
-        lastWasCr = buffer[n - 1] == '\r';
-        for (size_t i = n; i-- > 0;) {
-            if (buffer[i] == '\n' || buffer[i] == '\r') {
-                lines.lineStart = at + int64_t(i) + 1;
-                break;
-            }
-        }
-        at += got;
-    }
-    if (lastWasCr)
-        ++lines.breaks; // a CR right before the match ends its line on its own
-    return lines;
-}
 
 char16_t unitOf(const uint8_t* p, bool bigEndian)
 {
     return bigEndian ? char16_t(p[0] << 8 | p[1]) : char16_t(p[1] << 8 | p[0]);
-}
-
-LineCount countLines16(int fd, int64_t offset, bool bigEndian, uint8_t* buffer)
-{
-    LineCount lines;
-    bool lastWasCr = false;
-    for (int64_t at = 0; at + 1 < offset;) {
-        const ssize_t got = ReadAt(fd, buffer, size_t(std::min<int64_t>(kBlock, offset - at)), at);
-        if (got < 2)
-            break;
-        const size_t n = size_t(got) & ~size_t(1);
-        for (size_t i = 0; i < n; i += 2) {
-            const char16_t u = unitOf(buffer + i, bigEndian);
-            if (u == '\n' || u == '\r') {
-                if (!(lastWasCr && u == '\n'))
-                    ++lines.breaks;
-                lines.lineStart = at + int64_t(i) + 2;
-            }
-            lastWasCr = u == '\r';
-        }
-        at += int64_t(n);
-    }
-    return lines;
 }
 
 // One character of the line as shown.
@@ -244,26 +194,42 @@ void cutAround(const std::vector<Shown>& shown, int64_t offset, int64_t end, Mat
 
 } // namespace
 
-MatchPlace DescribeMatch(int fd, int64_t size, TextEncoding encoding, int64_t offset, int64_t length)
+MatchPlace DescribeMatch(int fd, int64_t size, TextEncoding encoding, int64_t offset, int64_t length,
+                         const KnownBytes& known)
 {
     MatchPlace place;
-    if (fd < 0 || offset < 0 || offset >= size)
+    if (offset < 0 || offset >= size)
         return place;
     place.offset = offset;
     place.length = int32_t(std::min<int64_t>(length, INT32_MAX));
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlock]);
-    const bool utf16 = IsUtf16(encoding);
-    const LineCount lines = utf16 ? countLines16(fd, offset, encoding == TextEncoding::Utf16Be, buffer.get())
-                                  : countLines8(fd, offset, buffer.get());
-    place.line = uint32_t(std::min<uint64_t>(lines.breaks + 1, UINT32_MAX));
-    // The line's bytes near the match; the start stays on a unit boundary.
-    const int64_t from = std::max(lines.lineStart, offset - kAround);
+    Reader reader(fd, known);
+    LineCounter lines(encoding);
+    if (known.linesBefore && known.linesBefore->End() <= offset)
+        lines = *known.linesBefore;
+    while (lines.End() < offset) {
+        const auto [bytes, got] = reader.Read(lines.End(), offset - lines.End());
+        if (got == 0)
+            break;
+        lines.Feed(bytes, got);
+    }
+    place.line = uint32_t(std::min<uint64_t>(lines.Breaks() + 1, UINT32_MAX));
+    // The line's bytes near the match; the start stays on a unit boundary. The
+    // line begins after the last break before the match, maybe before the
+    // counted stretch.
+    int64_t from = std::max<int64_t>(0, offset - kAround);
     const int64_t matchEnd = offset + length;
     const int64_t to = std::min(size, std::min(matchEnd, offset + kAround) + kAround);
-    const ssize_t got = ReadAt(fd, buffer.get(), size_t(to - from), from);
-    if (got <= 0)
-        return place;
-    const std::vector<Shown> shown = decodeLine(buffer.get(), size_t(got), from, matchEnd, encoding);
+    const auto [bytes, got] = reader.Read(from, to - from);
+    const bool utf16 = IsUtf16(encoding);
+    const size_t unit = utf16 ? 2 : 1;
+    size_t skip = 0;
+    for (size_t i = 0; i + unit <= size_t(std::min<int64_t>(int64_t(got), offset - from)); i += unit) {
+        const char16_t u = utf16 ? unitOf(bytes + i, encoding == TextEncoding::Utf16Be) : bytes[i];
+        if (u == '\n' || u == '\r')
+            skip = i + unit;
+    }
+    from += int64_t(skip);
+    const std::vector<Shown> shown = decodeLine(bytes + skip, got - skip, from, matchEnd, encoding);
     cutAround(shown, offset, matchEnd, place);
     return place;
 }

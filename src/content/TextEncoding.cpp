@@ -1,5 +1,7 @@
 #include "content/TextEncoding.h"
 
+#include <cstring>
+
 namespace vorlix {
 
 namespace {
@@ -30,12 +32,15 @@ bool looksLikeUtf16(const uint8_t* p, size_t length, bool bigEndian)
     const size_t units = length / 2;
     if (units < kMinUnits)
         return false;
-    size_t latin = 0;
+    const size_t othersAllowed = units / 10;
+    size_t others = 0;
     for (size_t i = 0; i < units; ++i) {
         const char16_t u = unitAt(p, i, bigEndian);
-        if (latinText(u)) {
-            ++latin;
-        } else if (u < 0x100 || u >= 0xFFFE) {
+        if (latinText(u))
+            continue;
+        if (++others > othersAllowed)
+            return false;
+        if (u < 0x100 || u >= 0xFFFE) {
             return false;
         } else if (u >= 0xD800 && u < 0xDC00) {
             if (i + 1 == units)
@@ -47,7 +52,7 @@ bool looksLikeUtf16(const uint8_t* p, size_t length, bool bigEndian)
             return false;
         }
     }
-    return latin * 10 >= units * 9;
+    return true;
 }
 
 } // namespace
@@ -61,6 +66,9 @@ DetectedEncoding DetectEncoding(const uint8_t* p, size_t length)
     // FF FE 00 00 begins UTF-32, which is not read: its bytes stay 8-bit.
     if (length >= 2 && p[0] == 0xFF && p[1] == 0xFE && !(length >= 4 && p[2] == 0 && p[3] == 0))
         return {TextEncoding::Utf16Le, 2};
+    // Latin text in UTF-16 has a zero byte in most units; most 8-bit text has none.
+    if (std::memchr(p, 0, length) == nullptr)
+        return {};
     if (looksLikeUtf16(p, length, false))
         return {TextEncoding::Utf16Le, 0};
     if (looksLikeUtf16(p, length, true))

@@ -1,30 +1,9 @@
 #include "content/Utf16Decoder.h"
 
-namespace vorlix {
+#include <algorithm>
+#include <cstring>
 
-size_t EncodeUtf8(char32_t c, char* out)
-{
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | c >> 6);
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = char(0xE0 | c >> 12);
-        out[1] = char(0x80 | (c >> 6 & 0x3F));
-        out[2] = char(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = char(0xF0 | c >> 18);
-    out[1] = char(0x80 | (c >> 12 & 0x3F));
-    out[2] = char(0x80 | (c >> 6 & 0x3F));
-    out[3] = char(0x80 | (c & 0x3F));
-    return 4;
-}
+namespace vorlix {
 
 // Calls each(offset in raw, code point) per character; gives the bytes used.
 template <typename Each>
@@ -67,14 +46,35 @@ size_t Utf16Decoder::Decode(const uint8_t* raw, size_t length, bool atEnd, std::
     const size_t old = out.size();
     out.resize(old + length / 2 * 3 + 4); // 3 bytes at most per unit
     char* write = out.data() + old;
-    const size_t used = walk(raw, length, atEnd, [&](size_t, char32_t c) {
+    const auto emit = [&](size_t, char32_t c) {
         if (c < 0x80)
             *write++ = char(c);
         else
             write += EncodeUtf8(c, write);
-    });
+    };
+    // Runs of ASCII four units at a time; between them, eight bytes character by
+    // character (a last high surrogate waits for the next eight).
+    const uint64_t notAscii = bigEndian_ ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+    const int shift = bigEndian_ ? 8 : 0;
+    size_t at = 0;
+    for (;;) {
+        for (uint64_t w; at + 8 <= length; at += 8) {
+            std::memcpy(&w, raw + at, 8);
+            if (w & notAscii)
+                break;
+            write[0] = char(w >> shift);
+            write[1] = char(w >> (16 + shift));
+            write[2] = char(w >> (32 + shift));
+            write[3] = char(w >> (48 + shift));
+            write += 4;
+        }
+        if (at + 8 > length)
+            break;
+        at += walk(raw + at, 8, false, emit);
+    }
+    at += walk(raw + at, length - at, atEnd, emit);
     out.resize(size_t(write - out.data()));
-    return used;
+    return at;
 }
 
 size_t Utf16Decoder::RawOffsetOf(const uint8_t* raw, size_t length, bool atEnd, size_t index) const

@@ -102,6 +102,7 @@ struct ParallelWalk::BigFile {
         bool unreadable = false; // a read error: decides, as in a search of the whole file
         bool cut = false;        // stopped by a cancel
         MatchPlace place;        // found: where the piece's first match lies
+        uint64_t breaks = 0;     // not found: the line breaks the piece holds
     };
     int fd = -1;          // opened once: every piece reads the same file; closed under mutex_ by the last piece
     int64_t size = 0;     // fixed
@@ -225,6 +226,7 @@ private:
     void searchPiece(const Task& task, std::unique_lock<std::mutex>& lock);
     // Under mutex_:
     static void settle(FolderRecord& record, BigFile& big);
+    static void countLinesBefore(BigFile& big);
 
     ParallelWalk& walk_;
     FolderListing listing_;

@@ -347,6 +347,8 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
                 piece.cut = true;
             } else if (searcher_.ReadIncomplete()) {
                 piece.unreadable = true;
+            } else {
+                piece.breaks = searcher_.LineBreaksTo(to);
             }
             decided_ = nullptr;
             searcher_.ReleaseFile();
@@ -358,6 +360,7 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
         }
     }
     if (--big.remaining == 0) {
+        countLinesBefore(big);
         settle(task.node->record, big);
         big.release();
         walk_.giveAhead();
@@ -388,6 +391,20 @@ void ParallelWalk::Worker::settle(FolderRecord& record, BigFile& big)
             item.reason = SkipReason::ReadIncomplete;
             return;
         }
+    }
+}
+
+// A piece counts the lines of a match from its own start: the pieces before the
+// first decisive one, all searched to their end, add theirs.
+void ParallelWalk::Worker::countLinesBefore(BigFile& big)
+{
+    uint64_t before = 0;
+    for (BigFile::Piece& piece : big.pieces) {
+        if (piece.found)
+            piece.place.line = uint32_t(std::min<uint64_t>(piece.place.line + before, UINT32_MAX));
+        if (piece.found || piece.cut || piece.unreadable)
+            return;
+        before += piece.breaks;
     }
 }
 

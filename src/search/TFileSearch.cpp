@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "content/DescribeMatch.h"
+#include "content/LineCounter.h"
 #include "content/Utf16Decoder.h"
 #include "content/Utf8Validator.h"
 #include "platform/FileKind.h"
@@ -46,6 +47,9 @@ struct TFileSearch::Stream {
     bool encodingKnown = false; // encoding below is the file's
     DetectedEncoding encoding;
     Validity validity = Validity::Unknown; // of the file as UTF-8, once a match needed it
+    // The lines from where the search began up to base, counted as the bytes
+    // leave the buffer: a place needs no second read.
+    LineCounter lines;
 
     void restart(int64_t from, int64_t to, int64_t reach)
     {
@@ -80,7 +84,31 @@ MatchPlace TFileSearch::Place() const
 {
     if (fd_ < 0 || matchStart_ < 0)
         return {};
-    return DescribeMatch(fd_, stream_->size, matchEncoding_, matchStart_, matchLength_);
+    const Stream& s = *stream_;
+    KnownBytes known{s.buffer.get(), s.base, s.length, &s.lines};
+    return DescribeMatch(fd_, s.size, matchEncoding_, matchStart_, matchLength_, known);
+}
+
+uint64_t TFileSearch::LineBreaksTo(int64_t end) const
+{
+    const Stream& s = *stream_;
+    LineCounter lines = s.lines;
+    const int64_t inBuffer = std::min(end, s.base + s.length) - s.base;
+    if (inBuffer > 0)
+        lines.Feed(s.buffer.get(), size_t(inBuffer));
+    if (!lines.EndsWithCr() || end >= s.size)
+        return lines.Breaks();
+    // A CR LF across end is counted where its LF lies.
+    const bool utf16 = IsUtf16(s.encoding.encoding);
+    uint8_t next[2] = {};
+    const size_t unit = utf16 ? 2 : 1;
+    if (end + int64_t(unit) <= s.base + s.length)
+        std::memcpy(next, s.buffer.get() + (end - s.base), unit);
+    else if (ReadAt(fd_, next, unit, end) != ssize_t(unit))
+        return lines.Breaks();
+    const char16_t u = !utf16 ? next[0]
+        : s.encoding.encoding == TextEncoding::Utf16Be ? char16_t(next[0] << 8 | next[1]) : char16_t(next[1] << 8 | next[0]);
+    return lines.Breaks(u == '\n');
 }
 
 void TFileSearch::ReleaseFile()
@@ -270,6 +298,7 @@ int64_t TFileSearch::FindFirstIn(int64_t from, int64_t to)
                 s.reach(reach16());
         }
     }
+    s.lines.Reset(s.encoding.encoding, s.base);
     Position = s.base;
     return FindNext();
 }
@@ -315,6 +344,7 @@ void TFileSearch::found(int64_t start, int64_t length, TextEncoding encoding)
 void TFileSearch::dropDecided(int64_t drop)
 {
     Stream& s = *stream_;
+    s.lines.Feed(s.buffer.get(), size_t(drop));
     Position = s.base + drop;
     std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
     s.base += drop;
@@ -323,18 +353,20 @@ void TFileSearch::dropDecided(int64_t drop)
 
 namespace {
 
+// Stops at the first such byte: in most German text within a few lines.
 bool anyHighByte(const uint8_t* p, int64_t n)
 {
-    uint64_t any = 0;
     int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        any |= w;
+    for (; i + 32 <= n; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)
+            return true;
     }
     for (; i < n; ++i)
-        any |= p[i];
-    return (any & 0x8080808080808080ull) != 0;
+        if (p[i] & 0x80)
+            return true;
+    return false;
 }
 
 } // namespace

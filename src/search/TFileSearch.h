@@ -14,7 +14,11 @@ class ContentScanner;
 
 // Searches a whole file in the encoding its first bytes show (TextEncoding):
 // UTF-16 as decoded text; an 8-bit file in the pattern's UTF-8 form, and in its
-// Windows-1252 form where the file is not valid UTF-8.
+// Windows-1252 form where the file is not valid UTF-8. Files with NUL bytes are
+// 8-bit files like any other (old office documents keep their text so); being
+// no valid UTF-8, they are searched in both forms. A piece of a file (FindFirstIn)
+// tells the file's encoding from its start and judges its validity as a whole
+// search does, so that pieces find what one search of the file finds.
 //
 // Searches a whole file. Setting Filename opens it (regular files only: FIFOs,
 // sockets and devices are never opened); FindFirst and FindNext then read the
@@ -55,8 +59,13 @@ public:
     int64_t MatchLength() const { return matchLength_; }
     // The encoding in which the last match was read.
     TextEncoding MatchEncoding() const { return matchEncoding_; }
-    // Where the last match lies: its line and text (reads the file before it again).
+    // Where the last match lies: its line and text. The line is counted from
+    // where the search began (FindFirstIn: the start of its piece).
     MatchPlace Place() const;
+    // Line breaks from where the search began up to end, which it has read:
+    // what the piece before a match adds to its line (a CR LF across end is
+    // left to the piece after it).
+    uint64_t LineBreaksTo(int64_t end) const;
 
     // Called about every PollBytes of content read; returning false stops the scan
     // (the file then counts as not containing the text). Lets a GUI stay responsive

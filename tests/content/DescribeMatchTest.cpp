@@ -1,12 +1,14 @@
 // Where a match lies: its line in files of every line end, and the text of the
 // line around it as the "Fundstelle" column shows it.
 #include "content/DescribeMatch.h"
+#include "content/LineCounter.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "TempDir.h"
@@ -128,4 +130,51 @@ TEST(DescribeMatch, DecodesTheLineInTheFilesEncoding)
     // Bytes that are no UTF-8 show as U+FFFD, the rest of the line as it is.
     const MatchPlace bad = Describe("ab\xFF Treffer", TextEncoding::Utf8, "Treffer");
     EXPECT_EQ(bad.text, "ab\uFFFD Treffer");
+}
+
+// The count of line breaks does not depend on where the windows of a file end,
+// not even between the CR and the LF of one break; long runs take the vector path.
+TEST(LineCounter, SameCountInAnyWindows)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i) // a long stretch without a CR first
+        text += i % 5 ? "abc" : "abc\n";
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const uint32_t r = seed >> 16 & 31;
+        text += r == 0 ? '\n' : r == 1 ? '\r' : r == 2 ? "\r\n"[0] : 'x';
+        if (r == 2)
+            text += '\n';
+    }
+    text += '\r';
+    uint64_t breaks = 0;
+    int64_t lineStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            ++breaks;
+        if (text[i] == '\n' || text[i] == '\r')
+            lineStart = int64_t(i) + 1;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t window : {size_t(1), size_t(7), size_t(32), size_t(33), size_t(100), size_t(9000), text.size()}) {
+        LineCounter lines;
+        for (size_t at = 0; at < text.size(); at += window)
+            lines.Feed(bytes + at, std::min(window, text.size() - at));
+        EXPECT_EQ(lines.Breaks(), breaks) << window;
+        EXPECT_EQ(lines.LineStart(), lineStart) << window;
+        EXPECT_EQ(lines.End(), int64_t(text.size()));
+    }
+    // The same text in UTF-16 counts the same breaks in units.
+    for (bool be : {false, true}) {
+        const std::string units = Utf16(text, be);
+        const auto* raw = reinterpret_cast<const uint8_t*>(units.data());
+        for (size_t window : {size_t(2), size_t(14), size_t(64), units.size()}) {
+            LineCounter lines(be ? TextEncoding::Utf16Be : TextEncoding::Utf16Le);
+            for (size_t at = 0; at < units.size(); at += window)
+                lines.Feed(raw + at, std::min(window, units.size() - at));
+            EXPECT_EQ(lines.Breaks(), breaks) << window << (be ? " BE" : " LE");
+            EXPECT_EQ(lines.LineStart(), 2 * lineStart) << window << (be ? " BE" : " LE");
+        }
+    }
 }

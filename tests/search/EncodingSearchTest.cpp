@@ -1,7 +1,8 @@
-// A text is found in the encoding its file is in: UTF-8 (with or without a mark),
-// UTF-16 of both byte orders (with a mark, or without where the first block
-// leaves no doubt), and Windows-1252 where the file is not valid UTF-8; matches
-// are given in file bytes, the same whole or in the pieces of a large file.
+// A text is found in the encoding its file is in: UTF-8 (with or without a mark,
+// composed or not), UTF-16 of both byte orders (with a mark, or without where the
+// first block leaves no doubt), and Windows-1252 where the file is not valid
+// UTF-8; matches are given in file bytes, the same whole or in the pieces of a
+// large file.
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
@@ -34,13 +35,23 @@ std::u32string Decode(const std::string& utf8)
     return out;
 }
 
-enum class Form { Utf8, Utf8Mark, Utf16LeMark, Utf16BeMark, Utf16Le, Utf16Be, Windows1252 };
+enum class Form { Utf8, Utf8Nfd, Utf8Mark, Utf16LeMark, Utf16BeMark, Utf16Le, Utf16Be, Windows1252 };
 
 // The text (Latin-1 characters only) in the given form.
 std::string Encode(const std::string& utf8, Form form)
 {
     if (form == Form::Utf8)
         return utf8;
+    if (form == Form::Utf8Nfd) {
+        std::string out;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8.compare(i, 2, "ö") == 0)
+                out += "o\xCC\x88", ++i; // o and the combining diaeresis
+            else
+                out += utf8[i];
+        }
+        return out;
+    }
     if (form == Form::Utf8Mark)
         return "\xEF\xBB\xBF" + utf8;
     std::string out;
@@ -62,11 +73,11 @@ std::string Encode(const std::string& utf8, Form form)
 
 const char* Name(Form f)
 {
-    constexpr const char* names[] = {"UTF-8", "UTF-8 mark", "UTF-16 LE mark", "UTF-16 BE mark", "UTF-16 LE", "UTF-16 BE", "Windows-1252"};
+    constexpr const char* names[] = {"UTF-8", "UTF-8 NFD", "UTF-8 mark", "UTF-16 LE mark", "UTF-16 BE mark", "UTF-16 LE", "UTF-16 BE", "Windows-1252"};
     return names[int(f)];
 }
 
-constexpr Form kForms[] = {Form::Utf8, Form::Utf8Mark, Form::Utf16LeMark, Form::Utf16BeMark,
+constexpr Form kForms[] = {Form::Utf8, Form::Utf8Nfd, Form::Utf8Mark, Form::Utf16LeMark, Form::Utf16BeMark,
                            Form::Utf16Le, Form::Utf16Be, Form::Windows1252};
 
 ContentOutcome Search(TFileSearch& s, const std::string& path)
@@ -87,8 +98,12 @@ TEST(EncodingSearch, TheSentenceInEveryEncodingAndCaseRule)
     };
     const Case cases[] = {
         {"größe", false, "Größe"},
+        {"GRÖSSE", false, "Größe"},
         {"größe", true, nullptr},
         {"Größe", true, "Größe"},
+        {"Gro\xCC\x88\xC3\x9F" "e", true, "Größe"}, // decomposed
+        {"STRASSE", false, "Straße"},
+        {"STRAẞE", false, "Straße"},
         {"strasse", true, nullptr},
         {"GROß.", false, "groß."},
     };
@@ -98,8 +113,6 @@ TEST(EncodingSearch, TheSentenceInEveryEncodingAndCaseRule)
         const std::string bytes = Encode(sentence, form);
         const std::string path = dir.write(Name(form), bytes);
         for (const Case& c : cases) {
-            if (form == Form::Windows1252 && !c.caseSensitive)
-                continue; // PENDING: the scanner's Windows-1252 folding
             s.SetPattern(c.pattern);
             s.SetCaseSensitive(c.caseSensitive);
             const ContentOutcome out = Search(s, path);
@@ -113,8 +126,9 @@ TEST(EncodingSearch, TheSentenceInEveryEncodingAndCaseRule)
             EXPECT_EQ(out.place.offset, int64_t(bytes.find(match))) << what;
             EXPECT_EQ(out.place.length, int32_t(match.size())) << what;
             EXPECT_EQ(out.place.line, 1u) << what;
-            EXPECT_EQ(out.place.text, sentence) << what;
-            EXPECT_EQ(out.place.text.substr(out.place.textStart, out.place.textLength), c.match) << what;
+            const bool nfd = form == Form::Utf8Nfd;
+            EXPECT_EQ(out.place.text, nfd ? bytes : sentence) << what;
+            EXPECT_EQ(out.place.text.substr(out.place.textStart, out.place.textLength), nfd ? match : c.match) << what;
         }
     }
 }
@@ -126,7 +140,7 @@ TEST(EncodingSearch, NoFalseUtf16)
 {
     TempDir dir;
     TFileSearch s;
-    s.SetPattern("Größe");
+    s.SetPattern("GRÖSSE");
     const std::string latin = std::string("Name\0\0\0Gr\xF6\xDF" "e\0\0Wert\0", 19);
     const ContentOutcome found = Search(s, dir.write("latin1", latin + Encode("Größe", Form::Utf16Le)));
     ASSERT_EQ(found.verdict, ContentOutcome::Found);

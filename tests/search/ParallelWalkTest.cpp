@@ -677,3 +677,52 @@ TEST(ParallelWalk, WorkAheadStopsNearItsBoundWhileTheEventsWait)
         EXPECT_LT(peak, ParallelWalk::kAheadBytes + ParallelWalk::kAheadBytes / 8);
     }
 }
+
+// Files in other encodings, small and large enough for pieces, give the same
+// hits with any number of threads: UTF-16 with a match across the border of two
+// pieces, and 8-bit files whose Windows-1252 match counts only because of a byte
+// that is no UTF-8 in another piece ("一" is E4 B8 80, "ä" E4 in Windows-1252).
+TEST(ParallelWalk, EncodingsGiveTheSameHitsInPieces)
+{
+    TempDir d;
+    const auto sparse = [&](const std::string& name, int64_t size, std::vector<std::pair<int64_t, std::string>> texts) {
+        const std::string path = WriteSparseFile(d / name, size);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        for (const auto& [at, text] : texts)
+            EXPECT_EQ(::pwrite(fd, text.data(), text.size(), at), ssize_t(text.size()));
+        ::close(fd);
+    };
+    const int64_t piece = 8 << 20;
+    d.mkdir("gross");
+    const std::string utf16 = std::string("G\0r\0\xF6\0\xDF\0" "e\0", 10);
+    d.write("klein/utf16.txt", "\xFF\xFE" + utf16);
+    d.write("klein/cp1252.txt", "Die Gr\xF6\xDF" "e");
+    d.write("klein/utf8.txt", "Die Größe");
+    d.write("klein/ohne.txt", "Die Grösse");
+    sparse("gross/utf16.txt", 3 * piece, {{0, std::string("\xFF\xFE" "A\0", 4)}, {piece - 4, utf16}});
+    sparse("gross/cp1252.txt", 3 * piece, {{2 * piece + 7, "Gr\xF6\xDF" "e"}});
+    sparse("gross/gueltig.txt", 3 * piece, {{piece + 100, "\xE4\xB8\x80"}});
+    sparse("gross/ungueltig.txt", 3 * piece, {{piece + 100, "\xE4\xB8\x80"}, {3 * piece - 2, "\xFC"}});
+    struct Case {
+        const char* text;
+        std::vector<const char*> hits, others;
+    };
+    const Case cases[] = {
+        {"Größe", {"klein/utf16.txt", "klein/cp1252.txt", "klein/utf8.txt", "gross/utf16.txt", "gross/cp1252.txt"},
+         {"klein/ohne.txt"}},
+        {"ä", {"gross/ungueltig.txt"}, {"gross/gueltig.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        myFFRecr criteria = Criteria("*", c.text, true, false);
+        criteria.Folders = {d.path()};
+        const std::string serial = Walk(criteria, 1);
+        for (const char* hit : c.hits)
+            EXPECT_NE(serial.find(hit), std::string::npos) << hit << " not found in\n" << serial;
+        for (const char* other : c.others)
+            EXPECT_EQ(serial.find(other), std::string::npos) << other << " found in\n" << serial;
+        for (int threads : {2, 8})
+            for (int round = 0; round < 5; ++round)
+                ASSERT_EQ(Walk(criteria, threads), serial) << threads << " threads, round " << round;
+    }
+}

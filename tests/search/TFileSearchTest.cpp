@@ -237,3 +237,64 @@ TEST(TFileSearch, PlaceOfTheFirstMatchWholeAndInPieces)
     EXPECT_EQ(inPiece.line, whole.line);
     EXPECT_EQ(inPiece.text, whole.text);
 }
+
+// A piece counts the line of its match from its own start; the line breaks of
+// the pieces before it, added, give the line of one search of the whole file,
+// also with a CR LF across the border of two pieces, in UTF-8 and UTF-16.
+TEST(TFileSearch, LinesOfPiecesAddUpToTheWholeFile)
+{
+    const int64_t piece = 8 << 20;
+    // Lines of LF and CR LF; at the first border a CR LF across it, at the
+    // second a lone CR; the match in the third piece. Sizes in characters.
+    const auto makeText = [](size_t size, size_t border1, size_t border2, size_t at) {
+        std::string text(size, 'x');
+        for (size_t i = 99; i < size; i += 100)
+            text[i] = '\n';
+        for (size_t i = 1098; i < size; i += 1000)
+            text.replace(i, 2, "\r\n");
+        text.replace(border1 - 1, 2, "\r\n");
+        text.replace(border2 - 1, 2, "\rx");
+        text.replace(at, 5, "Omega");
+        return text;
+    };
+    TempDir dir;
+    for (bool utf16 : {false, true}) {
+        SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+        // UTF-16 with a mark: byte b of the file is character (b - 2) / 2.
+        const size_t at = utf16 ? size_t(piece) + 2525 : size_t(2 * piece) + 5050;
+        const std::string text = utf16 ? makeText(size_t(3 * piece / 2 - 1), size_t(piece / 2 - 1), size_t(piece - 1), at)
+                                       : makeText(size_t(3 * piece), size_t(piece), size_t(2 * piece), at);
+        uint64_t breaks = 0;
+        for (size_t i = 0; i < at; ++i)
+            breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+        std::string bytes = text;
+        if (utf16) {
+            bytes = "\xFF\xFE";
+            for (char c : text)
+                bytes += c, bytes += '\0';
+        }
+        const std::string path = dir.write(utf16 ? "utf16" : "utf8", bytes);
+        TFileSearch s;
+        for (const char* pattern : {"omega", "O"}) {
+            s.SetPattern(pattern);
+            s.SetFilename(path);
+            const int64_t first = s.FindFirst();
+            EXPECT_EQ(first, utf16 ? 2 + 2 * int64_t(at) : int64_t(at)) << pattern;
+            const vorlix::MatchPlace whole = s.Place();
+            EXPECT_EQ(whole.line, breaks + 1) << pattern;
+            uint64_t before = 0;
+            int64_t found = -1;
+            vorlix::MatchPlace inPiece;
+            for (int64_t p = 0; p < int64_t(bytes.size()) && found < 0; p += piece) {
+                found = s.FindFirstIn(p, p + piece);
+                if (found >= 0)
+                    inPiece = s.Place();
+                else
+                    before += s.LineBreaksTo(p + piece);
+            }
+            EXPECT_EQ(found, first) << pattern;
+            EXPECT_EQ(inPiece.line + before, whole.line) << pattern;
+            EXPECT_EQ(inPiece.text, whole.text) << pattern;
+        }
+    }
+}
