@@ -167,6 +167,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     Output out(outFd);
     Tmfs store;
     store.Threads = o.threads;
+    store.Places = o.lines || o.sortColumn == kPlaceColumn; // else nothing shows them
     // Ctrl+C stops the walk and the printing between two hits, so that the output
     // ends on a whole line; then the process ends by the signal as the shell expects.
     InterruptWatch interrupt([&store] { store.CancelSearch = true; });

@@ -73,6 +73,9 @@ public:
     // Called on a worker thread about every PollBytes of content read there.
     std::function<void()> OnContentPoll;
     int64_t PollBytes = 4 << 20;
+    // Whether hits carry the place of their first match (a console search that
+    // shows none saves counting the lines).
+    bool Places = true;
 
     static constexpr size_t kAheadBytes = 16 << 20;
     // The most bytes of work that were done ahead of the events at once, in the

@@ -192,6 +192,7 @@ void ParallelWalk::Worker::searchPart(Node* node, uint32_t part, std::unique_loc
     {
         Unlocked unlocked(lock);
         searcher_.PollBytes = walk_.PollBytes;
+        searcher_.WantPlace = walk_.Places;
         const size_t begin = size_t(part - 1) * kPartFiles;
         const size_t end = std::min(begin + kPartFiles, node->pending.size());
         size_t at = begin;
@@ -337,6 +338,7 @@ void ParallelWalk::Worker::searchPiece(const Task& task, std::unique_lock<std::m
             // file read from start to end, so each asks for its own bytes ahead.
             AdviseWillNeed(big.fd, from, to - from);
             searcher_.PollBytes = walk_.PollBytes;
+            searcher_.WantPlace = walk_.Places;
             searcher_.BorrowFile(big.fd, big.size);
             decided_ = &big.decided;
             piece_ = p;

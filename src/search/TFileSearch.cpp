@@ -82,7 +82,7 @@ TFileSearch::~TFileSearch()
 
 MatchPlace TFileSearch::Place() const
 {
-    if (fd_ < 0 || matchStart_ < 0)
+    if (fd_ < 0 || matchStart_ < 0 || !WantPlace)
         return {};
     const Stream& s = *stream_;
     KnownBytes known{s.buffer.get(), s.base, s.length, &s.lines};
@@ -92,6 +92,8 @@ MatchPlace TFileSearch::Place() const
 uint64_t TFileSearch::LineBreaksTo(int64_t end) const
 {
     const Stream& s = *stream_;
+    if (!WantPlace)
+        return 0;
     LineCounter lines = s.lines;
     const int64_t inBuffer = std::min(end, s.base + s.length) - s.base;
     if (inBuffer > 0)
@@ -344,7 +346,8 @@ void TFileSearch::found(int64_t start, int64_t length, TextEncoding encoding)
 void TFileSearch::dropDecided(int64_t drop)
 {
     Stream& s = *stream_;
-    s.lines.Feed(s.buffer.get(), size_t(drop));
+    if (WantPlace)
+        s.lines.Feed(s.buffer.get(), size_t(drop));
     Position = s.base + drop;
     std::memmove(s.buffer.get(), s.buffer.get() + drop, size_t(s.length - drop));
     s.base += drop;

@@ -72,6 +72,8 @@ public:
     // and cancel while one large file is searched.
     std::function<bool()> OnPoll;
     int64_t PollBytes = 4 << 20;
+    // Whether Place() is asked for: only then are lines counted while the file is read.
+    bool WantPlace = true;
     // When set, the first read of each file takes only what the page cache holds;
     // when that is nothing, this is called before the search waits for the disk
     // (a caller can ask for the next files' bytes meanwhile). Costs no extra read.

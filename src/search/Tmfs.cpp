@@ -69,12 +69,14 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         ParallelWalk walker(criteria, threads);
         walker.Cancel = &CancelSearch;
         walker.PollBytes = ContentPollBytes;
+        walker.Places = Places;
         walker.OnContentPoll = OnContentPoll;
         walkAll(walker, criteria, [](const ParallelWalk& w) { return std::pair(w.FoldersCounted, w.FilesCounted); });
     } else {
         TMyFF walker(criteria);
         walker.StopRequest = &CancelSearch;
         walker.Searcher.PollBytes = ContentPollBytes;
+        walker.Searcher.WantPlace = Places;
         walker.Searcher.OnPoll = [this] {
             if (OnContentPoll)
                 OnContentPoll();

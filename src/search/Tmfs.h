@@ -33,6 +33,8 @@ public:
     void RunSearch(const myFFRecr& criteria);
     // Threads that walk: 0 = one per core, 1 = the serial walk on the calling thread.
     int Threads = 0;
+    // Whether hits of a text search keep where the text was found ("Fundstelle").
+    bool Places = true;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TFileObject& Item(int index) { return Items[static_cast<size_t>(index)]; }
