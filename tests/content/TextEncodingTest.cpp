@@ -54,7 +54,7 @@ TEST(TextEncoding, MarksAndReliableUtf16WithoutMark)
         {"too short to tell", Utf16("Hi", false), TextEncoding::Utf8, 0},
         {"a NUL character", Utf16(std::string("Name\0Wert", 9), false), TextEncoding::Utf8, 0},
         {"Latin-1 with NULs between fields",
-         std::string("Gr\xF6\xDF" "e\0\0\0Wert\0\0\0\0Stra\xDF" "e\0Name\0\0\0", 32), TextEncoding::Utf8, 0},
+         std::string("Gr\xF6\xDF" "e\0\0\0Wert\0\0\0\0Stra\xDF" "e\0Name\0\0\0", 30), TextEncoding::Utf8, 0},
         {"Latin-1 with a NUL after each word",
          std::string("Die\0Gr\xF6\xDF" "e\0der\0Stra\xDF" "e\0ist\0gro\xDF\0", 31), TextEncoding::Utf8, 0},
         {"lone low surrogate", Utf16("Text", false) + std::string("\x00\xDC", 2) + Utf16("Text", false), TextEncoding::Utf8, 0},
