@@ -26,6 +26,18 @@ constexpr int64_t kWindow = 64 * 1024;
 // more takes the slow path.
 constexpr size_t kMaxSpellings = 512;
 
+// A byte rare enough in the files people search to be watched for alone: in
+// UTF-8 the lead bytes of letters outside Latin-1 and of combining marks (not
+// C3, the German umlauts, nor E2, punctuation and the euro sign); in
+// Windows-1252 every byte from 0x80 on, since such files are found mostly in
+// their UTF-8 form and scanned in this one rarely.
+bool rareAlone(uint8_t b, Charset charset)
+{
+    if (charset == Charset::Windows1252)
+        return b >= 0x80;
+    return b >= 0xC4 && b <= 0xF4 && b != 0xE2;
+}
+
 // The characters of Windows-1252 by byte, undefined bytes as invalid units.
 const std::array<char32_t, 256>& windows1252Table()
 {
@@ -250,12 +262,17 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
                 return;
             }
             otherSpelling = true;
+            // Any byte of the spelling marks where it lies; one that is rare in
+            // text alone is found faster than a pair.
+            for (char c : bytes) {
+                if (rareAlone(uint8_t(c), charset)) {
+                    if (std::find(oddBytes_.begin(), oddBytes_.end(), uint8_t(c)) == oddBytes_.end())
+                        oddBytes_.push_back(uint8_t(c));
+                    return;
+                }
+            }
             if (bytes.size() < 2) {
-                const uint8_t b = uint8_t(bytes[0]);
-                if (b < 0x80)
-                    slowOnly_ = true; // an ASCII byte for a longer stretch: too common to watch for
-                else if (std::find(oddBytes_.begin(), oddBytes_.end(), b) == oddBytes_.end())
-                    oddBytes_.push_back(b);
+                slowOnly_ = true; // an ASCII byte for a longer stretch: too common to watch for
                 return;
             }
             const std::pair<uint8_t, uint8_t> pr{uint8_t(bytes[0]), uint8_t(bytes[1])};

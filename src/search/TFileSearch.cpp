@@ -360,10 +360,15 @@ namespace {
 bool anyHighByte(const uint8_t* p, int64_t n)
 {
     int64_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        uint64_t w[4];
-        std::memcpy(w, p + i, 32);
-        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)
+    // German text has one within a few lines: look in steps and stop there.
+    for (; i + 64 <= n; i += 64) {
+        uint64_t any = 0;
+        for (int k = 0; k < 64; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i + k, 8);
+            any |= w;
+        }
+        if (any & 0x8080808080808080ull)
             return true;
     }
     for (; i < n; ++i)

@@ -123,7 +123,7 @@ TEST(TBaseSearch, VariantOfAnotherLengthAtEveryOffsetOfALongBlock)
         const char* pattern;
         const char* inData;
     };
-    const Case cases[] = {{"xs", "Xſ"}, {"sx", "ſX"}, {"maß", "MAẞ"}, {"kasse", "Kaſſe"}};
+    const Case cases[] = {{"xs", "Xſ"}, {"sx", "ſX"}, {"maß", "MAẞ"}, {"kasse", "Kaſſe"}, {"pflaumenröster", "PFLAUMENRO\u0308STER"}};
     for (const Case& c : cases) {
         for (size_t at = 0; at < 300; ++at) {
             std::string data(400, '.');
