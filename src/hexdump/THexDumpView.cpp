@@ -188,12 +188,22 @@ bool THexDump::MarkedInLine(int64_t lineStart, int n, int& first, int& end) cons
     return true;
 }
 
-void THexDump::MarkChanged()
+namespace {
+
+// The control's text for screen readers, where one listens.
+QAccessibleTextInterface* listenedText(QWidget* widget)
 {
     if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
-    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+        return nullptr;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->textInterface() : nullptr;
+}
+
+} // namespace
+
+void THexDump::MarkChanged()
+{
+    QAccessibleTextInterface* text = listenedText(this);
     if (!text)
         return;
     int start = 0, end = 0;
@@ -259,10 +269,7 @@ QString THexDump::LineText(int64_t line) const
 
 void THexDump::CaretMoved()
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this);
-    QAccessibleTextInterface* text = iface ? iface->textInterface() : nullptr;
+    QAccessibleTextInterface* text = listenedText(this);
     if (!text)
         return;
     QAccessibleTextCursorEvent event(this, text->cursorPosition());

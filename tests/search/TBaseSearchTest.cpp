@@ -220,6 +220,20 @@ std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::str
 
 } // namespace
 
+namespace {
+
+// Both scan kernels, where the processor has both.
+std::vector<std::unique_ptr<TBaseSearch>> bothKernels()
+{
+    std::vector<std::unique_ptr<TBaseSearch>> searchers;
+    searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Sse2));
+    if (BestScanKernel() == ScanKernel::Avx2)
+        searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Avx2));
+    return searchers;
+}
+
+} // namespace
+
 TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
 {
     // Pieces that stress folding: case pairs of one and of different lengths,
@@ -237,11 +251,7 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
             t += pieces[rng() % pieces.size()];
         return t;
     };
-    // Both scan kernels, where the processor has both.
-    std::vector<std::unique_ptr<TBaseSearch>> searchers;
-    searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Sse2));
-    if (BestScanKernel() == ScanKernel::Avx2)
-        searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Avx2));
+    const auto searchers = bothKernels();
     for (int round = 0; round < 4000; ++round) {
         // Long enough now and then for the vector loops, not only their tails.
         std::string data = randomText(round % 10 == 0 ? 300 : 30);
@@ -278,10 +288,7 @@ TEST(TBaseSearch, Windows1252FormAgreesWithReference)
             t += pieces[rng() % pieces.size()];
         return t;
     };
-    std::vector<std::unique_ptr<TBaseSearch>> searchers;
-    searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Sse2));
-    if (BestScanKernel() == ScanKernel::Avx2)
-        searchers.push_back(std::make_unique<TBaseSearch>(ScanKernel::Avx2));
+    const auto searchers = bothKernels();
     for (int round = 0; round < 3000; ++round) {
         const std::string data = make(textPieces, round % 10 == 0 ? 300 : 30);
         const std::string pattern = make(patternPieces, 4);
