@@ -302,17 +302,8 @@ bool ListActions::eventFilter(QObject* watched, QEvent* event)
             event->accept();
             return true;
         }
+        // F3 in the list stays "Explorer"; the dump steps through the matches.
         if (event->type() == QEvent::KeyPress && FormShortCut(*key))
-            return true;
-        // While the dump shows a match, F3 and Shift+F3 step through the file's
-        // matches instead of showing it in the file manager.
-        const bool step = key->key() == Qt::Key_F3 && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier
-            && hexPanel_.ShowsMatch();
-        if (step && event->type() == QEvent::ShortcutOverride) {
-            event->accept();
-            return true;
-        }
-        if (step && hexPanel_.StepMatch(!(key->modifiers() & Qt::ShiftModifier)))
             return true;
     }
     return QObject::eventFilter(watched, event);

@@ -221,24 +221,22 @@ TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
         EXPECT_LE(dump->FirstShownLine(), dump->CaretLine());
         EXPECT_EQ(dump->CaretLine(), f.matches[0].first / dump->LineBytes());
 
-        // In the dump: forward to the last, which stays (a beep), then back.
+        // In the dump: forward to the last, which stays (a beep), then back to the first.
         const struct {
-            QWidget* where;
             Qt::KeyboardModifiers mods;
             int markedAfter;
-        } steps[] = {
-            {dump, {}, 1}, {dump, {}, 2}, {dump, {}, 2}, {dump, Qt::ShiftModifier, 1},
-            // In the list the same keys, while the dump shows the match.
-            {Parts(*w).lv1, {}, 2}, {Parts(*w).lv1, Qt::ShiftModifier, 1},
-            {Parts(*w).lv1, Qt::ShiftModifier, 0}, {Parts(*w).lv1, Qt::ShiftModifier, 0},
-        };
+        } steps[] = {{{}, 1}, {{}, 2}, {{}, 2}, {Qt::ShiftModifier, 1}, {Qt::ShiftModifier, 0}, {Qt::ShiftModifier, 0}};
+        dump->setFocus();
         for (const auto& step : steps) {
-            step.where->setFocus();
-            QTest::keyClick(step.where, Qt::Key_F3, step.mods);
-            EXPECT_EQ(marked(), f.matches[step.markedAfter]) << step.where->objectName().toStdString();
+            QTest::keyClick(dump, Qt::Key_F3, step.mods);
+            EXPECT_EQ(marked(), f.matches[step.markedAfter]);
         }
-        // The window's F3 ("Explorer") did not see the keys.
+        // The window's F3 ("Explorer") did not see them; in the list F3 is still "Explorer".
         EXPECT_EQ(fileManager.size(), 0);
+        Parts(*w).lv1->setFocus();
+        QTest::keyClick(Parts(*w).lv1, Qt::Key_F3);
+        EXPECT_EQ(fileManager.size(), 1);
+        EXPECT_EQ(marked(), f.matches[0]);
         fs::remove(tree / f.name);
     }
 }
