@@ -6,13 +6,24 @@
 #include <QVBoxLayout>
 
 #include "hexdump/THexDump.h"
+#include "mainwindow/JobProgressWindow.h"
+#include "mainwindow/JobRunner.h"
 #include "mainwindow/WidgetHelpers.h"
 #include "search/TFileSearch.h"
 
 namespace vorlix {
 
+namespace {
+
+// A step that takes longer than this (a large file on a slow disk) shows a window
+// that can cancel it.
+constexpr int kProgressAfterMs = 700;
+
+} // namespace
+
 HexDumpPanel::HexDumpPanel(QWidget* parent)
     : RollUpPanel(QStringLiteral("Hex-Dump"), true, parent)
+    , runner_(std::make_unique<JobRunner>())
 {
     setObjectName(QStringLiteral("suiPanel2"));
     dumpFrame_ = WhitePanel(QStringLiteral("pnl3"), body());
@@ -30,6 +41,8 @@ HexDumpPanel::HexDumpPanel(QWidget* parent)
     connect(this, &RollUpPanel::OnRolled, this, &HexDumpPanel::DumpOff);
     connect(hexDumpView_, &THexDump::StepMatchRequested, this, &HexDumpPanel::StepMatch);
 }
+
+HexDumpPanel::~HexDumpPanel() = default;
 
 QList<QWidget*> HexDumpPanel::TabOrder() const
 {
@@ -68,25 +81,37 @@ bool HexDumpPanel::ShowsMatch() const
 
 bool HexDumpPanel::StepMatch(bool forward)
 {
-    if (!ShowsMatch())
-        return false;
-    // The engine's own searcher: the same text, case rule and encodings as the search.
-    TFileSearch searcher;
-    searcher.SetPattern(match_.text);
-    searcher.SetCaseSensitive(match_.caseSensitive);
-    searcher.SetFilename(path_);
+    if (!ShowsMatch() || runner_->Running())
+        return ShowsMatch();
     const int64_t current = hexDumpView_->MarkOffset();
     int64_t found = -1, length = 0;
-    // From the start of the file either way: an encoding is told from the file's
-    // beginning, and a file in UTF-16 is decoded from there.
-    for (int64_t at = searcher.FindFirst(); at >= 0; at = searcher.FindNext()) {
-        if (forward ? at > current : at < current) {
-            found = at;
-            length = searcher.MatchLength();
+    JobProgressWindow progress(this, *runner_, QStringLiteral("Fundstelle suchen"), QStringLiteral("MatchProgress"),
+                               kProgressAfterMs);
+    Job job;
+    job.Work = [&](JobSnapshot& snapshot) {
+        // The engine's own searcher: the same text, case rule and encodings as the search.
+        TFileSearch searcher;
+        searcher.SetPattern(match_.text);
+        searcher.SetCaseSensitive(match_.caseSensitive);
+        searcher.WantPlace = false;
+        searcher.OnPoll = [&snapshot] { return !snapshot.Cancel; };
+        searcher.SetFilename(path_);
+        // From the start of the file either way: an encoding is told from the file's
+        // beginning, and a file in UTF-16 is decoded from there.
+        for (int64_t at = searcher.FindFirst(); at >= 0 && !snapshot.Cancel; at = searcher.FindNext()) {
+            if (forward ? at > current : at < current) {
+                found = at;
+                length = searcher.MatchLength();
+            }
+            if (forward ? found >= 0 : at >= current)
+                break;
         }
-        if (forward ? found >= 0 : at >= current)
-            break;
-    }
+    };
+    job.Show = [&](JobSnapshot&) { return progress.Update(QStringLiteral("Die nächste Fundstelle wird gesucht …"), 0, 0); };
+    runner_->Run(job);
+    progress.Close();
+    if (runner_->Snapshot().Cancel)
+        return true; // the mark stays where it was
     if (found < 0) {
         QApplication::beep(); // no wrap: the end of the file is worth knowing
         return true;

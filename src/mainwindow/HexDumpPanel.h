@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,8 @@
 class QFrame;
 
 namespace vorlix {
+
+class JobRunner;
 
 class THexDump;
 
@@ -25,6 +28,7 @@ class HexDumpPanel : public RollUpPanel {
     Q_OBJECT
 public:
     explicit HexDumpPanel(QWidget* parent);
+    ~HexDumpPanel() override;
 
     // Shows the file, opening the panel, at the match when there is one; an empty
     // path only empties the dump.
@@ -32,7 +36,9 @@ public:
     // A match is marked: F3 and Shift+F3 step.
     bool ShowsMatch() const;
     // Marks the next (or previous) match of the text in the file; at the last (or
-    // first) one the mark stays and the computer beeps. False when no match is marked.
+    // first) one the mark stays and the computer beeps. The file is searched as a
+    // job of its own, which a progress window can cancel once it shows. False when
+    // no match is marked.
     bool StepMatch(bool forward);
     THexDump* View() const { return hexDumpView_; }
     // The controls in the order Tab visits them.
@@ -46,6 +52,7 @@ private:
 
     QFrame* dumpFrame_ = nullptr;
     THexDump* hexDumpView_ = nullptr;
+    std::unique_ptr<JobRunner> runner_;
     std::string path_;  // the file shown
     DumpMatch match_;       // its text and case rule
 };
