@@ -29,7 +29,7 @@ _vorlix_find()
     done
     if [[ $i -eq $COMP_CWORD && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-n --name -x --exclude -t --text -c --case
-            -C --text-case --min-kb --max-kb -a --attr -H --hidden -s --sort -r --desc
+            -C --text-case -D --documents --no-cache --min-kb --max-kb -a --attr -H --hidden -s --sort -r --desc
             -l --long --lines -0 --null --show-skipped -j --threads --help --version' -- "$cur")
         return
     fi

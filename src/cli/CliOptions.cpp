@@ -73,7 +73,7 @@ std::string optionName(char** argv, int index, int opt)
     return argv[index - 1];
 }
 
-enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kHelp, kVersion };
+enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kHelp, kVersion };
 
 } // namespace
 
@@ -88,6 +88,11 @@ std::string CliUsageText()
            "  -t, --text TEXT         Text, den die Datei enthalten muss\n"
            "  -c, --case              Groß-/Kleinschreibung der Namen beachten\n"
            "  -C, --text-case         Groß-/Kleinschreibung des Textes beachten\n"
+           "  -D, --documents         den Text auch in Dokumenten (PDF, Office, OpenDocument,\n"
+           "                          EPUB, RTF) und Archiven (zip, 7z, tar, gz, xz, bz2, zst)\n"
+           "                          suchen, nur mit -t\n"
+           "      --no-cache          den Text der Dokumente neu entpacken und nicht für\n"
+           "                          die nächste Suche aufheben\n"
            "      --min-kb N          Mindestgröße in KiB, 0 = keine\n"
            "      --max-kb N          Höchstgröße in KiB, 0 = keine\n"
            "  -a, --attr BUCHSTABEN   Attribute, die gesetzt sein müssen, aus \""
@@ -99,7 +104,8 @@ std::string CliUsageText()
            "  -r, --desc              absteigend sortieren\n"
            "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
            "      --lines             je Treffer PFAD:ZEILE:TEXT der ersten Fundstelle,\n"
-           "                          nur mit -t\n"
+           "                          nur mit -t; in einem Archiv oder PDF\n"
+           "                          PFAD:MITGLIED:ZEILE:TEXT bzw. PFAD:Seite N:ZEILE:TEXT\n"
            "  -0, --null              NUL statt Zeilenende nach jedem Pfad; mit --lines\n"
            "                          NUL nach dem Pfad und nach dem Text\n"
            "      --show-skipped      jeden Ordner und jede Datei, die nicht durchsucht\n"
@@ -127,6 +133,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"desc", no_argument, nullptr, 'r'},         {"long", no_argument, nullptr, 'l'},
         {"null", no_argument, nullptr, '0'},         {"show-skipped", no_argument, nullptr, kShowSkipped},
         {"threads", required_argument, nullptr, 'j'}, {"lines", no_argument, nullptr, kLines},
+        {"documents", no_argument, nullptr, 'D'},   {"no-cache", no_argument, nullptr, kNoCache},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
@@ -135,13 +142,15 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
     optind = 0; // full reset, so the parser can run more than once
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":n:x:t:cCa:Hs:rl0j:", kLong, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":n:x:t:cCDa:Hs:rl0j:", kLong, nullptr)) != -1) {
         switch (c) {
         case 'n': r.IncludeMasks = optarg; break;
         case 'x': r.ExcludeMasks = optarg; break;
         case 't': r.FindString = optarg; break;
         case 'c': r.CmpCaseSensitive = true; break;
         case 'C': r.CmpPatternCase = true; break;
+        case 'D': r.Documents = true; break;
+        case kNoCache: o.noCache = true; break;
         case kMinKb:
             if (!parseKiB(optarg, r.MinSize)) {
                 error = "Ungültige Mindestgröße: " + std::string(optarg);
@@ -191,6 +200,10 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             error = "Unbekannte Option: " + optionName(argv, optind, optopt);
             return false;
         }
+    }
+    if (r.Documents && r.FindString.empty()) {
+        error = "-D sucht Text in Dokumenten und Archiven und braucht -t TEXT.";
+        return false;
     }
     if (o.lines && r.FindString.empty()) {
         error = "--lines gibt die Fundstelle eines Textes aus und braucht -t TEXT.";

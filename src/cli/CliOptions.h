@@ -14,6 +14,7 @@ struct CliOptions {
     bool lines = false; // PATH:LINE:TEXT of the first match, as grep -n
     bool nullSeparated = false;
     bool showSkipped = false; // one line per item not searched, on standard error
+    bool noCache = false;     // the text of documents taken out anew, none kept
     int threads = 0; // 0 = one per core; 1 = the serial walk
     bool showHelp = false;
     bool showVersion = false;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "common/THRTimer.h"
 #include "common/ErrorText.h"
 #include "common/VersionText.h"
+#include "content/TextCache.h"
 #include "platform/FileWriting.h"
 #include "platform/FolderListing.h"
 #include "platform/InterruptWatch.h"
@@ -93,6 +95,10 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
         out.Raw(o.nullSeparated ? '\0' : ':');
         // A hit without a place (none was found for it) still says which file.
         const HitPlace* place = store.PlaceOf(hit);
+        if (place && !place->Where().empty()) { // the member of an archive, the page of a PDF
+            out.Text(place->Where());
+            out.Raw(':');
+        }
         if (place)
             out.Text(std::to_string(place->line));
         out.Raw(':');
@@ -168,6 +174,13 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     Tmfs store;
     store.Threads = o.threads;
     store.Places = o.lines || o.sortColumn == kPlaceColumn; // else nothing shows them
+    // A cache that cannot be made only costs the next search its time.
+    std::unique_ptr<TextCache> cache;
+    if (o.criteria.Documents && !o.noCache) {
+        cache = std::make_unique<TextCache>(TextCache::DefaultFolder());
+        if (cache->Open())
+            store.DocumentCache = cache.get();
+    }
     // Ctrl+C stops the walk and the printing between two hits, so that the output
     // ends on a whole line; then the process ends by the signal as the shell expects.
     InterruptWatch interrupt([&store] { store.CancelSearch = true; });

@@ -34,7 +34,7 @@ public:
             return {known_.data + (at - known_.base), size_t(n)};
         n = std::min<int64_t>(n, kBlock);
         scratch_.resize(kBlock);
-        const ssize_t got = ReadAt(fd_, scratch_.data(), size_t(n), at);
+        const ssize_t got = ReadAt(fd_, scratch_.data(), size_t(n), known_.origin + at);
         return {scratch_.data(), got > 0 ? size_t(got) : 0};
     }
 

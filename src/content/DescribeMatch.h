@@ -17,6 +17,7 @@ struct KnownBytes {
     int64_t base = 0;
     int64_t length = 0;
     const LineCounter* linesBefore = nullptr;
+    int64_t origin = 0; // where the text begins in fd: a segment of a larger file
 };
 
 // The place of a match of length bytes at offset of an open file of size bytes

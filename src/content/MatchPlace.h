@@ -13,6 +13,11 @@ struct MatchPlace {
     uint32_t line = 0;    // 1-based; LF, CR LF and a lone CR end a line
     std::string text;     // the line around the match in UTF-8, control characters made visible, cut to kTextMax
     uint16_t textStart = 0, textLength = 0; // the match inside text
+    // In the text of a document or archive: offset and lines count in the text
+    // of one segment, which where names ("ordner/notiz.txt", "Seite 2"; "" for
+    // a document's own text), not in the file's bytes.
+    bool inDocument = false;
+    std::string where;
 };
 
 } // namespace vorlix

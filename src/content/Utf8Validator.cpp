@@ -69,13 +69,13 @@ bool Utf8Validator::Finish()
     return valid_;
 }
 
-bool IsValidUtf8File(int fd, int64_t size)
+bool IsValidUtf8File(int fd, int64_t size, int64_t origin)
 {
     constexpr size_t kBlock = 256 * 1024;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBlock]);
     Utf8Validator check;
     for (int64_t at = 0; at < size;) {
-        const ssize_t got = ReadAt(fd, buffer.get(), size_t(std::min<int64_t>(kBlock, size - at)), at);
+        const ssize_t got = ReadAt(fd, buffer.get(), size_t(std::min<int64_t>(kBlock, size - at)), origin + at);
         if (got <= 0)
             break;
         if (!check.Feed(buffer.get(), size_t(got)))

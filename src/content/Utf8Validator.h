@@ -22,6 +22,6 @@ private:
 
 // Whether the first size bytes of an open file are valid UTF-8. A file that
 // cannot be read to the end counts by what was read.
-bool IsValidUtf8File(int fd, int64_t size);
+bool IsValidUtf8File(int fd, int64_t size, int64_t origin = 0);
 
 } // namespace vorlix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -43,6 +44,7 @@ myFFRecr FillCriteria(const CriteriaInputs& in, std::vector<std::string> folders
     r.FindString = in.contentText;
     r.CmpCaseSensitive = in.nameCase;
     r.CmpPatternCase = in.contentCase;
+    r.Documents = in.documents;
 
     // Kilobytes to bytes in 64 bits: the edits go up to 2147483647 kb (2 TiB).
     r.MinSize = 0;
@@ -111,6 +113,8 @@ void CriteriaPanel::buildEdits()
     nameCaseBox_->setAccessibleName(QStringLiteral("Schreibweise der Datei-Namen"));
     contentCaseBox_ = check("cbCasePattern", QStringLiteral("Schreibweise"), QStringLiteral("Groß-/Kleinschreibung ist relevant"));
     contentCaseBox_->setAccessibleName(QStringLiteral("Schreibweise des Textes"));
+    documentsBox_ = check("cbDocuments", QStringLiteral("In Dokumenten und Archiven suchen"),
+                          QStringLiteral("Den Text auch in PDF-, Office- und OpenDocument-Dateien, EPUB, RTF und in Archiven (zip, 7z, tar, gz) suchen"));
     hiddenBox_ = check("cbHidden", QStringLiteral("Versteckte Dateien und Ordner einbeziehen"), QString());
 }
 
@@ -183,7 +187,13 @@ void CriteriaPanel::layOut()
     grid->addItem(new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 3);
     grid->addWidget(nameCaseBox_, 0, 4);
     grid->addWidget(contentCaseBox_, 2, 4);
-    grid->addWidget(hiddenBox_, 3, 0, 1, 5);
+    // The row under the edits: the hidden box, and the documents box that widens the text criterion.
+    auto* boxes = new QHBoxLayout;
+    boxes->setSpacing(16);
+    boxes->addWidget(hiddenBox_);
+    boxes->addWidget(documentsBox_);
+    boxes->addStretch(1);
+    grid->addLayout(boxes, 3, 0, 1, 5);
     grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
     panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
     panels_->setSpacing(4);
@@ -223,7 +233,7 @@ QList<QWidget*> CriteriaPanel::TabOrder() const
 {
     // Row by row, each edit with its case box, then the panels on the right.
     return {namePatternsEdit_, nameCaseBox_,     excludePatternsEdit_,         contentTextEdit_, contentCaseBox_,
-            hiddenBox_,        sizePanel_->rollButton(), minSizeEdit_, maxSizeEdit_, attributePanel_->rollButton(),
+            hiddenBox_,        documentsBox_,        sizePanel_->rollButton(), minSizeEdit_, maxSizeEdit_, attributePanel_->rollButton(),
             attributeList_};
 }
 
@@ -235,6 +245,7 @@ CriteriaInputs CriteriaPanel::Inputs() const
     in.excludePatterns = TypedBytes(EditText(excludePatternsEdit_));
     in.nameCase = nameCaseBox_->isChecked();
     in.contentCase = contentCaseBox_->isChecked();
+    in.documents = documentsBox_->isChecked();
     in.includeHidden = hiddenBox_->isChecked();
     in.minSizeKb = minSizeEdit_->value();
     in.maxSizeKb = maxSizeEdit_->value();
@@ -253,6 +264,7 @@ void CriteriaPanel::SetInputs(const CriteriaInputs& in)
     excludePatternsEdit_->setText(ShownText(in.excludePatterns));
     nameCaseBox_->setChecked(in.nameCase);
     contentCaseBox_->setChecked(in.contentCase);
+    documentsBox_->setChecked(in.documents);
     hiddenBox_->setChecked(in.includeHidden);
     minSizeEdit_->setValue(in.minSizeKb);
     maxSizeEdit_->setValue(in.maxSizeKb);

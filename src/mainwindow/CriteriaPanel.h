@@ -32,6 +32,7 @@ struct CriteriaInputs {
     std::string excludePatterns;
     bool nameCase = false;
     bool contentCase = false;
+    bool documents = false; // the text inside documents and archives too
     bool includeHidden = false;
     int32_t minSizeKb = 0;
     int32_t maxSizeKb = 0;
@@ -97,6 +98,7 @@ private:
     QLineEdit* contentTextEdit_ = nullptr;     // Tag 1
     QCheckBox* nameCaseBox_ = nullptr;
     QCheckBox* contentCaseBox_ = nullptr;
+    QCheckBox* documentsBox_ = nullptr;
     QCheckBox* hiddenBox_ = nullptr;
     RollUpPanel* sizePanel_ = nullptr;
     QLabel* minSizeLabel_ = nullptr;

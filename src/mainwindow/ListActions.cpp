@@ -318,7 +318,9 @@ void ListActions::iHexDumpClick()
     // The path from the store, never from the shown text: names need not be UTF-8.
     const bool valid = row >= 0 && store && row < store->Count();
     DumpMatch match;
-    if (const HitPlace* place = valid ? store->PlaceOf(row) : nullptr) {
+    const HitPlace* place = valid ? store->PlaceOf(row) : nullptr;
+    // A match in the text of a document has no bytes of its own in the file.
+    if (place && !place->inDocument) {
         match.offset = place->offset;
         match.length = place->length;
         match.text = store->SearchedText();

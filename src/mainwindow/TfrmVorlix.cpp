@@ -34,6 +34,8 @@
 #include "mainwindow/WindowPlacement.h"
 #include "mainwindow/WindowSettings.h"
 #include "platform/FolderListing.h"
+#include "content/TextCache.h"
+#include "mainwindow/JobRunner.h"
 #include "platform/SettingsFile.h"
 #include "search/SearchSummary.h"
 #include "search/Tmfs.h"
@@ -382,6 +384,8 @@ void TfrmVorlix::suiButton1Click()
 Tmfs& TfrmVorlix::NewStore()
 {
     AdoptStore(std::make_unique<Tmfs>());
+    if (criteria_->Inputs().documents)
+        mfs_->DocumentCache = textCache();
     return *mfs_;
 }
 

@@ -18,10 +18,12 @@ namespace vorlix {
 class BatchCommands;
 class FolderSide;
 class HexDumpPanel;
+class JobRunner;
 class ListActions;
 class ResultListView;
 class RollUpPanel;
 class SkippedReport;
+class TextCache;
 class Tmfs;
 struct WindowState;
 
@@ -72,6 +74,8 @@ public slots:
     void iShowExplClick();
     void iShowHintClick();
     void iInfoClick();
+    // Empties the cache of the text taken out of documents.
+    void iClearTextCacheClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,6 +110,11 @@ private:
     bool closeAfterSearch_ = false;
 
     std::unique_ptr<Tmfs> mfs_;
+    // The text taken out of documents, kept between searches; made at the first
+    // search that needs it.
+    TextCache* textCache();
+    std::unique_ptr<TextCache> textCache_;
+    std::unique_ptr<JobRunner> cacheRunner_;
     SearchCommand* search_ = nullptr;
 
     QSplitter* sideSplitter_ = nullptr;
@@ -129,6 +138,7 @@ private:
     QAction* toggleFolderSideItem_ = nullptr;
     QAction* showHintsItem_ = nullptr;
     QAction* aboutItem_ = nullptr;
+    QAction* clearTextCacheItem_ = nullptr;
 };
 
 } // namespace vorlix

@@ -3,10 +3,15 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "mainwindow/FolderMenuEntry.h"
+#include "content/TextCache.h"
+#include "dialogs/MessageDialogs.h"
 #include "mainwindow/FolderSide.h"
+#include "mainwindow/JobProgressWindow.h"
+#include "mainwindow/JobRunner.h"
 #include "mainwindow/TAboutBox.h"
 #include "mainwindow/TfrmVorlix.h"
 #include "mainwindow/WidgetHelpers.h"
@@ -29,6 +34,9 @@ void TfrmVorlix::buildMenus()
     treeShowsFilesItem_ = MenuItem(program, "iShowFiles", QStringLiteral("Ordner und Dateien anzeigen"));
     treeShowsFilesItem_->setCheckable(true);
     treeShowsFilesItem_->setStatusTip(QStringLiteral("Datein in der Ordneransicht anzeigen"));
+    clearTextCacheItem_ = MenuItem(program, "iClearTextCache", QStringLiteral("Zwischenspeicher der Dokumenttexte leeren"));
+    clearTextCacheItem_->setStatusTip(
+        QStringLiteral("Den aufgehobenen Text der Dokumente und Archive entfernen; die nächste Suche entpackt sie neu"));
     program->addSeparator()->setObjectName(QStringLiteral("N3"));
     closeItem_ = MenuItem(program, "iClose", QStringLiteral("Beenden"));
     closeItem_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -53,6 +61,47 @@ void TfrmVorlix::buildMenus()
     connect(closeItem_, &QAction::triggered, this, &TfrmVorlix::iCloseClick);
     connect(toggleFolderSideItem_, &QAction::triggered, this, &TfrmVorlix::iShowExplClick);
     connect(aboutItem_, &QAction::triggered, this, &TfrmVorlix::iInfoClick);
+    connect(clearTextCacheItem_, &QAction::triggered, this, &TfrmVorlix::iClearTextCacheClick);
+}
+
+TextCache* TfrmVorlix::textCache()
+{
+    if (!textCache_) {
+        textCache_ = std::make_unique<TextCache>(TextCache::DefaultFolder());
+        if (!textCache_->Open()) {
+            textCache_.reset(); // searched without one; the next search tries again
+            return nullptr;
+        }
+    }
+    return textCache_.get();
+}
+
+void TfrmVorlix::iClearTextCacheClick()
+{
+    TextCache* cache = textCache();
+    if (!cache) {
+        statusBar()->showMessage(QStringLiteral("Es gibt keinen Zwischenspeicher der Dokumenttexte."));
+        return;
+    }
+    if (!cacheRunner_)
+        cacheRunner_ = std::make_unique<JobRunner>();
+    // Many entries take a moment: the window goes on meanwhile.
+    JobProgressWindow progress(this, *cacheRunner_, QStringLiteral("Zwischenspeicher leeren"),
+                               QStringLiteral("ClearCacheProgress"), 700);
+    bool cleared = false;
+    Job job;
+    job.Work = [&](JobSnapshot&) { cleared = cache->Clear(); };
+    job.Show = [&](JobSnapshot&) {
+        return progress.Update(QStringLiteral("Der Zwischenspeicher der Dokumenttexte wird geleert …"), 0, 0);
+    };
+    cacheRunner_->Run(job);
+    progress.Close();
+    if (cleared)
+        statusBar()->showMessage(QStringLiteral("Der Zwischenspeicher der Dokumenttexte ist leer."));
+    else
+        MsgDialog(QStringLiteral("Einige Einträge des Zwischenspeichers der Dokumenttexte konnten nicht entfernt werden:\n")
+                      + QString::fromStdString(cache->Folder()),
+                  mkWarning, mbOK);
 }
 
 void TfrmVorlix::iCloseClick()

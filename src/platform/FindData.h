@@ -57,7 +57,7 @@ struct FindData {
     void SetStatFrom(const struct statx& st);
 
     // What a statx for these facts asks for.
-    static constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO;
+    static constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_CTIME;
 
 private:
     void doStat() const;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include "platform/FileKind.h"
+#include "search/DocumentSearch.h"
 #include "search/TFileSearch.h"
 
 namespace vorlix {
@@ -24,9 +25,14 @@ ContentFile OpenContent(int dirFd, const char* name)
     return file;
 }
 
-ContentOutcome TestContent(TFileSearch& searcher, ContentFile& file, std::string_view path)
+ContentOutcome TestContent(TFileSearch& searcher, ContentFile& file, std::string_view path, DocumentSearch* documents)
 {
     ContentOutcome out;
+    if (file.fd >= 0 && documents && documents->Enabled()) {
+        documents->Classify(file);
+        if (file.document != DocumentKind::None)
+            return documents->Test(searcher, file);
+    }
     if (file.fd < 0) {
         searcher.ReleaseFile(); // the last file's descriptor goes with it
         out.verdict = file.error != 0 ? ContentOutcome::Skipped : ContentOutcome::NotFound;

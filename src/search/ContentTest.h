@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "content/DocumentKind.h"
 #include "content/MatchPlace.h"
 #include "platform/FindData.h"
 #include "search/SkipReport.h"
 
 namespace vorlix {
 
+class DocumentSearch;
 class TFileSearch;
 
 // The content test of one file, the same for both walkers. A file's bytes come
@@ -24,6 +26,8 @@ struct ContentFile {
     int64_t size = 0;
     int error = 0;     // errno of an open that failed; 0 with fd -1: nothing to read (no regular file, or empty)
     struct statx facts {};
+    bool classified = false; // document below is known (DocumentSearch::Classify)
+    DocumentKind document = DocumentKind::None;
 };
 
 struct ContentOutcome {
@@ -46,7 +50,9 @@ bool ContentReadable(const FindData& entry, ContentOutcome& otherwise);
 ContentFile OpenContent(int dirFd, const char* name);
 
 // Searches the whole file, which the searcher takes over; path is what the
-// searcher reports as its name.
-ContentOutcome TestContent(TFileSearch& searcher, ContentFile& file, std::string_view path);
+// searcher reports as its name. With documents switched on, the text of a
+// document or archive is searched instead of its bytes.
+ContentOutcome TestContent(TFileSearch& searcher, ContentFile& file, std::string_view path,
+                           DocumentSearch* documents = nullptr);
 
 } // namespace vorlix

@@ -13,8 +13,12 @@ struct HitPlace {
     const char* textData = nullptr;
     uint16_t textLength = 0;
     uint16_t textStart = 0, matchLength = 0; // the match inside the text
+    bool inDocument = false; // offset and line count in the text of a document (see MatchPlace)
+    uint16_t whereLength = 0;
+    const char* whereData = nullptr;
 
     std::string_view Text() const { return {textData, textLength}; }
+    std::string_view Where() const { return {whereData, whereLength}; }
 };
 
 } // namespace vorlix

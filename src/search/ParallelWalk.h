@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FolderDescriptors.h"
+#include "search/DocumentSearch.h"
 #include "search/EntryRules.h"
 #include "search/SkipReport.h"
 #include "search/WalkerEvents.h"
@@ -76,6 +77,8 @@ public:
     // Whether hits carry the place of their first match (a console search that
     // shows none saves counting the lines).
     bool Places = true;
+    // Documents and archives: searched for their text when switched on.
+    DocumentOptions Documents;
 
     static constexpr size_t kAheadBytes = 16 << 20;
     // The most bytes of work that were done ahead of the events at once, in the

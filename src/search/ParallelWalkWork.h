@@ -233,6 +233,7 @@ private:
     std::string folded_;                  // scratch of the name tests
     std::vector<std::string> subFolders_; // of the folder being listed, in listing order
     TFileSearch searcher_;
+    DocumentSearch documents_;
     const std::atomic<int64_t>* decided_ = nullptr; // of the large file whose piece is searched
     int64_t piece_ = 0;
     Opened ahead_[kPartFiles]; // the files of the part being searched, opened ahead

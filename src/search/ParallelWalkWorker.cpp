@@ -5,7 +5,7 @@
 namespace vorlix {
 
 ParallelWalk::Worker::Worker(ParallelWalk& walk)
-    : walk_(walk)
+    : walk_(walk), documents_(walk.Documents)
 {
     searcher_.SetPattern(walk.rules_.FindString());
     searcher_.SetCaseSensitive(walk.rules_.PatternCase());
@@ -282,13 +282,16 @@ void ParallelWalk::Worker::searchFile(Node* node, int dirFd, uint32_t index, uin
         });
     }
     // Searched in pieces, the file stays open beyond this work: a descriptor
-    // opened ahead. Without one to spare it is searched whole, here.
-    if (file.fd >= 0 && file.size >= kSplitFrom && walk_.takeAhead()) {
+    // opened ahead. Without one to spare it is searched whole, here. A document
+    // is taken out whole by one thread.
+    if (file.fd >= 0 && file.size >= kSplitFrom && documents_.Enabled())
+        documents_.Classify(file);
+    if (file.fd >= 0 && file.size >= kSplitFrom && file.document == DocumentKind::None && walk_.takeAhead()) {
         split(node, index, slot, part, file);
         return;
     }
     const bool searched = file.fd >= 0;
-    outcome = TestContent(searcher_, file, record.Name(item));
+    outcome = TestContent(searcher_, file, record.Name(item), &documents_);
     if (outcome.verdict == ContentOutcome::Found) {
         e.SetStatFrom(file.facts);
         takeFacts(item, e);

@@ -29,6 +29,10 @@ std::string StripTrailingBackslash(std::string_view text)
 
 void AppendPlaceText(std::string& out, const HitPlace& place)
 {
+    if (!place.Where().empty()) { // the member of an archive, the page of a PDF
+        out += place.Where();
+        out += ": ";
+    }
     char buf[16];
     const auto end = std::to_chars(buf, buf + sizeof buf, place.line).ptr;
     out.append(buf, end);

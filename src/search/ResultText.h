@@ -17,6 +17,7 @@ std::string StripTrailingBackslash(std::string_view text);
 
 // "ZEILE: TEXT": the line of the first match, then the text around it, with at
 // most kPlaceLeadMax bytes before the match (more is cut and shown as "…").
+// Inside an archive or a PDF, the member or page first: "ordner/notiz.txt: 12: TEXT".
 inline constexpr size_t kPlaceLeadMax = 24;
 void AppendPlaceText(std::string& out, const HitPlace& place);
 

@@ -17,6 +17,11 @@ std::string_view SkipReasonText(SkipReason reason)
     case SkipReason::FolderNotFound: return "Ordner nicht gefunden";
     case SkipReason::OpenFailed: return "konnte nicht geöffnet werden";
     case SkipReason::TooManyOpenFiles: return "zu viele offene Dateien";
+    case SkipReason::Encrypted: return "verschlüsselt";
+    case SkipReason::Damaged: return "beschädigt";
+    case SkipReason::TooLargeUnpacked: return "zu groß entpackt";
+    case SkipReason::TookTooLong: return "Zeitlimit beim Entpacken überschritten";
+    case SkipReason::NoRoomForText: return "kein Platz für den entpackten Text";
     }
     return "konnte nicht geöffnet werden";
 }

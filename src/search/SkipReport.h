@@ -18,6 +18,12 @@ enum class SkipReason : uint8_t {
     FolderNotFound,
     OpenFailed,
     TooManyOpenFiles,
+    // The text of a document or archive could not be taken out whole:
+    Encrypted,
+    Damaged,
+    TooLargeUnpacked,
+    TookTooLong,
+    NoRoomForText,
 };
 
 // The fixed German text of a reason, as the window and the console show it.

@@ -85,7 +85,7 @@ MatchPlace TFileSearch::Place() const
     if (fd_ < 0 || matchStart_ < 0 || !WantPlace)
         return {};
     const Stream& s = *stream_;
-    KnownBytes known{s.buffer.get(), s.base, s.length, &s.lines};
+    KnownBytes known{s.buffer.get(), s.base, s.length, &s.lines, origin_};
     return DescribeMatch(fd_, s.size, matchEncoding_, matchStart_, matchLength_, known);
 }
 
@@ -106,7 +106,7 @@ uint64_t TFileSearch::LineBreaksTo(int64_t end) const
     const size_t unit = utf16 ? 2 : 1;
     if (end + int64_t(unit) <= s.base + s.length)
         std::memcpy(next, s.buffer.get() + (end - s.base), unit);
-    else if (ReadAt(fd_, next, unit, end) != ssize_t(unit))
+    else if (ReadAt(fd_, next, unit, origin_ + end) != ssize_t(unit))
         return lines.Breaks();
     const char16_t u = !utf16 ? next[0]
         : s.encoding.encoding == TextEncoding::Utf16Be ? char16_t(next[0] << 8 | next[1]) : char16_t(next[1] << 8 | next[0]);
@@ -121,6 +121,7 @@ void TFileSearch::ReleaseFile()
         ::close(fd_);
     fd_ = -1;
     borrowed_ = false;
+    origin_ = 0;
     Filename_.clear();
     stream_->size = 0;
     stream_->restart(0, 0, 1);
@@ -172,6 +173,12 @@ void TFileSearch::BorrowFile(int fd, int64_t size)
     borrowed_ = true;
 }
 
+void TFileSearch::BorrowSegment(int fd, int64_t origin, int64_t size)
+{
+    BorrowFile(fd, size);
+    origin_ = origin;
+}
+
 void TFileSearch::adopt(int fd, int64_t size, std::string_view fullPath)
 {
     fd_ = fd;
@@ -206,7 +213,7 @@ bool TFileSearch::fill()
     Stream& s = *stream_;
     int64_t want = std::min(s.capacity - s.length, s.readEnd - s.readAt);
     if (OnNotCached && s.readAt == 0 && want > 0) {
-        const ssize_t got = ReadCachedAt(fd_, s.buffer.get(), size_t(want), 0);
+        const ssize_t got = ReadCachedAt(fd_, s.buffer.get(), size_t(want), origin_);
         if (got > 0) {
             s.length += got;
             s.readAt += got;
@@ -218,7 +225,7 @@ bool TFileSearch::fill()
         }
     }
     while (want > 0) {
-        const ssize_t got = ReadAt(fd_, s.buffer.get() + s.length, size_t(want), s.readAt);
+        const ssize_t got = ReadAt(fd_, s.buffer.get() + s.length, size_t(want), origin_ + s.readAt);
         if (got < 0) {
             s.failed = true;
             s.unreadable = true;
@@ -310,7 +317,7 @@ int64_t TFileSearch::FindFirstIn(int64_t from, int64_t to)
 void TFileSearch::sniff()
 {
     uint8_t block[kSniffBytes];
-    const ssize_t got = ReadAt(fd_, block, std::min<size_t>(sizeof block, size_t(stream_->size)), 0);
+    const ssize_t got = ReadAt(fd_, block, std::min<size_t>(sizeof block, size_t(stream_->size)), origin_);
     detect(block, got > 0 ? size_t(got) : 0);
 }
 
@@ -435,7 +442,7 @@ bool TFileSearch::windows1252Counts(const uint8_t* match, int64_t length)
         if (lead == 4 || !check.Feed(match + lead, size_t(length - lead)))
             s.validity = Validity::Invalid;
         else
-            s.validity = IsValidUtf8File(fd_, s.size) ? Validity::Valid : Validity::Invalid;
+            s.validity = IsValidUtf8File(fd_, s.size, origin_) ? Validity::Valid : Validity::Invalid;
     }
     return s.validity == Validity::Invalid;
 }

@@ -40,6 +40,10 @@ public:
     // Same, but the descriptor stays the caller's: several searchers may read
     // pieces of one open file at once, with no descriptor more for each.
     void BorrowFile(int fd, int64_t size);
+    // Same for size bytes from origin on of a file the caller keeps open (a
+    // document's text kept in a file of segments): searched as a file of its
+    // own, offsets counted from origin.
+    void BorrowSegment(int fd, int64_t origin, int64_t size);
     const std::string& Filename() const { return Filename_; }
     void ReleaseFile();
     // errno of the last file that could not be opened; 0 when it was opened, or
@@ -98,6 +102,7 @@ private:
     std::string Filename_;
     int fd_ = -1;
     bool borrowed_ = false; // fd_ is not closed here
+    int64_t origin_ = 0;    // file offset of the searched text's first byte
     int openError_ = 0;
     int64_t matchStart_ = -1, matchLength_ = 0;
     TextEncoding matchEncoding_ = TextEncoding::Utf8;

@@ -282,7 +282,7 @@ bool TMyFF::ContainsText(const std::string& folder, const FindData& entry)
     ContentOutcome outcome;
     if (ContentReadable(entry, outcome)) {
         ContentFile file = OpenContent(entry.dirFd, entry.cFileName);
-        outcome = TestContent(Searcher, file, pathScratch_);
+        outcome = TestContent(Searcher, file, pathScratch_, &documents_);
     }
     place_ = std::move(outcome.place);
     if (outcome.verdict == ContentOutcome::Skipped)

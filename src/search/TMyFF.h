@@ -11,6 +11,7 @@
 #include "platform/FolderDescriptors.h"
 #include "platform/FolderListing.h"
 #include "search/ContentTest.h"
+#include "search/DocumentSearch.h"
 #include "search/EntryRules.h"
 #include "search/TFileSearch.h"
 #include "search/WalkerEvents.h"
@@ -57,6 +58,8 @@ public:
     tSkipEvent OnSkip;
 
     TFileSearch Searcher;
+    // Documents and archives: searched for their text when switched on.
+    DocumentOptions Documents;
 
 private:
     // One folder on the path being walked.
@@ -89,6 +92,7 @@ private:
     std::string folded_; // scratch for case-insensitive name tests
     std::string pathScratch_;
     MatchPlace place_; // of the file whose content was tested last
+    DocumentSearch documents_{Documents};
     std::string path_;   // text of the folder being walked, ending in "/"
     std::vector<Level> levels_; // the folders on the path; entries beyond depth_ are kept for reuse
     size_t depth_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/Collation.h"
 #include "platform/CoreCount.h"
 #include "content/MatchPlace.h"
+#include "content/TextCache.h"
 #include "search/ParallelWalk.h"
 #include "search/TMyFF.h"
 
@@ -16,6 +17,8 @@ namespace vorlix {
 namespace {
 
 constexpr size_t kNameBlock = 1 << 20;
+// A member path in an archive is kept whole up to the length of a path.
+constexpr size_t kWhereMax = 4096;
 
 } // namespace
 
@@ -70,6 +73,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         walker.Cancel = &CancelSearch;
         walker.PollBytes = ContentPollBytes;
         walker.Places = Places;
+        walker.Documents = documentOptions(criteria);
         walker.OnContentPoll = OnContentPoll;
         walkAll(walker, criteria, [](const ParallelWalk& w) { return std::pair(w.FoldersCounted, w.FilesCounted); });
     } else {
@@ -77,6 +81,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         walker.StopRequest = &CancelSearch;
         walker.Searcher.PollBytes = ContentPollBytes;
         walker.Searcher.WantPlace = Places;
+        walker.Documents = documentOptions(criteria);
         walker.Searcher.OnPoll = [this] {
             if (OnContentPoll)
                 OnContentPoll();
@@ -84,6 +89,16 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         };
         walkAll(walker, criteria, [](const TMyFF& w) { return std::pair(w.AllOrdner, w.AllFiles); });
     }
+    if (DocumentCache && criteria.Documents)
+        DocumentCache->Trim();
+}
+
+DocumentOptions Tmfs::documentOptions(const myFFRecr& criteria) const
+{
+    DocumentOptions options;
+    options.enabled = criteria.Documents && !criteria.FindString.empty();
+    options.cache = DocumentCache;
+    return options;
 }
 
 void Tmfs::attach(TMyFF& walker)
@@ -175,6 +190,12 @@ void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b, const MatchPlace* 
         kept.textLength = static_cast<uint16_t>(text.size());
         kept.textStart = std::min<uint16_t>(place->textStart, kept.textLength);
         kept.matchLength = std::min<uint16_t>(place->textLength, static_cast<uint16_t>(kept.textLength - kept.textStart));
+        kept.inDocument = place->inDocument;
+        if (!place->where.empty()) {
+            const std::string_view where = std::string_view(place->where).substr(0, kWhereMax);
+            kept.whereData = storeText(where);
+            kept.whereLength = static_cast<uint16_t>(where.size());
+        }
         places_.push_back(kept);
         hit.PlaceIndex = static_cast<uint32_t>(places_.size());
     }

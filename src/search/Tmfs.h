@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/FindData.h"
+#include "search/DocumentSearch.h"
 #include "search/HitPlace.h"
 #include "search/SkipReport.h"
 #include "search/TFileObject.h"
@@ -16,6 +17,7 @@
 namespace vorlix {
 
 class Collation;
+class TextCache;
 class ParallelWalk;
 class TMyFF;
 
@@ -35,6 +37,10 @@ public:
     int Threads = 0;
     // Whether hits of a text search keep where the text was found ("Fundstelle").
     bool Places = true;
+    // Where the text taken out of documents is kept between searches (the
+    // criteria's Documents switch); null: taken out anew each time. Trimmed to
+    // its limit after each run.
+    TextCache* DocumentCache = nullptr;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TFileObject& Item(int index) { return Items[static_cast<size_t>(index)]; }
@@ -102,6 +108,7 @@ private:
     void addSkipped(const std::string& path, SkipReason reason);
     // Keeps names and the texts of places in blocks that never move.
     const char* storeText(std::string_view name);
+    DocumentOptions documentOptions(const myFFRecr& criteria) const;
     const Collation& nameCollation();
 
     std::vector<TFileObject> Items;

@@ -23,6 +23,7 @@ struct myFFRecr {
     bool CmpPatternCase = false;   // contents
     bool RecurseDirs = true;
     bool DoHidden = false;
+    bool Documents = false;      // also the text inside documents and archives
     std::vector<std::string> Folders; // start folders, walked in this order
 };
 

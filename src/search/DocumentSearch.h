@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "content/DocumentExtractor.h"
+#include "search/ContentTest.h"
+
+namespace vorlix {
+
+class TextCache;
+class TFileSearch;
+
+// How a walk treats documents and archives: off, or their text searched, kept
+// in the cache where there is one.
+struct DocumentOptions {
+    bool enabled = false;
+    TextCache* cache = nullptr; // shared by the walk's threads
+    ExtractLimits limits;
+};
+
+// The content test of a document or archive, one per thread: its text comes
+// from the cache or is taken out now (and kept), in segments that the
+// thread's searcher searches one by one, each as a file of its own.
+class DocumentSearch {
+public:
+    // The options are the walk's, read at each file.
+    explicit DocumentSearch(const DocumentOptions& options) : options_(options) {}
+    bool Enabled() const { return options_.enabled; }
+
+    // Tells, once, whether the opened file is a document (its first bytes
+    // decide); a file that is none is searched as its bytes.
+    void Classify(ContentFile& file);
+    // Searches the text of a classified document with searcher's pattern and
+    // case rule, polling its OnPoll for a cancel; closes the file. A document
+    // whose text could not be taken out whole is skipped with the reason, unless
+    // the part that was taken out holds the text.
+    ContentOutcome Test(TFileSearch& searcher, ContentFile& file);
+
+private:
+    const DocumentOptions& options_;
+    std::vector<uint8_t> head_;
+};
+
+} // namespace vorlix
