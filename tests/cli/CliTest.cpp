@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "DeepTree.h"
+#include "ArchiveWriter.h"
+#include "EnvVar.h"
 #include "TempDir.h"
 
 using vorlix::test::TempDir;
@@ -157,7 +159,7 @@ TEST(VorlixFind, BadUsageGivesAGermanMessageAndStatusTwo)
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus", t.d.path()}, {"-a", "xyz", t.d.path()}, {"--min-kb", "-3", t.d.path()},
         {"-s", "farbe", t.d.path()}, {}, {t.d / "gibt-es-nicht"}, {"-n"}, {"--lines", t.d.path()},
-        {"--lines", "-l", "-t", "a", t.d.path()}};
+        {"--lines", "-l", "-t", "a", t.d.path()}, {"-D", t.d.path()}};
     for (const auto& args : bad) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2);
@@ -208,6 +210,28 @@ TEST(VorlixFind, LinesGiveThePlaceOfTheFirstMatchAsGrepDoes)
     const Result nul = run({"--lines", "-0", "-s", "place", "-t", "pflaume", d.path()});
     EXPECT_EQ(lines(nul.out, '\0'), (std::vector<std::string>{r + "anfang.txt", "1:Pflaume", r + "lf.txt",
                                                               "2:zwei Pflaume drei", r + "crlf.txt", "3:drei PFLAUME"}));
+}
+
+// -D searches the text inside archives; --lines then names the member, and the
+// text is kept in the user's cache unless --no-cache says not to.
+TEST(VorlixFind, DocumentsNameTheMemberAndKeepTheirText)
+{
+    TempDir d, home;
+    vorlix::test::EnvVar cacheHome("XDG_CACHE_HOME", home.path().c_str());
+    d.write("ordner.zip", vorlix::test::MakeArchive(vorlix::test::ArchiveFormat::ZipDeflate,
+                                            {{"ordner/notiz.txt", "eins\nzwei\nDer Pflaumenkuchen\n"}}));
+    const std::string cache = home / "vorlix/text";
+    const Result fresh = run({"-D", "--no-cache", "--lines", "-t", "pflaumenkuchen", d.path()});
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out, d / "ordner.zip" + ":ordner/notiz.txt:3:Der Pflaumenkuchen\n");
+    EXPECT_TRUE(vorlix::test::NamesIn(cache).empty());
+
+    EXPECT_EQ(run({"-t", "pflaumenkuchen", d.path()}).status, 1); // the bytes alone: compressed
+    for (int i = 0; i < 2; ++i) {
+        const Result kept = run({"-D", "-t", "pflaumenkuchen", d.path()});
+        EXPECT_EQ(kept.out, d / "ordner.zip" + "\n");
+        EXPECT_EQ(vorlix::test::NamesIn(cache).size(), 1u);
+    }
 }
 
 TEST(VorlixFind, EscapesControlCharactersOnATerminal)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <QAccessible>
@@ -141,7 +142,9 @@ TEST_F(MainWindow, FirstStartWithoutSettingsShowsDefaults)
         ASSERT_TRUE(std::getline(in, line)) << key;
         EXPECT_EQ(line.substr(0, line.find('=')), key);
     }
-    EXPECT_FALSE(std::getline(in, line)) << line;
+    // Later settings in sections of their own.
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, "[Dokumente]\nDurchsuchen=0\n");
     EXPECT_EQ(Value("Bounds"), QStringLiteral("%1;%2;814;560;0;").arg(placed.x()).arg(placed.y()).toStdString());
     EXPECT_EQ(Value("suiEdit1text"), "");
     EXPECT_EQ(Value("suiPanel3pushed"), "1");
@@ -170,7 +173,9 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
                                "ShowHint=0\n"
                                "F2=0\n"
                                "PatternCase=1\n"
-                               "lv1Columns=230;300;120;95;70;\n";
+                               "lv1Columns=230;300;120;95;70;\n"
+                               "[Dokumente]\n"
+                               "Durchsuchen=1\n";
     WriteIni(stored);
     auto w = Open();
     EXPECT_EQ(w->pos(), QPoint(40, 30));
@@ -191,6 +196,7 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
     EXPECT_FALSE(w->HintsShown());
     EXPECT_FALSE(Parts(*w).pnl1->isVisible());
     EXPECT_TRUE(Parts(*w).cbCasePattern->isChecked());
+    EXPECT_TRUE(Parts(*w).cbDocuments->isChecked());
     const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
     for (const auto& [column, width] : {std::pair{0, 230}, {2, 120}, {3, 95}, {4, 70}})
         EXPECT_EQ(header->sectionSize(column), width) << column;

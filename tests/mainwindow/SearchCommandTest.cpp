@@ -214,6 +214,7 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     Parts(*w).suiEdit2->setText(QStringLiteral("Grüße"));
     Parts(*w).cbCase->setChecked(true);
     Parts(*w).cbCasePattern->setChecked(true);
+    Parts(*w).cbDocuments->setChecked(true);
     Parts(*w).suiPanel3->setRolled(false);
     Parts(*w).edMinSize->setValue(2097152);
     Parts(*w).edMaxSize->setValue(2147483647);
@@ -226,6 +227,7 @@ TEST_F(SearchCommand, CriteriaRecordAsTheControlsFillIt)
     EXPECT_EQ(c.FindString, "Grüße");
     EXPECT_TRUE(c.CmpCaseSensitive);
     EXPECT_TRUE(c.CmpPatternCase);
+    EXPECT_TRUE(c.Documents);
     EXPECT_EQ(c.MinSize, 2147483648LL);
     EXPECT_EQ(c.MaxSize, 2147483647LL * 1024);
     EXPECT_EQ(c.Attributes, 32u | 2u | 1u | 4u | 256u | 2048u);

@@ -46,6 +46,7 @@ struct WindowParts {
     QCheckBox* cbCase;
     QCheckBox* cbCasePattern;
     QCheckBox* cbHidden;
+    QCheckBox* cbDocuments;
     QSpinBox* edMinSize;
     QSpinBox* edMaxSize;
     QToolButton* ToolButton1;

@@ -63,6 +63,7 @@ struct MadeHit {
     int64_t offset;
     const char* text;
     uint16_t textStart = 1; // of the match, 4 bytes long
+    const char* where = nullptr; // in the text of a document: its member or page
 };
 
 // A store filled through the walker's event, each hit with the place given.
@@ -82,6 +83,8 @@ void fill(Tmfs& store, const std::vector<MadeHit>& hits)
         place.text = h.text;
         place.textStart = h.textStart;
         place.textLength = 4;
+        place.inDocument = h.where != nullptr;
+        place.where = h.where ? h.where : "";
         store.WalkerAddFile(nullptr, fd, h.line == 0 ? nullptr : &place);
     }
 }
@@ -97,6 +100,19 @@ std::vector<std::string> placeColumn(Tmfs& store)
 }
 
 } // namespace
+
+// Inside an archive or a PDF the column names the member or the page first.
+TEST(ResultText, PlaceInADocumentNamesItsMemberOrPage)
+{
+    Tmfs store;
+    fill(store, {{"ordner.zip", 3, 10, "Der Wort", 4, "ordner/notiz.txt"},
+                 {"bericht.pdf", 2, 0, "Wort", 0, "Seite 2"},
+                 {"brief.docx", 5, 7, "ein Wort", 4, ""}});
+    EXPECT_EQ(placeColumn(store), (std::vector<std::string>{"ordner.zip|ordner/notiz.txt: 3: Der Wort",
+                                                            "bericht.pdf|Seite 2: 2: Wort", "brief.docx|5: ein Wort"}));
+    for (int i = 0; i < store.Count(); ++i)
+        EXPECT_TRUE(store.PlaceOf(i)->inDocument) << i;
+}
 
 TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
 {
