@@ -47,7 +47,8 @@ Outcome Search(const std::string& folder, const std::string& text, int threads, 
     store.RunSearch(criteria);
     Outcome out;
     for (int i = 0; i < store.Count(); ++i) {
-        Seen seen{std::string(store.Item(i).FileName())};
+        Seen seen;
+        seen.name = std::string(store.Item(i).FileName());
         if (const HitPlace* place = store.PlaceOf(i)) {
             seen.where = std::string(place->Where());
             seen.line = place->line;
@@ -100,7 +101,7 @@ protected:
 
 TEST_F(DocumentWalkTest, FindsTheTextInsideDocumentsAndNamesWhere)
 {
-    const Outcome o = Search(dir.path(), "pflaumenkuchen", 1);
+    Outcome o = Search(dir.path(), "pflaumenkuchen", 1);
     const std::vector<std::pair<std::string, Seen>> expected = {
         {"brief.docx", {"brief.docx", "", 2, true}},
         {"notiz.odt", {"notiz.odt", "", 1, true}},
@@ -181,7 +182,7 @@ TEST(DocumentWalkLimits, EncryptedAndOversizedArchivesAreReported)
 {
     TempDir dir;
     WriteArchive(dir / "bombe.zip", ArchiveFormat::ZipDeflate, {{"null.bin", "", int64_t(64) << 20}});
-    const Outcome o = Search(dir.path(), "Pflaumenkuchen", 2);
+    Outcome o = Search(dir.path(), "Pflaumenkuchen", 2);
     EXPECT_TRUE(o.hits.empty());
     EXPECT_EQ(o.skipped["bombe.zip"], "zu groß entpackt");
     if (::access("/usr/bin/7z", X_OK) != 0)
@@ -189,7 +190,7 @@ TEST(DocumentWalkLimits, EncryptedAndOversizedArchivesAreReported)
     const std::string plain = dir.write("a.txt", "Pflaumenkuchen");
     const std::string command = "cd '" + dir.path() + "' && 7z a -pgeheim -mhe=on geheim.7z a.txt >/dev/null && rm a.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const Outcome locked = Search(dir.path(), "Pflaumenkuchen", 1);
+    Outcome locked = Search(dir.path(), "Pflaumenkuchen", 1);
     EXPECT_TRUE(locked.hits.empty());
     EXPECT_EQ(locked.skipped["geheim.7z"], "verschlüsselt");
 }
