@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -27,7 +26,8 @@ const std::array<const char*, 2> EditPrompts = {"Geben Sie Datei-Namen hier ein"
 
 namespace {
 
-constexpr int kPanelHeight = 132;
+// One row more than the first window had: the documents box under the text edit.
+constexpr int kPanelHeight = 156;
 constexpr int kOpenSidePanelHeight = 118;
 constexpr int kMaxEditWidth = 700;
 
@@ -187,21 +187,17 @@ void CriteriaPanel::layOut()
     grid->addItem(new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 3);
     grid->addWidget(nameCaseBox_, 0, 4);
     grid->addWidget(contentCaseBox_, 2, 4);
-    // The row under the edits: the hidden box, and the documents box that widens the text criterion.
-    auto* boxes = new QHBoxLayout;
-    boxes->setSpacing(16);
-    boxes->addWidget(hiddenBox_);
-    boxes->addWidget(documentsBox_);
-    boxes->addStretch(1);
-    grid->addLayout(boxes, 3, 0, 1, 5);
+    // Under the text edit, the box that widens the text criterion; then the hidden box.
+    grid->addWidget(documentsBox_, 3, 2, 1, 3);
+    grid->addWidget(hiddenBox_, 4, 0, 1, 5);
     grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
     panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
     panels_->setSpacing(4);
     panels_->addWidget(sizePanel_, 0, Qt::AlignTop | Qt::AlignRight);
     panels_->addWidget(attributePanel_, 0, Qt::AlignTop | Qt::AlignRight);
-    grid->addLayout(panels_, 0, 6, 4, 1, Qt::AlignTop | Qt::AlignRight);
+    grid->addLayout(panels_, 0, 6, 5, 1, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
 
     // Wide enough for the contents and for the longer caption with " egal".
     const int button = 18 + 22; // roll button, header margins and spacing
@@ -233,7 +229,7 @@ QList<QWidget*> CriteriaPanel::TabOrder() const
 {
     // Row by row, each edit with its case box, then the panels on the right.
     return {namePatternsEdit_, nameCaseBox_,     excludePatternsEdit_,         contentTextEdit_, contentCaseBox_,
-            hiddenBox_,        documentsBox_,        sizePanel_->rollButton(), minSizeEdit_, maxSizeEdit_, attributePanel_->rollButton(),
+            documentsBox_,     hiddenBox_,        sizePanel_->rollButton(), minSizeEdit_, maxSizeEdit_, attributePanel_->rollButton(),
             attributeList_};
 }
 

@@ -112,8 +112,8 @@ TEST_F(WindowInUse, TabGoesFromTheCriteriaOverTheButtonsToTheListAndTheDump)
 
     Parts(*w).suiEdit1->setFocus();
     const QStringList forward = Walk(*w, Qt::NoModifier);
-    const QStringList expected = {"suiEdit1", "cbCase", "suiEdit3", "suiEdit2", "cbCasePattern", "cbHidden",
-                                  "cbDocuments",                                  "suiPanel3-Knopf", "suiPanel4-Knopf", "ToolButton2", "ToolButton1", "ToolButton3",
+    const QStringList expected = {"suiEdit1", "cbCase", "suiEdit3", "suiEdit2", "cbCasePattern", "cbDocuments",
+                                  "cbHidden",                                  "suiPanel3-Knopf", "suiPanel4-Knopf", "ToolButton2", "ToolButton1", "ToolButton3",
                                   "tb5", "ToolButton4", "ToolButton6", "lv1", "suiPanel2-Knopf", "HexDumpView",
                                   "suiPanel5-Knopf", "JamShellTree1"};
     EXPECT_EQ(forward, expected);
