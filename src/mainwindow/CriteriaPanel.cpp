@@ -187,8 +187,9 @@ void CriteriaPanel::layOut()
     grid->addItem(new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 3);
     grid->addWidget(nameCaseBox_, 0, 4);
     grid->addWidget(contentCaseBox_, 2, 4);
-    // Under the text edit, the box that widens the text criterion; then the hidden box.
-    grid->addWidget(documentsBox_, 3, 2, 1, 3);
+    // Under the text edit, the box that widens the text criterion, as wide as the
+    // hidden box below it: narrower columns would push the open panels together.
+    grid->addWidget(documentsBox_, 3, 0, 1, 5);
     grid->addWidget(hiddenBox_, 4, 0, 1, 5);
     grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
     panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
