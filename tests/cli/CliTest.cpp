@@ -224,7 +224,7 @@ TEST(VorlixFind, DocumentsNameTheMemberAndKeepTheirText)
     const Result fresh = run({"-D", "--no-cache", "--lines", "-t", "pflaumenkuchen", d.path()});
     EXPECT_EQ(fresh.status, 0);
     EXPECT_EQ(fresh.out, d / "ordner.zip" + ":ordner/notiz.txt:3:Der Pflaumenkuchen\n");
-    EXPECT_TRUE(vorlix::test::NamesIn(cache).empty());
+    EXPECT_NE(::access(cache.c_str(), F_OK), 0); // not even made
 
     EXPECT_EQ(run({"-t", "pflaumenkuchen", d.path()}).status, 1); // the bytes alone: compressed
     for (int i = 0; i < 2; ++i) {
