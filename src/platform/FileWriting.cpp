@@ -149,10 +149,11 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool LooksLeftBehind(const struct stat& st, time_t now)
+// minAge 0: any age.
+bool LooksLeftBehind(const struct stat& st, time_t now, int64_t minAge)
 {
     return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
-        && st.st_mtime + kStaleTemporarySeconds < now;
+        && (minAge == 0 || st.st_mtime + minAge < now);
 }
 
 // Some file systems lock only descriptors open for writing; a temporary that took
@@ -169,22 +170,27 @@ int OpenToLock(int dirFd, const char* name)
     return fd;
 }
 
-void RemoveIfLeftBehind(int dirFd, const char* name, time_t now)
+// True when the file is gone (or was never there).
+bool RemoveIfLeftBehind(int dirFd, const char* name, time_t now, int64_t minAge = kStaleTemporarySeconds)
 {
     struct stat named;
-    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !LooksLeftBehind(named, now))
-        return;
+    if (::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!LooksLeftBehind(named, now, minAge))
+        return false;
     const int fd = OpenToLock(dirFd, name);
     if (fd < 0)
-        return;
+        return errno == ENOENT;
     // A writer that is alive holds its lock; the name must still lead to the file
     // that was checked when it goes.
     struct stat opened;
-    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && LooksLeftBehind(opened, now)
+    bool removed = false;
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && LooksLeftBehind(opened, now, minAge)
         && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0
         && SameFile(named, opened))
-        ::unlinkat(dirFd, name, 0);
+        removed = ::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT;
     ::close(fd);
+    return removed;
 }
 
 void SyncFolderOf(const std::string& path)
@@ -207,12 +213,14 @@ bool IsOwnTemporaryName(std::string_view name)
         && letters.substr(kRandomLetters) == CheckLetters(letters.substr(0, kRandomLetters));
 }
 
-int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path)
+namespace {
+
+// path: prefix + the new name, opened below dirFd.
+int CreateOwnTemporaryBelow(int dirFd, const std::string& prefix, unsigned mode, std::string& path)
 {
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = prefix + NewTemporaryName();
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = ::openat(dirFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX);
             return fd;
@@ -224,9 +232,8 @@ int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& pa
     return -1;
 }
 
-void RemoveStaleTemporaries(const std::string& folder)
+void RemoveStaleTemporariesOf(DIR* dir)
 {
-    DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
@@ -235,6 +242,41 @@ void RemoveStaleTemporaries(const std::string& folder)
         if (IsOwnTemporaryName(e->d_name))
             RemoveIfLeftBehind(dirFd, e->d_name, now);
     ::closedir(dir);
+}
+
+} // namespace
+
+int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path)
+{
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    return CreateOwnTemporaryBelow(AT_FDCWD, prefix, mode, path);
+}
+
+int CreateOwnTemporaryAt(int dirFd, unsigned mode, std::string& name)
+{
+    return CreateOwnTemporaryBelow(dirFd, {}, mode, name);
+}
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    RemoveStaleTemporariesOf(::opendir(folder.c_str()));
+}
+
+void RemoveStaleTemporariesAt(int dirFd)
+{
+    // A descriptor of its own: the listing moves its offset.
+    const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return;
+    DIR* dir = ::fdopendir(own);
+    if (!dir)
+        ::close(own);
+    RemoveStaleTemporariesOf(dir);
+}
+
+bool RemoveUnusedTemporaryAt(int dirFd, const char* name)
+{
+    return IsOwnTemporaryName(name) && RemoveIfLeftBehind(dirFd, name, ::time(nullptr), 0);
 }
 
 void RemoveStaleTemporariesOfQuietFolder(const std::string& folder)

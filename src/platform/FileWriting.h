@@ -45,6 +45,8 @@ bool IsOwnTemporaryName(std::string_view name);
 // never an existing one, and holds it locked until it is closed: a writer that is
 // alive keeps its file. path receives the full name. -1 with errno on failure.
 int CreateOwnTemporary(const std::string& folder, unsigned mode, std::string& path);
+// The same below the open folder dirFd; name receives the temporary's name.
+int CreateOwnTemporaryAt(int dirFd, unsigned mode, std::string& name);
 
 // How a complete temporary takes the name of its target.
 enum class Placing { Replace, NoReplace };
@@ -69,6 +71,11 @@ constexpr int64_t kStaleTemporarySeconds = 600;
 // killed: our name, a regular file with one link, owned by the effective user, not
 // locked by a writer, untouched for kStaleTemporarySeconds. Nothing else is touched.
 void RemoveStaleTemporaries(const std::string& folder);
+// The same for the open folder dirFd.
+void RemoveStaleTemporariesAt(int dirFd);
+// Removes the temporary of ours name below dirFd, whatever its age, unless a
+// writer that is alive holds it; false when it is there and stays.
+bool RemoveUnusedTemporaryAt(int dirFd, const char* name);
 // The same, only when the folder itself has not changed for that long: for writers
 // of many files into one folder, which then list it once and not once per file.
 void RemoveStaleTemporariesOfQuietFolder(const std::string& folder);
