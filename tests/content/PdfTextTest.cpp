@@ -169,7 +169,8 @@ TEST(PdfText, ReadsFromMemoryWhenTheFileCannotBeOpenedAgain)
     EXPECT_EQ(*result, std::to_string(int(ExtractStatus::Ok)) + " found " + std::to_string(int(ExtractStatus::TooLarge)));
 }
 
-// poppler's global state allows documents in several threads at once.
+// Two threads reading PDFs at once each get their own text (poppler's shared
+// state is guarded; helgrind showed it racing without the guard).
 TEST(PdfText, TwoThreadsAtOnce)
 {
     TempDir dir;
