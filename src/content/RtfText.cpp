@@ -132,6 +132,7 @@ struct RtfTextExtractor::Impl {
     void Put(std::string_view utf8);
     bool Flush();
     bool Skipping() const { return group.skip || overflow > 0; }
+    size_t PlainRun(const uint8_t* bytes, size_t length);
 
     TextSink& sink;
     bool stopped = false;
@@ -479,6 +480,21 @@ bool RtfTextExtractor::Impl::Flush()
     return !stopped;
 }
 
+// Plain ASCII text at bytes taken in one go, where nothing is pending that
+// would change it; gives the bytes taken (0: read them one by one).
+size_t RtfTextExtractor::Impl::PlainRun(const uint8_t* bytes, size_t length)
+{
+    if (state != State::Text || fallbackLeft > 0 || highSurrogate != 0 || !codePageBytes.empty())
+        return 0;
+    length = std::min(length, kOutChunk); // the text held stays bounded, whatever the piece fed
+    size_t n = 0;
+    while (n < length && bytes[n] >= 0x20 && bytes[n] < 0x80 && bytes[n] != '\\' && bytes[n] != '{' && bytes[n] != '}')
+        ++n;
+    if (n > 0 && !Skipping())
+        Put({reinterpret_cast<const char*>(bytes), n});
+    return n;
+}
+
 RtfTextExtractor::RtfTextExtractor(TextSink& sink)
     : impl_(std::make_unique<Impl>(sink))
 {
@@ -490,8 +506,12 @@ bool RtfTextExtractor::Feed(const void* data, size_t length)
 {
     Impl& m = *impl_;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < length && !m.stopped; ++i)
-        m.Byte(bytes[i]);
+    for (size_t i = 0; i < length && !m.stopped;) {
+        const size_t run = m.PlainRun(bytes + i, length - i);
+        if (run == 0)
+            m.Byte(bytes[i++]);
+        i += run;
+    }
     return m.Flush();
 }
 
