@@ -64,6 +64,7 @@ TEST(RtfText, GivesTheTextAReaderSees)
          "\xD0\x9F gr\xC3\xBC\xC3\x9F \xD1\x80\xD0\xB8\xC3\xA4"},
         {"a double-byte code page, a trail byte written as itself", R"({\rtf1\ansi\ansicpg932 \'82\'a0\'83A})",
          "\xE3\x81\x82\xE3\x82\xA2"},
+        {"a byte the code page leaves undefined", R"({\rtf1\ansi\ansicpg932 a\'ffb})", "a\xEF\xBF\xBD" "b"},
         {"\\uN with its fallback skipped, \\ucN, negative values, a surrogate pair",
          R"({\rtf1 gr\u246?\u223?er {\uc2\u8364\'80\'80 Euro}\u-10179?\u-8704? \u-4064?})",
          "gr\xC3\xB6\xC3\x9F" "er \xE2\x82\xAC Euro\xF0\x9F\x98\x80 \xEF\x80\xA0"},
