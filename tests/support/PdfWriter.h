@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vorlix::test {
+
+struct PdfOptions {
+    // Encrypted with the standard security handler (RC4, 40 bits) and the user
+    // password "geheim": a reader cannot open the pages without it.
+    bool needsPassword = false;
+    // Encrypted the same way with an owner password only: any reader opens it
+    // (the empty user password), only its permissions are restricted.
+    bool ownerPasswordOnly = false;
+};
+
+// The bytes of a small valid PDF with one page per text, in Helvetica with
+// WinAnsi encoding: each '\n' starts a new line; Latin-1 characters and the
+// euro sign are kept, others become '?'. The cross-reference table is exact.
+std::string MakePdf(const std::vector<std::string>& pageTexts, const PdfOptions& options = {});
+
+} // namespace vorlix::test
