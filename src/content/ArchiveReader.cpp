@@ -80,9 +80,9 @@ ssize_t FileInput::Next(const void** buffer)
     while (n < 0 && errno == EINTR);
     if (n < 0)
         return -1;
-    offset_ += n;
     if (countReads_)
-        budget_.Read(n);
+        budget_.Read(offset_, n);
+    offset_ += n;
     return n;
 }
 

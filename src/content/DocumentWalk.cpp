@@ -23,6 +23,8 @@ std::string Join(const std::string& label, std::string_view name)
 {
     while (name.starts_with("./"))
         name.remove_prefix(2);
+    if (name.empty())
+        return label; // the one member of a single compressed file
     if (label.empty())
         return std::string(name);
     std::string joined = label;
@@ -161,7 +163,7 @@ void DocumentWalk::File(int fd, int64_t size, DocumentKind kind, const std::stri
     }
     case DocumentKind::Pdf: {
         if (Top(depth))
-            budget_.Read(size);
+            budget_.Read(0, size);
         ChargingScope charging(sink_, true);
         const ExtractStatus status = ExtractPdfText(fd, size, label, sink_);
         if (status != ExtractStatus::Ok)
@@ -171,12 +173,12 @@ void DocumentWalk::File(int fd, int64_t size, DocumentKind kind, const std::stri
     case DocumentKind::Rtf:
     case DocumentKind::FlatOdf:
     case DocumentKind::None:
-        StreamedText(fd, size, kind, label);
+        StreamedText(fd, size, kind, label, depth);
         break;
     }
 }
 
-void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label)
+void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth)
 {
     ChargingScope charging(sink_, true);
     sink_.BeginSegment(label);
@@ -192,6 +194,8 @@ void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const s
             continue;
         if (n <= 0)
             break; // shorter than it was: the text so far is all there is
+        if (Top(depth))
+            budget_.Read(offset, n);
         offset += n;
         if (parser ? !parser->Feed(block.get(), size_t(n)) : !sink_.Write(block.get(), size_t(n))) {
             if (!budget_.Stopped())

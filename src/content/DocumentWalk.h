@@ -32,7 +32,7 @@ private:
     void NestedMember(ArchiveReader& reader, DocumentKind kind, const std::string& label, std::string head, int depth);
     void CopiedMember(ArchiveReader& reader, DocumentKind kind, const std::string& label, const std::string& head, int depth);
     bool DocumentPartText(ArchiveReader& reader, XmlDialect dialect);
-    void StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label);
+    void StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth);
 
     // The current entry's next unpacked bytes, charged; 0 at its end, -1 on
     // a fault (recorded) or a stop.

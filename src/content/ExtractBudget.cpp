@@ -1,5 +1,8 @@
 #include "content/ExtractBudget.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vorlix {
 
 ExtractBudget::ExtractBudget(const ExtractContext& context)
@@ -15,6 +18,25 @@ bool ExtractBudget::Charge(int64_t bytes)
     if (unpacked_ > limits.maxUnpacked || (unpacked_ > limits.ratioFrom && unpacked_ > int64_t(limits.ratio) * read_))
         Stop(ExtractStatus::TooLarge);
     return Poll();
+}
+
+void ExtractBudget::Read(int64_t offset, int64_t length)
+{
+    int64_t start = offset, end = offset + length;
+    if (length <= 0)
+        return;
+    // Join the ranges this one touches; what they held is not new.
+    auto it = readRanges_.upper_bound(start);
+    if (it != readRanges_.begin() && std::prev(it)->second >= start)
+        --it;
+    while (it != readRanges_.end() && it->first <= end) {
+        start = std::min(start, it->first);
+        end = std::max(end, it->second);
+        read_ -= it->second - it->first;
+        it = readRanges_.erase(it);
+    }
+    readRanges_.emplace(start, end);
+    read_ += end - start;
 }
 
 bool ExtractBudget::Poll()

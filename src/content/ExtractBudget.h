@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <map>
 
 #include "content/DocumentExtractor.h"
 
@@ -16,8 +17,9 @@ public:
     // Bytes just unpacked (out of a decompressor, or text out of a document);
     // false: stop, the status says why.
     bool Charge(int64_t bytes);
-    // Bytes read of the file the walk met: the ratio is measured against them.
-    void Read(int64_t bytes) { read_ += bytes; }
+    // Bytes [offset, offset + length) of the file the walk met were read: the
+    // ratio is measured against the bytes read, each once however often.
+    void Read(int64_t offset, int64_t length);
     // The time and the cancel; false: stop.
     bool Poll();
 
@@ -35,6 +37,7 @@ private:
     const ExtractContext& context_;
     std::chrono::steady_clock::time_point deadline_;
     int64_t unpacked_ = 0, read_ = 0;
+    std::map<int64_t, int64_t> readRanges_; // start -> end, apart from each other
     ExtractStatus status_ = ExtractStatus::Ok;
     bool stopped_ = false;
 };
