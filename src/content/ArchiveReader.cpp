@@ -71,7 +71,11 @@ ssize_t FileInput::Next(const void** buffer)
     *buffer = block_.get();
     if (!budget_.Poll())
         return -1;
-    const size_t want = size_t(std::min<int64_t>(int64_t(kArchiveBlock), size_ - offset_));
+    // After a seek a reader often wants just a header (a zip's central
+    // directory sends it to each member's): a small read first.
+    const size_t block = afterSeek_ ? kHeaderBlock : kArchiveBlock;
+    afterSeek_ = false;
+    const size_t want = size_t(std::min<int64_t>(int64_t(block), size_ - offset_));
     if (want == 0)
         return 0;
     ssize_t n;
@@ -92,6 +96,7 @@ int64_t FileInput::Seek(int64_t offset, int whence)
     if (base + offset < 0)
         return -1;
     offset_ = std::min(base + offset, size_);
+    afterSeek_ = true;
     return offset_;
 }
 

@@ -15,6 +15,9 @@ namespace vorlix {
 
 class ExtractBudget;
 
+constexpr size_t kArchiveBlock = 64 << 10; // unpacked and read at a time
+constexpr size_t kHeaderBlock = 4 << 10;
+
 // Where an archive's bytes come from: a file read with pread (seekable), or the
 // data of a member of an outer archive (a stream).
 class ArchiveInput {
@@ -42,6 +45,7 @@ private:
     int64_t size_, offset_ = 0;
     ExtractBudget& budget_;
     bool countReads_;
+    bool afterSeek_ = false;
     std::unique_ptr<char[]> block_;
 };
 
@@ -93,6 +97,6 @@ private:
     std::unique_ptr<char[]> block_;
 };
 
-constexpr size_t kArchiveBlock = 64 << 10;
+
 
 } // namespace vorlix

@@ -376,6 +376,10 @@ static ZipLook LookAtZip(ArchiveReader& reader, const std::function<ssize_t(char
             while (text.size() < limit && (n = pull(block, sizeof block)) > 0)
                 text.append(block, size_t(n));
         }
+        // Decided: the rest of the members are not looked at twice.
+        const bool odf = mimetype.starts_with("application/vnd.oasis.opendocument.");
+        if ((contentTypes && ooxmlPart) || (!mimetype.empty() && (!odf || !manifest.empty())))
+            break;
     }
     ZipLook look;
     if (contentTypes && ooxmlPart) {
