@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ArchiveWriter.h"
+#include "PdfWriter.h"
 #include "TempDir.h"
 #include "content/DocumentExtractor.h"
 
@@ -305,6 +306,7 @@ TEST(DocumentExtractorTest, DocumentsAreTheirText)
         {"xlsx", MakeOoxml({{"xl/sharedStrings.xml", xlsxStrings}, {"xl/worksheets/sheet1.xml", xlsxSheet}}), {"Geteilter Text", "Inline Zelle"}},
         {"pptx", MakeOoxml({{"ppt/slides/slide1.xml", slide}}), {"Folientitel"}},
         {"epub", MakeEpub("<h1>Kapitel</h1><p>Pflaumen<em>kuchen</em></p>"), {"Kapitel", "Pflaumenkuchen"}},
+        {"rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}Pflaumen{\b kuchen}\par Gr\'fc\'dfe})", {"Pflaumenkuchen\n", "Grüße"}},
         {"flat odt", R"(<?xml version="1.0" encoding="UTF-8"?>)"
                      R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
                      R"(<office:body><office:text><text:p>Pflaumen<text:span>kuchen</text:span></text:p></office:text></office:body></office:document>)",
@@ -324,10 +326,71 @@ TEST(DocumentExtractorTest, DocumentsAreTheirText)
     }
 }
 
-// Encrypted archives made by the 7z program: Encrypted, and the members
-// libarchive can still read are read.
+// A PDF's pages are segments of their own, also inside an archive (read
+// from a copy: in memory, or an unnamed file in the scratch folder).
+TEST(DocumentExtractorTest, PdfPagesAreSegments)
+{
+    const std::string pdf = MakePdf({"Erste Seite", "Pflaumenkuchen"});
+    const Extracted whole = Extract(pdf);
+    EXPECT_EQ(whole.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(whole.Labels(), (std::vector<std::string>{"Seite 1", "Seite 2"}));
+    EXPECT_TRUE(Contains(whole.Text("Seite 2"), "Pflaumenkuchen"));
+
+    const std::string zip = MakeArchive(ArchiveFormat::ZipDeflate,
+                                        {{"ordner/rezept.pdf", pdf}, {"gesperrt.pdf", MakePdf({"Geheimnis"}, {.needsPassword = true})}, {"z.txt", "danach"}});
+    const TempDir scratch;
+    const int scratchFd = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const int folderFd : {-1, scratchFd}) {
+        ExtractContext context;
+        context.scratchFolderFd = folderFd;
+        const Extracted e = Extract(zip, context);
+        EXPECT_EQ(e.result.status, ExtractStatus::Encrypted) << folderFd;
+        EXPECT_TRUE(Contains(e.Text("ordner/rezept.pdf, Seite 2"), "Pflaumenkuchen")) << folderFd;
+        EXPECT_EQ(e.Text("z.txt"), "danach") << folderFd;
+        EXPECT_FALSE(Contains(e.Text("gesperrt.pdf, Seite 1"), "Geheimnis")) << folderFd;
+    }
+    ::close(scratchFd);
+}
+
+// Without a scratch folder a member that needs seeks is held in memory only
+// up to 16 MiB; a larger one is left out as TooLarge, the rest is read.
+TEST(DocumentExtractorTest, MemoryCopiesAreBounded)
+{
+    const TempDir dir;
+    const std::string path = dir / "gross.zip";
+    std::string noise(17 << 20, '\0'); // does not pack: no ratio to stop at
+    uint32_t x = 1;
+    for (char& c : noise)
+        c = char((x = x * 1664525u + 1013904223u) >> 24);
+    const std::string inner = MakeArchive(ArchiveFormat::ZipStored, {{"a.txt", "innen"}, {"rauschen.bin", noise}});
+    WriteArchive(path, ArchiveFormat::ZipDeflate, {{"inner.zip", inner}, {"z.txt", "danach"}});
+    const Extracted inMemory = ExtractFile(path);
+    EXPECT_EQ(inMemory.result.status, ExtractStatus::TooLarge);
+    EXPECT_EQ(inMemory.Text("inner.zip/a.txt"), "<none>");
+    EXPECT_EQ(inMemory.Text("z.txt"), "danach");
+
+    ExtractContext context;
+    context.scratchFolderFd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Extracted copied = ExtractFile(path, context);
+    ::close(context.scratchFolderFd);
+    EXPECT_EQ(copied.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(copied.Text("inner.zip/a.txt"), "innen");
+}
+
+// Encrypted documents, and archives made by the 7z program: Encrypted, and
+// the members libarchive can still read are read.
 TEST(DocumentExtractorTest, EncryptedArchives)
 {
+    // A document with a password keeps its zip plain; its manifest tells.
+    const std::string lockedOdt = MakeArchive(
+        ArchiveFormat::ZipDeflate,
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", "\x8F\x13\xC4 verschluesselt"},
+         {"META-INF/manifest.xml", R"(<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+                                   R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml">)"
+                                   R"(<manifest:encryption-data manifest:checksum-type="SHA1/1K"/></manifest:file-entry></manifest:manifest>)"}});
+    EXPECT_EQ(Extract(lockedOdt).result.status, ExtractStatus::Encrypted);
+
     if (std::system("command -v 7z >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "7z is not installed";
     const TempDir dir;
