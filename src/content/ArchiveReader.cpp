@@ -155,7 +155,7 @@ std::string_view ArchiveReader::Name() const
 
 bool ArchiveReader::IsRegularFile() const
 {
-    return archive_entry_filetype(entry_) == AE_IFREG;
+    return archive_entry_filetype(entry_) == AE_IFREG; // a tar's hard link has no type of its own
 }
 
 bool ArchiveReader::IsEncrypted() const
@@ -165,6 +165,8 @@ bool ArchiveReader::IsEncrypted() const
 
 bool ArchiveReader::NeedsPassword() const
 {
+    if (!archive_)
+        return false;
     if (archive_read_has_encrypted_entries(archive_) > 0)
         return true;
     const char* error = archive_error_string(archive_);

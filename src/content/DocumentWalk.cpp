@@ -251,8 +251,14 @@ void DocumentWalk::Member(ArchiveReader& reader, const std::string& label, int d
     size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = Pull(reader, head.data() + got, head.size() - got);
-        if (n < 0)
+        if (n < 0) {
+            // Broken early: what came out before the fault is still searched.
+            if (got > 0 && !budget_.Stopped()) {
+                sink_.BeginSegment(memberLabel);
+                sink_.Write(head.data(), got);
+            }
             return;
+        }
         if (n == 0)
             break;
         got += size_t(n);

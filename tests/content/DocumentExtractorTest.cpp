@@ -116,6 +116,20 @@ TEST(DocumentExtractorTest, ArchiveMembersAreSegments)
     }
 }
 
+// Folders and links have no text of their own: only files are segments.
+TEST(DocumentExtractorTest, OnlyFilesAreSegments)
+{
+    using M = ArchiveMember;
+    const std::vector<M> members = {{"ordner/", "", 0, M::Folder}, {"ordner/a.txt", "Pflaumenkuchen"}, {"verweis", "ordner/a.txt", 0, M::Symlink}};
+    std::vector<M> withHardlink = members; // a zip has no hard links
+    withHardlink.push_back({"harter", "ordner/a.txt", 0, M::Hardlink});
+    for (const ArchiveFormat format : {ArchiveFormat::ZipDeflate, ArchiveFormat::Tar, ArchiveFormat::TarGz}) {
+        const Extracted e = Extract(MakeArchive(format, format == ArchiveFormat::ZipDeflate ? members : withHardlink));
+        EXPECT_EQ(e.result.status, ExtractStatus::Ok) << int(format);
+        EXPECT_EQ(e.Labels(), std::vector<std::string>{"ordner/a.txt"}) << int(format);
+    }
+}
+
 // Archives and documents inside archives are opened, with or without a
 // scratch folder for the members that need seeks; the label is the path
 // through them.

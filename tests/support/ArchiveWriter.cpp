@@ -81,9 +81,21 @@ void WriteMember(struct archive* a, const ArchiveMember& member)
 {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
     archive_entry_copy_pathname(entry.get(), member.name.c_str());
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_mtime(entry.get(), 1700000000, 0);
+    if (member.type != ArchiveMember::File) {
+        archive_entry_set_filetype(entry.get(), member.type == ArchiveMember::Folder    ? AE_IFDIR
+                                                : member.type == ArchiveMember::Symlink ? AE_IFLNK
+                                                                                        : AE_IFREG);
+        if (member.type == ArchiveMember::Symlink)
+            archive_entry_copy_symlink(entry.get(), member.data.c_str());
+        if (member.type == ArchiveMember::Hardlink)
+            archive_entry_copy_hardlink(entry.get(), member.data.c_str());
+        archive_entry_set_size(entry.get(), 0);
+        Check(a, archive_write_header(a, entry.get()), "header");
+        return;
+    }
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
     archive_entry_set_size(entry.get(), member.zeros > 0 ? member.zeros : la_int64_t(member.data.size()));
     Check(a, archive_write_header(a, entry.get()), "header");
     if (member.zeros > 0) {

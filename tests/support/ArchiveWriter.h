@@ -8,9 +8,11 @@ namespace vorlix::test {
 // One member of an archive made for a test: its bytes, or a run of zeros
 // streamed into the writer (a bomb costs no memory to make).
 struct ArchiveMember {
+    enum Type { File, Folder, Symlink, Hardlink };
     std::string name;
-    std::string data;
-    int64_t zeros = 0; // when > 0: this many zero bytes instead of data
+    std::string data;   // a link's target for Symlink and Hardlink
+    int64_t zeros = 0;  // when > 0: this many zero bytes instead of data
+    Type type = File;
 };
 
 enum class ArchiveFormat {
