@@ -167,7 +167,8 @@ bool ArchiveReader::NeedsPassword() const
 {
     if (!archive_)
         return false;
-    if (archive_read_has_encrypted_entries(archive_) > 0)
+    // Asked before a format was found, libarchive reads through a null one.
+    if (opened_ && archive_read_has_encrypted_entries(archive_) > 0)
         return true;
     const char* error = archive_error_string(archive_);
     return error && (std::strstr(error, "ncrypt") || std::strstr(error, "assphrase"));

@@ -293,8 +293,11 @@ TEST(DocumentExtractorTest, TruncatedFilesAreBroken)
     EXPECT_EQ(t.result.status, ExtractStatus::Broken);
     EXPECT_EQ(t.Text("a.txt"), "Pflaumenkuchen");
 
-    const Extracted z = Extract(MakeArchive(ArchiveFormat::ZipStored, {{"a.txt", "Pflaumenkuchen"}}).substr(0, 20));
-    EXPECT_EQ(z.result.status, ExtractStatus::Broken);
+    // Cut in the first header; and a magic with nothing of its kind behind it.
+    for (const std::string& bytes : {MakeArchive(ArchiveFormat::ZipStored, {{"a.txt", "Pflaumenkuchen"}}).substr(0, 20),
+                                     std::string("\x1F\x8B\x08\x00 kein gzip", 14), std::string("7z\xBC\xAF\x27\x1C kein 7z", 14),
+                                     (std::string(257, 'x') + "ustar kein tar").append(512, 'x')})
+        EXPECT_EQ(Extract(bytes).result.status, ExtractStatus::Broken);
 }
 
 // Documents are one segment of the text a reader sees: runs joined, parts
