@@ -42,7 +42,7 @@ bool IsFlatOdf(const uint8_t* head, size_t length)
     constexpr std::string_view root = "<office:document";
     for (size_t at = text.find(root); at != std::string_view::npos; at = text.find(root, at + 1)) {
         const size_t next = at + root.size();
-        if (next < text.size() && std::strchr(" \t\r\n>", text[next]) && text[next] != '\0')
+        if (next < text.size() && std::string_view(" \t\r\n>").find(text[next]) != std::string_view::npos)
             return true;
     }
     return false;
