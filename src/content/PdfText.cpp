@@ -27,6 +27,16 @@ void SilencePoppler()
     std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
+// poppler's core shares state between documents without a lock (a colour
+// profile made and dropped by each page's graphics state, seen racing under
+// helgrind): documents are loaded, read and freed one at a time; the sink is
+// called outside, so that a thread waits at most for one page of another.
+std::mutex& PopplerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool ReadWhole(int fd, int64_t size, std::vector<char>& data)
 {
     data.resize(size_t(size));
@@ -52,19 +62,22 @@ ExtractStatus ExtractPdfText(int fd, int64_t size, std::string_view labelPrefix,
     // the whole file in memory: the descriptor's entry under /proc gives one,
     // also for an unnamed scratch file.
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    std::unique_ptr<poppler::document> document;
     std::vector<char> data; // outlives the document, which reads from it
     const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (probe >= 0) {
+    const bool byPath = probe >= 0;
+    if (byPath) {
         ::close(probe);
-        document.reset(poppler::document::load_from_file(path));
     } else {
         if (size > kMaxInMemory)
             return ExtractStatus::TooLarge;
         if (!ReadWhole(fd, size, data))
             return ExtractStatus::Broken;
-        document.reset(poppler::document::load_from_raw_data(data.data(), int(data.size())));
     }
+    std::unique_lock lock(PopplerMutex());
+    // Declared after the lock: freed while it is held.
+    const std::unique_ptr<poppler::document> document(
+        byPath ? poppler::document::load_from_file(path)
+               : poppler::document::load_from_raw_data(data.data(), int(data.size())));
     if (!document)
         return ExtractStatus::Broken;
     if (document->is_locked())
@@ -73,19 +86,29 @@ ExtractStatus ExtractPdfText(int fd, int64_t size, std::string_view labelPrefix,
     ExtractStatus status = ExtractStatus::Ok;
     const int pages = document->pages();
     for (int i = 0; i < pages; ++i) {
-        if (!sink.KeepGoing())
-            return ExtractStatus::Cancelled;
-        const std::string number = "Seite " + std::to_string(i + 1);
-        sink.BeginSegment(labelPrefix.empty() ? number : std::string(labelPrefix) + ", " + number);
-        const std::unique_ptr<poppler::page> page(document->create_page(i));
-        if (!page) {
-            status = ExtractStatus::Broken;
-            continue;
+        lock.unlock();
+        const bool goOn = sink.KeepGoing();
+        if (goOn) {
+            const std::string number = "Seite " + std::to_string(i + 1);
+            sink.BeginSegment(labelPrefix.empty() ? number : std::string(labelPrefix) + ", " + number);
         }
-        // Reading order, as a reader follows the columns.
-        const poppler::byte_array text =
-            page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-        if (!text.empty() && !sink.Write(text.data(), text.size()))
+        lock.lock();
+        if (!goOn)
+            return ExtractStatus::Cancelled;
+        poppler::byte_array text;
+        {
+            const std::unique_ptr<poppler::page> page(document->create_page(i));
+            if (!page) {
+                status = ExtractStatus::Broken;
+                continue;
+            }
+            // Reading order, as a reader follows the columns.
+            text = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+        }
+        lock.unlock();
+        const bool written = text.empty() || sink.Write(text.data(), text.size());
+        lock.lock();
+        if (!written)
             return ExtractStatus::Cancelled;
     }
     return status;

@@ -1,6 +1,7 @@
 #include "content/RtfText.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,26 @@ int CodePageOfWord(std::string_view w)
     return 0;
 }
 
+// The code page of a font's \fcharset; 0 where the document's applies.
+int CodePageOfCharset(int64_t charset)
+{
+    struct Entry {
+        int charset, codePage;
+    };
+    static constexpr Entry kCharsets[] = {
+        {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
+        {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+        {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 850},
+    };
+    for (const Entry& e : kCharsets)
+        if (e.charset == charset)
+            return e.codePage;
+    return 0;
+}
+
+constexpr size_t kMaxFonts = 4096;   // font table entries kept
+constexpr size_t kMaxDecoders = 32;  // code pages opened; more are junk
+
 bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -90,6 +111,8 @@ struct RtfTextExtractor::Impl {
     struct Group {
         bool skip = false;
         uint8_t fallback = 1; // \uc: characters after \uN that stand in for it
+        bool fontTable = false;
+        int font = -1; // \fN; -1: the default font
     };
 
     void Byte(uint8_t c);
@@ -102,11 +125,14 @@ struct RtfTextExtractor::Impl {
     void Text(std::string_view utf8);
     bool SkipsFallback();
     void SetCodePage(int codePage);
+    void FontTableWord(bool hasParam, int64_t value);
+    CodePageDecoder* DecoderHere();
     void FlushCodePage(bool atEnd = false);
     void FlushSurrogate();
     void Put(std::string_view utf8);
     bool Flush();
     bool Skipping() const { return group.skip || overflow > 0; }
+    size_t PlainRun(const uint8_t* bytes, size_t length);
 
     TextSink& sink;
     bool stopped = false;
@@ -125,7 +151,12 @@ struct RtfTextExtractor::Impl {
     int fallbackLeft = 0;
     char16_t highSurrogate = 0;
 
-    std::unique_ptr<CodePageDecoder> decoder; // none: Windows-1252
+    int documentCodePage = 1252;
+    int defaultFont = -1;
+    int fontDefined = -1; // the font the font table describes now
+    std::map<int64_t, int> fontCodePages;
+    std::map<int, std::unique_ptr<CodePageDecoder>> decoders; // null: not known, read as Windows-1252
+    CodePageDecoder* pending = nullptr; // decodes codePageBytes
     std::string codePageBytes;
 };
 
@@ -225,10 +256,23 @@ void RtfTextExtractor::Impl::ControlWord()
         state = State::Bin;
         return;
     }
+    if (group.fontTable && overflow == 0) {
+        FontTableWord(hasParam, value);
+        return;
+    }
     if (Skipping())
         return;
     if (IsSkippedDestination(word)) {
         group.skip = true;
+        group.fontTable = word == "fonttbl";
+        return;
+    }
+    if (word == "f" && hasParam) {
+        group.font = int(std::clamp<int64_t>(value, 0, INT32_MAX));
+        return;
+    }
+    if (word == "deff" && hasParam) {
+        defaultFont = int(std::clamp<int64_t>(value, 0, INT32_MAX));
         return;
     }
     if (word == "u" && hasParam) {
@@ -310,12 +354,18 @@ void RtfTextExtractor::Impl::TextByte(uint8_t b)
 {
     if (Skipping() || SkipsFallback() || b < 0x20) // control characters are junk in RTF text
         return;
-    if (decoder) {
-        FlushSurrogate();
-        codePageBytes += char(b);
-        if (codePageBytes.size() >= 256)
-            FlushCodePage();
-        return;
+    if (b >= 0x80 || !codePageBytes.empty()) { // ASCII is ASCII in every code page, but for a trail byte
+        CodePageDecoder* decoder = DecoderHere();
+        if (decoder != pending)
+            FlushCodePage(true);
+        if (decoder) {
+            FlushSurrogate();
+            pending = decoder;
+            codePageBytes += char(b);
+            if (codePageBytes.size() >= 256)
+                FlushCodePage();
+            return;
+        }
     }
     char utf8[4];
     Text({utf8, EncodeUtf8(Windows1252ToUnicode(b).value_or(0xFFFD), utf8)});
@@ -357,22 +407,51 @@ void RtfTextExtractor::Impl::Text(std::string_view utf8)
 
 void RtfTextExtractor::Impl::SetCodePage(int codePage)
 {
-    FlushCodePage();
-    decoder.reset();
-    if (codePage == 1252)
-        return;
-    auto other = std::make_unique<CodePageDecoder>(codePage);
-    if (other->Valid())
-        decoder = std::move(other);
+    FlushCodePage(true);
+    documentCodePage = codePage;
 }
 
+void RtfTextExtractor::Impl::FontTableWord(bool hasParam, int64_t value)
+{
+    if (!hasParam)
+        return;
+    if (word == "f")
+        fontDefined = int(std::clamp<int64_t>(value, 0, INT32_MAX));
+    else if (word == "fcharset" && fontDefined >= 0 && fontCodePages.size() < kMaxFonts)
+        fontCodePages[fontDefined] = CodePageOfCharset(value);
+}
+
+// The decoder of the code page of the text here (the font's, else the
+// document's); null for Windows-1252.
+CodePageDecoder* RtfTextExtractor::Impl::DecoderHere()
+{
+    int codePage = documentCodePage;
+    const auto font = fontCodePages.find(group.font >= 0 ? group.font : defaultFont);
+    if (font != fontCodePages.end() && font->second != 0)
+        codePage = font->second;
+    if (codePage == 1252)
+        return nullptr;
+    auto known = decoders.find(codePage);
+    if (known != decoders.end())
+        return known->second.get();
+    if (decoders.size() >= kMaxDecoders)
+        return nullptr;
+    auto decoder = std::make_unique<CodePageDecoder>(codePage);
+    if (!decoder->Valid())
+        decoder.reset();
+    return decoders.emplace(codePage, std::move(decoder)).first->second.get();
+}
+
+// atEnd: the decoder's text ends here (a lead byte left over is junk).
 void RtfTextExtractor::Impl::FlushCodePage(bool atEnd)
 {
-    if (!decoder || (codePageBytes.empty() && !atEnd))
+    if (!pending)
         return;
     std::string utf8;
-    decoder->Decode(codePageBytes.data(), codePageBytes.size(), atEnd, utf8);
+    pending->Decode(codePageBytes.data(), codePageBytes.size(), atEnd, utf8);
     codePageBytes.clear();
+    if (atEnd)
+        pending = nullptr;
     Put(utf8);
 }
 
@@ -401,6 +480,21 @@ bool RtfTextExtractor::Impl::Flush()
     return !stopped;
 }
 
+// Plain ASCII text at bytes taken in one go, where nothing is pending that
+// would change it; gives the bytes taken (0: read them one by one).
+size_t RtfTextExtractor::Impl::PlainRun(const uint8_t* bytes, size_t length)
+{
+    if (state != State::Text || fallbackLeft > 0 || highSurrogate != 0 || !codePageBytes.empty())
+        return 0;
+    length = std::min(length, kOutChunk); // the text held stays bounded, whatever the piece fed
+    size_t n = 0;
+    while (n < length && bytes[n] >= 0x20 && bytes[n] < 0x80 && bytes[n] != '\\' && bytes[n] != '{' && bytes[n] != '}')
+        ++n;
+    if (n > 0 && !Skipping())
+        Put({reinterpret_cast<const char*>(bytes), n});
+    return n;
+}
+
 RtfTextExtractor::RtfTextExtractor(TextSink& sink)
     : impl_(std::make_unique<Impl>(sink))
 {
@@ -412,8 +506,12 @@ bool RtfTextExtractor::Feed(const void* data, size_t length)
 {
     Impl& m = *impl_;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < length && !m.stopped; ++i)
-        m.Byte(bytes[i]);
+    for (size_t i = 0; i < length && !m.stopped;) {
+        const size_t run = m.PlainRun(bytes + i, length - i);
+        if (run == 0)
+            m.Byte(bytes[i++]);
+        i += run;
+    }
     return m.Flush();
 }
 

@@ -24,6 +24,9 @@ constexpr size_t kOutChunk = 16 * 1024;
 // larger than this is not a document of ours and would be re-scanned on every
 // piece fed.
 constexpr int64_t kMaxPendingBytes = int64_t(8) << 20;
+// Elements open at once; expat keeps each one's name, so a deeper document
+// (none of ours nests past a few dozen) is refused before it fills memory.
+constexpr size_t kMaxOpen = 4096;
 // A text:s of more spaces than this writes this many.
 constexpr unsigned kMaxSpaces = 1024;
 
@@ -293,7 +296,9 @@ Kind XmlTextExtractor::Impl::Classify(const Name& n, const XML_Char** attrs)
             return Kind::Other;
         if (n.local == "body")
             return Kind::Body;
-        if (n.local == "head" || n.local == "script" || n.local == "style" || n.local == "title")
+        // Ruby glosses (rt, rp) would split the word they stand above.
+        if (n.local == "head" || n.local == "script" || n.local == "style" || n.local == "title" || n.local == "rt"
+            || n.local == "rp")
             return Kind::Skip;
         if (n.local == "br") {
             if (bodyDepth > 0 && skipDepth == 0)
@@ -312,8 +317,13 @@ Kind XmlTextExtractor::Impl::Classify(const Name& n, const XML_Char** attrs)
 void XmlTextExtractor::Impl::Start(const XML_Char* name, const XML_Char** attrs)
 {
     NoteEvent();
-    if (sinkStopped)
+    if (sinkStopped || refused)
         return;
+    if (open.size() >= kMaxOpen) {
+        refused = true;
+        XML_StopParser(parser, XML_FALSE);
+        return;
+    }
     const Kind kind = Classify(SplitName(name), attrs);
     switch (kind) {
     case Kind::Skip: ++skipDepth; break;

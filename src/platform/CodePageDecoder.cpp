@@ -1,6 +1,7 @@
 #include "platform/CodePageDecoder.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <iterator>
 #include <string>
@@ -28,6 +29,16 @@ void AppendUtf8(char32_t c, std::string& out)
     }
 }
 
+void Replace(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
+             UErrorCode* error)
+{
+    if (reason > UCNV_IRREGULAR) // reset, close, clone: nothing to replace
+        return;
+    const UChar replacement = 0xFFFD;
+    *error = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
+}
+
 } // namespace
 
 CodePageDecoder::CodePageDecoder(int codePage)
@@ -41,9 +52,8 @@ CodePageDecoder::CodePageDecoder(int codePage)
         return;
     }
     // A byte no character maps to shows as U+FFFD, not as the code page's own
-    // substitute (often U+001A, a control character).
-    const UChar replacement = 0xFFFD;
-    ucnv_setSubstString(converter_, &replacement, 1, &error);
+    // substitute (U+001A for several, a control character).
+    ucnv_setToUCallBack(converter_, Replace, nullptr, nullptr, nullptr, &error);
 }
 
 CodePageDecoder::~CodePageDecoder()

@@ -111,15 +111,25 @@ TEST(PdfText, TruncatedOrJunkIsBrokenAndQuiet)
     }
 }
 
-TEST(PdfText, NeedingAPasswordIsEncrypted)
+// Only a user password locks a PDF; one with an owner password alone (its
+// permissions restricted) opens as any reader opens it.
+TEST(PdfText, EncryptedOnlyWhenAPasswordIsNeeded)
 {
     TempDir dir;
-    PdfOptions options;
-    options.needsPassword = true;
-    const std::string path = dir.write("geheim.pdf", MakePdf(kPages, options));
-    PageSink sink;
-    EXPECT_EQ(Extract(path, sink), ExtractStatus::Encrypted);
-    EXPECT_TRUE(sink.segments.empty());
+    PdfOptions locked, restricted;
+    locked.needsPassword = true;
+    restricted.ownerPasswordOnly = true;
+    {
+        PageSink sink;
+        EXPECT_EQ(Extract(dir.write("geheim.pdf", MakePdf(kPages, locked)), sink), ExtractStatus::Encrypted);
+        EXPECT_TRUE(sink.segments.empty());
+    }
+    {
+        PageSink sink;
+        EXPECT_EQ(Extract(dir.write("gesperrt.pdf", MakePdf(kPages, restricted)), sink), ExtractStatus::Ok);
+        ASSERT_EQ(sink.segments.size(), 3u);
+        EXPECT_NE(sink.segments[1].text.find("Pflaumenkuchen"), std::string::npos) << sink.segments[1].text;
+    }
 }
 
 // The sink is asked before each page, and a refused write stops at once.
@@ -169,7 +179,8 @@ TEST(PdfText, ReadsFromMemoryWhenTheFileCannotBeOpenedAgain)
     EXPECT_EQ(*result, std::to_string(int(ExtractStatus::Ok)) + " found " + std::to_string(int(ExtractStatus::TooLarge)));
 }
 
-// poppler's global state allows documents in several threads at once.
+// Two threads reading PDFs at once each get their own text (poppler's shared
+// state is guarded; helgrind showed it racing without the guard).
 TEST(PdfText, TwoThreadsAtOnce)
 {
     TempDir dir;

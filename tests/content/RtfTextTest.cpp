@@ -58,6 +58,13 @@ TEST(RtfText, GivesTheTextAReaderSees)
          "N\xC3\xA4" "chste Stra\xC3\x9F" "e \xE2\x82\xAC \xE2\x80\x9Czitiert\xE2\x80\x9D"},
         {"\\'hh in the code page \\ansicpg names", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})",
          "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+        {"\\'hh in the code page of the font's charset, the default font's before any \\f",
+         R"({\rtf1\ansi\ansicpg1252\deff1{\fonttbl{\f0\fnil\fcharset0 Calibri;}{\f1\fnil\fcharset204{\*\panose 0}Arial;}})"
+         R"(\'cf {\f0 gr\'fc\'df} \f1\'f0\'e8\f0\'e4})",
+         "\xD0\x9F gr\xC3\xBC\xC3\x9F \xD1\x80\xD0\xB8\xC3\xA4"},
+        {"a double-byte code page, a trail byte written as itself", R"({\rtf1\ansi\ansicpg932 \'82\'a0\'83A})",
+         "\xE3\x81\x82\xE3\x82\xA2"},
+        {"a byte the code page leaves undefined", R"({\rtf1\ansi\ansicpg932 a\'ffb})", "a\xEF\xBF\xBD" "b"},
         {"\\uN with its fallback skipped, \\ucN, negative values, a surrogate pair",
          R"({\rtf1 gr\u246?\u223?er {\uc2\u8364\'80\'80 Euro}\u-10179?\u-8704? \u-4064?})",
          "gr\xC3\xB6\xC3\x9F" "er \xE2\x82\xAC Euro\xF0\x9F\x98\x80 \xEF\x80\xA0"},

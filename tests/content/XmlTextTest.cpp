@@ -114,12 +114,12 @@ TEST(XmlText, EachDialectGivesWhatAReaderSees)
                "<office:binary-data>iVBORw0KGgo=</office:binary-data></draw:image></draw:frame>:</text:p>"
                "</office:text></office:body></office:document>",
          "Bild:\n"},
-        {"xhtml: body only, blocks end lines, whitespace collapsed but kept in pre", XmlDialect::Xhtml,
+        {"xhtml: body only, ruby glosses left out, blocks end lines, whitespace collapsed but kept in pre", XmlDialect::Xhtml,
          "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Titel</title><style>p{}</style></head>"
-         "<body>\n  <h1>Kapitel  1</h1>\n<div><p>Ein <b>fetter</b>\n  Satz.</p></div>"
+         "<body>\n  <h1>Kapitel  1</h1><p><ruby>\xE6\xBC\xA2<rt>kan</rt></ruby><ruby>\xE5\xAD\x97<rp>(</rp><rt>ji</rt><rp>)</rp></ruby></p>\n<div><p>Ein <b>fetter</b>\n  Satz.</p></div>"
          "<script>var x;</script><p>Zeile<br/>zwei</p><pre>a  b\n c</pre>"
          "<table><tr><td>A</td><td>B</td></tr></table></body></html>",
-         "Kapitel 1\nEin fetter Satz.\nZeile\nzwei\na  b\n c\nA\tB\t\n"},
+         "Kapitel 1\n\xE6\xBC\xA2\xE5\xAD\x97\nEin fetter Satz.\nZeile\nzwei\na  b\n c\nA\tB\t\n"},
     };
     for (const Case& c : cases) {
         for (size_t piece : {c.xml.size(), size_t(1)}) {
@@ -230,16 +230,27 @@ TEST(XmlText, StreamsLongTextAndStopsWithTheSink)
     }
 }
 
-// A single token (here a comment) larger than any real document holds is
-// refused instead of being buffered whole.
-TEST(XmlText, RefusesAHugeToken)
+// What no document of ours holds is refused instead of filling memory: a
+// single token (here a comment) larger than 8 MiB, elements nested thousands
+// deep.
+TEST(XmlText, RefusesWhatNoDocumentHolds)
 {
-    const std::string xml = "<w:document " + kW + "><!--" + std::string(9 << 20, 'c') + "--></w:document>";
-    StringSink sink;
-    XmlTextExtractor extractor(XmlDialect::WordDocument, sink);
-    bool ok = true;
-    for (size_t at = 0; ok && at < xml.size(); at += 1 << 20)
-        ok = extractor.Feed(xml.data() + at, std::min<size_t>(1 << 20, xml.size() - at));
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(extractor.SinkStopped());
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<w:r>";
+    const std::string cases[] = {
+        "<w:document " + kW + "><!--" + std::string(9 << 20, 'c') + "--></w:document>",
+        "<w:document " + kW + ">" + deep,
+    };
+    for (const std::string& xml : cases) {
+        StringSink sink;
+        XmlTextExtractor extractor(XmlDialect::WordDocument, sink);
+        bool ok = true;
+        size_t at = 0;
+        for (; ok && at < xml.size(); at += 1 << 20)
+            ok = extractor.Feed(xml.data() + at, std::min<size_t>(1 << 20, xml.size() - at));
+        EXPECT_FALSE(ok) << xml.size();
+        EXPECT_FALSE(extractor.SinkStopped());
+        EXPECT_FALSE(extractor.Finish());
+    }
 }

@@ -5,10 +5,12 @@
 namespace vorlix::test {
 
 struct PdfOptions {
-    // An /Encrypt dictionary whose user password is not the empty one: a reader
-    // cannot open the pages without it. (The pages themselves stay plain: a
-    // reader never gets that far.)
+    // Encrypted with the standard security handler (RC4, 40 bits) and the user
+    // password "geheim": a reader cannot open the pages without it.
     bool needsPassword = false;
+    // Encrypted the same way with an owner password only: any reader opens it
+    // (the empty user password), only its permissions are restricted.
+    bool ownerPasswordOnly = false;
 };
 
 // The bytes of a small valid PDF with one page per text, in Helvetica with
