@@ -1,0 +1,475 @@
+#include "content/DocumentWalk.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "content/PdfText.h"
+#include "content/RtfText.h"
+#include "content/XmlText.h"
+#include "platform/ScratchFile.h"
+
+namespace vorlix {
+
+namespace {
+
+constexpr int64_t kMemoryCopyLimit = int64_t(16) << 20;
+
+std::string Join(const std::string& label, std::string_view name)
+{
+    while (name.starts_with("./"))
+        name.remove_prefix(2);
+    if (name.empty())
+        return label; // the one member of a single compressed file
+    if (label.empty())
+        return std::string(name);
+    std::string joined = label;
+    joined += '/';
+    joined += name;
+    return joined;
+}
+
+bool EndsWith(std::string_view name, std::string_view end)
+{
+    if (name.size() < end.size())
+        return false;
+    for (size_t i = 0; i < end.size(); ++i) {
+        char c = name[name.size() - end.size() + i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != end[i])
+            return false;
+    }
+    return true;
+}
+
+// A member right inside folder (not in a folder below it) whose name ends in .xml.
+bool XmlIn(std::string_view name, std::string_view folder)
+{
+    return name.starts_with(folder) && name.substr(folder.size()).find('/') == std::string_view::npos && EndsWith(name, ".xml");
+}
+
+std::optional<XmlDialect> OoxmlPart(std::string_view name)
+{
+    if (name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml"
+        || (XmlIn(name, "word/") && (name.starts_with("word/header") || name.starts_with("word/footer"))))
+        return XmlDialect::WordDocument;
+    if (name == "xl/sharedStrings.xml")
+        return XmlDialect::SpreadsheetStrings;
+    if (XmlIn(name, "xl/worksheets/"))
+        return XmlDialect::SpreadsheetSheet;
+    if (XmlIn(name, "ppt/slides/") || XmlIn(name, "ppt/notesSlides/"))
+        return XmlDialect::PresentationSlide;
+    return std::nullopt;
+}
+
+enum class ZipKind { Archive, Ooxml, Odf, Epub };
+
+std::optional<XmlDialect> DocumentPart(ZipKind kind, std::string_view name)
+{
+    switch (kind) {
+    case ZipKind::Ooxml:
+        return OoxmlPart(name);
+    case ZipKind::Odf:
+        return name == "content.xml" ? std::optional(XmlDialect::OpenDocument) : std::nullopt;
+    case ZipKind::Epub:
+        return EndsWith(name, ".xhtml") || EndsWith(name, ".html") || EndsWith(name, ".htm") ? std::optional(XmlDialect::Xhtml)
+                                                                                                : std::nullopt;
+    case ZipKind::Archive:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The parser of a document's text, fed as its bytes are unpacked.
+class TextParser {
+public:
+    TextParser(XmlDialect dialect, TextSink& sink)
+        : xml_(std::make_unique<XmlTextExtractor>(dialect, sink))
+    {
+    }
+    TextParser(DocumentKind kind, TextSink& sink)
+    {
+        if (kind == DocumentKind::Rtf)
+            rtf_ = std::make_unique<RtfTextExtractor>(sink);
+        else
+            xml_ = std::make_unique<XmlTextExtractor>(XmlDialect::OpenDocument, sink);
+    }
+    bool Feed(const void* data, size_t length) { return xml_ ? xml_->Feed(data, length) : rtf_->Feed(data, length); }
+    bool Finish() { return xml_ ? xml_->Finish() : rtf_->Finish(); }
+
+private:
+    std::unique_ptr<XmlTextExtractor> xml_;
+    std::unique_ptr<RtfTextExtractor> rtf_;
+};
+
+int OpenMemoryFile()
+{
+    return ::memfd_create("vorlix-member", MFD_CLOEXEC);
+}
+
+bool WriteAllAt(int fd, const char* data, size_t length, int64_t offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, length, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+void DocumentWalk::File(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth)
+{
+    switch (kind) {
+    case DocumentKind::Zip:
+        Zip(fd, size, label, depth);
+        break;
+    case DocumentKind::SevenZip:
+    case DocumentKind::Tar:
+    case DocumentKind::Compressed: {
+        FileInput input(fd, size, budget_, Top(depth));
+        Archive(input, kind, label, depth);
+        break;
+    }
+    case DocumentKind::Pdf: {
+        if (Top(depth))
+            budget_.Read(0, size);
+        ChargingScope charging(sink_, true);
+        const ExtractStatus status = ExtractPdfText(fd, size, label, sink_);
+        if (status != ExtractStatus::Ok)
+            budget_.Fault(status);
+        break;
+    }
+    case DocumentKind::Rtf:
+    case DocumentKind::FlatOdf:
+    case DocumentKind::None:
+        StreamedText(fd, size, kind, label, depth);
+        break;
+    }
+}
+
+void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth)
+{
+    ChargingScope charging(sink_, true);
+    sink_.BeginSegment(label);
+    std::optional<TextParser> parser;
+    if (kind != DocumentKind::None)
+        parser.emplace(kind, sink_);
+    const std::unique_ptr<char[]> block(new char[kArchiveBlock]);
+    for (int64_t offset = 0; offset < size;) {
+        if (!budget_.Poll())
+            return;
+        const ssize_t n = ::pread(fd, block.get(), size_t(std::min<int64_t>(int64_t(kArchiveBlock), size - offset)), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // shorter than it was: the text so far is all there is
+        if (Top(depth))
+            budget_.Read(offset, n);
+        offset += n;
+        if (parser ? !parser->Feed(block.get(), size_t(n)) : !sink_.Write(block.get(), size_t(n))) {
+            if (!budget_.Stopped())
+                budget_.Fault(ExtractStatus::Broken);
+            return;
+        }
+    }
+    if (parser && !parser->Finish() && !budget_.Stopped())
+        budget_.Fault(ExtractStatus::Broken);
+}
+
+void DocumentWalk::Archive(ArchiveInput& input, DocumentKind kind, const std::string& label, int depth)
+{
+    ArchiveReader reader(input, kind);
+    for (;;) {
+        const ArchiveReader::Step step = reader.NextEntry();
+        if (step == ArchiveReader::Step::End)
+            return;
+        if (step == ArchiveReader::Step::Fault) {
+            if (!budget_.Stopped())
+                budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
+            return;
+        }
+        Member(reader, label, depth);
+        if (budget_.Stopped() || reader.Fatal())
+            return;
+    }
+}
+
+ssize_t DocumentWalk::Pull(ArchiveReader& reader, char* buffer, size_t length)
+{
+    const ssize_t n = reader.Read(buffer, length);
+    if (n < 0) {
+        if (!budget_.Stopped())
+            budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
+        return -1;
+    }
+    if (n > 0 && !budget_.Charge(n))
+        return -1;
+    return n;
+}
+
+void DocumentWalk::Member(ArchiveReader& reader, const std::string& label, int depth)
+{
+    if (!reader.IsRegularFile())
+        return;
+    if (reader.IsEncrypted()) {
+        budget_.Fault(ExtractStatus::Encrypted);
+        return;
+    }
+    const std::string memberLabel = Join(label, reader.Name());
+    std::string head(kDocumentSniffBytes, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = Pull(reader, head.data() + got, head.size() - got);
+        if (n < 0) {
+            // Broken early: what came out before the fault is still searched.
+            if (got > 0 && !budget_.Stopped()) {
+                sink_.BeginSegment(memberLabel);
+                sink_.Write(head.data(), got);
+            }
+            return;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    head.resize(got);
+    const DocumentKind kind = SniffDocument(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+    if (kind == DocumentKind::None || depth + 1 > budget_.Limits().maxDepth)
+        PlainMember(reader, memberLabel, head);
+    else
+        NestedMember(reader, kind, memberLabel, std::move(head), depth + 1);
+}
+
+void DocumentWalk::PlainMember(ArchiveReader& reader, const std::string& label, const std::string& head)
+{
+    sink_.BeginSegment(label);
+    if (!head.empty() && !sink_.Write(head.data(), head.size()))
+        return;
+    const std::unique_ptr<char[]> block(new char[kArchiveBlock]);
+    for (;;) {
+        const ssize_t n = Pull(reader, block.get(), kArchiveBlock);
+        if (n <= 0 || !sink_.Write(block.get(), size_t(n)))
+            return;
+    }
+}
+
+void DocumentWalk::NestedMember(ArchiveReader& reader, DocumentKind kind, const std::string& label, std::string head, int depth)
+{
+    switch (kind) {
+    case DocumentKind::Zip:
+    case DocumentKind::SevenZip:
+    case DocumentKind::Pdf:
+        CopiedMember(reader, kind, label, head, depth);
+        return;
+    case DocumentKind::Tar:
+    case DocumentKind::Compressed: {
+        MemberInput input(reader, std::move(head), budget_);
+        Archive(input, kind, label, depth);
+        return;
+    }
+    case DocumentKind::Rtf:
+    case DocumentKind::FlatOdf: {
+        sink_.BeginSegment(label);
+        TextParser parser(kind, sink_);
+        bool fed = parser.Feed(head.data(), head.size());
+        const std::unique_ptr<char[]> block(new char[kArchiveBlock]);
+        ssize_t n = 0;
+        while (fed && (n = Pull(reader, block.get(), kArchiveBlock)) > 0)
+            fed = parser.Feed(block.get(), size_t(n));
+        if (n == 0 && fed)
+            fed = parser.Finish();
+        if (!fed && !budget_.Stopped())
+            budget_.Fault(ExtractStatus::Broken);
+        return;
+    }
+    case DocumentKind::None:
+        break;
+    }
+}
+
+// A member that is read with seeks is copied first: to an unnamed file below
+// the scratch folder, or without one into memory, up to a limit.
+void DocumentWalk::CopiedMember(ArchiveReader& reader, DocumentKind kind, const std::string& label, const std::string& head, int depth)
+{
+    const int folder = budget_.ScratchFolderFd();
+    const Descriptor copy(folder >= 0 ? OpenScratchFile(folder) : OpenMemoryFile());
+    if (copy.get() < 0) {
+        budget_.Stop(ExtractStatus::NoRoom);
+        return;
+    }
+    const int64_t limit = folder >= 0 ? INT64_MAX : kMemoryCopyLimit;
+    if (!WriteAllAt(copy.get(), head.data(), head.size(), 0)) {
+        budget_.Stop(ExtractStatus::NoRoom);
+        return;
+    }
+    int64_t size = int64_t(head.size());
+    const std::unique_ptr<char[]> block(new char[kArchiveBlock]);
+    for (;;) {
+        const ssize_t n = Pull(reader, block.get(), kArchiveBlock);
+        if (n < 0)
+            return;
+        if (n == 0)
+            break;
+        if (size + n > limit) {
+            budget_.Fault(ExtractStatus::TooLarge);
+            return;
+        }
+        if (!WriteAllAt(copy.get(), block.get(), size_t(n), size)) {
+            budget_.Stop(ExtractStatus::NoRoom);
+            return;
+        }
+        size += n;
+    }
+    File(copy.get(), size, kind, label, depth);
+}
+
+namespace {
+
+struct ZipLook {
+    ZipKind kind = ZipKind::Archive;
+    bool encrypted = false; // an ODF document whose parts need a password
+};
+
+} // namespace
+
+// The first look at a zip: a document (by its members) or an archive.
+static ZipLook LookAtZip(ArchiveReader& reader, const std::function<ssize_t(char*, size_t)>& pull)
+{
+    bool contentTypes = false, ooxmlPart = false;
+    std::string mimetype, manifest;
+    while (reader.NextEntry() == ArchiveReader::Step::Entry) {
+        const std::string_view name = reader.Name();
+        if (name == "[Content_Types].xml")
+            contentTypes = true;
+        else if (OoxmlPart(name))
+            ooxmlPart = true;
+        else if ((name == "mimetype" || name == "META-INF/manifest.xml") && reader.IsRegularFile() && !reader.IsEncrypted()) {
+            std::string& text = name == "mimetype" ? mimetype : manifest;
+            const size_t limit = name == "mimetype" ? 128 : size_t(1) << 20;
+            char block[4096];
+            ssize_t n;
+            while (text.size() < limit && (n = pull(block, sizeof block)) > 0)
+                text.append(block, size_t(n));
+        }
+        // Decided: the rest of the members are not looked at twice.
+        const bool odf = mimetype.starts_with("application/vnd.oasis.opendocument.");
+        if ((contentTypes && ooxmlPart) || (!mimetype.empty() && (!odf || !manifest.empty())))
+            break;
+    }
+    ZipLook look;
+    if (contentTypes && ooxmlPart) {
+        look.kind = ZipKind::Ooxml;
+    } else if (mimetype.starts_with("application/vnd.oasis.opendocument.")) {
+        look.kind = ZipKind::Odf;
+        look.encrypted = manifest.find("encryption-data") != std::string::npos;
+    } else if (mimetype.starts_with("application/epub+zip")) {
+        look.kind = ZipKind::Epub;
+    }
+    return look;
+}
+
+void DocumentWalk::Zip(int fd, int64_t size, const std::string& label, int depth)
+{
+    ZipLook look;
+    {
+        FileInput input(fd, size, budget_, Top(depth));
+        ArchiveReader reader(input, DocumentKind::Zip);
+        look = LookAtZip(reader, [&](char* buffer, size_t length) { return reader.Read(buffer, length); });
+    }
+    if (!budget_.Poll())
+        return;
+    FileInput input(fd, size, budget_, Top(depth));
+    if (look.kind == ZipKind::Archive) {
+        Archive(input, DocumentKind::Zip, label, depth);
+        return;
+    }
+    if (look.encrypted) {
+        budget_.Fault(ExtractStatus::Encrypted);
+        return;
+    }
+    ArchiveReader reader(input, DocumentKind::Zip);
+    sink_.BeginSegment(label);
+    bool first = true;
+    for (;;) {
+        const ArchiveReader::Step step = reader.NextEntry();
+        if (step == ArchiveReader::Step::End)
+            return;
+        if (step == ArchiveReader::Step::Fault) {
+            if (!budget_.Stopped())
+                budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
+            return;
+        }
+        const std::optional<XmlDialect> dialect = DocumentPart(look.kind, reader.Name());
+        if (!dialect || !reader.IsRegularFile())
+            continue;
+        if (reader.IsEncrypted()) {
+            budget_.Fault(ExtractStatus::Encrypted);
+            continue;
+        }
+        // Parts are one text: the last line of one is not run into the next.
+        if (!first && !sink_.Write("\n", 1))
+            return;
+        first = false;
+        if (!DocumentPartText(reader, *dialect) || reader.Fatal())
+            return;
+    }
+}
+
+// One XML part of a document; false when nothing more is to be read.
+bool DocumentWalk::DocumentPartText(ArchiveReader& reader, XmlDialect dialect)
+{
+    TextParser parser(dialect, sink_);
+    const std::unique_ptr<char[]> block(new char[kArchiveBlock]);
+    for (;;) {
+        const ssize_t n = Pull(reader, block.get(), kArchiveBlock);
+        if (n < 0)
+            return !budget_.Stopped();
+        if (n == 0)
+            break;
+        if (!parser.Feed(block.get(), size_t(n))) {
+            if (budget_.Stopped())
+                return false;
+            budget_.Fault(ExtractStatus::Broken);
+            return true;
+        }
+    }
+    if (!parser.Finish()) {
+        if (budget_.Stopped())
+            return false;
+        budget_.Fault(ExtractStatus::Broken);
+    }
+    return true;
+}
+
+} // namespace vorlix
