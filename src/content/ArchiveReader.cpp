@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "content/ExtractBudget.h"
+#include "platform/FileKind.h"
 
 namespace vorlix {
 
@@ -78,10 +79,7 @@ ssize_t FileInput::Next(const void** buffer)
     const size_t want = size_t(std::min<int64_t>(int64_t(block), size_ - offset_));
     if (want == 0)
         return 0;
-    ssize_t n;
-    do
-        n = ::pread(fd_, block_.get(), want, offset_);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadAt(fd_, block_.get(), want, offset_);
     if (n < 0)
         return -1;
     if (countReads_)

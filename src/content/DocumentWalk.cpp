@@ -1,7 +1,5 @@
 #include "content/DocumentWalk.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -11,6 +9,8 @@
 #include "content/PdfText.h"
 #include "content/RtfText.h"
 #include "content/XmlText.h"
+#include "platform/FileKind.h"
+#include "platform/FolderFiles.h"
 #include "platform/ScratchFile.h"
 
 namespace vorlix {
@@ -107,26 +107,6 @@ private:
     std::unique_ptr<RtfTextExtractor> rtf_;
 };
 
-int OpenMemoryFile()
-{
-    return ::memfd_create("vorlix-member", MFD_CLOEXEC);
-}
-
-bool WriteAllAt(int fd, const char* data, size_t length, int64_t offset)
-{
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, data, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
 class Descriptor {
 public:
     explicit Descriptor(int fd)
@@ -136,7 +116,7 @@ public:
     ~Descriptor()
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            CloseFile(fd_);
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -189,9 +169,7 @@ void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const s
     for (int64_t offset = 0; offset < size;) {
         if (!budget_.Poll())
             return;
-        const ssize_t n = ::pread(fd, block.get(), size_t(std::min<int64_t>(int64_t(kArchiveBlock), size - offset)), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = ReadAt(fd, block.get(), size_t(std::min<int64_t>(int64_t(kArchiveBlock), size - offset)), offset);
         if (n <= 0)
             break; // shorter than it was: the text so far is all there is
         if (Top(depth))
@@ -329,7 +307,7 @@ void DocumentWalk::CopiedMember(ArchiveReader& reader, DocumentKind kind, const 
         return;
     }
     const int64_t limit = folder >= 0 ? INT64_MAX : kMemoryCopyLimit;
-    if (!WriteAllAt(copy.get(), head.data(), head.size(), 0)) {
+    if (!WriteAllAt(copy.get(), head, 0)) {
         budget_.Stop(ExtractStatus::NoRoom);
         return;
     }
@@ -345,7 +323,7 @@ void DocumentWalk::CopiedMember(ArchiveReader& reader, DocumentKind kind, const 
             budget_.Fault(ExtractStatus::TooLarge);
             return;
         }
-        if (!WriteAllAt(copy.get(), block.get(), size_t(n), size)) {
+        if (!WriteAllAt(copy.get(), std::string_view(block.get(), size_t(n)), size)) {
             budget_.Stop(ExtractStatus::NoRoom);
             return;
         }

@@ -1,8 +1,5 @@
 #include "content/PdfText.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +8,9 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
+
+#include "platform/FileKind.h"
+#include "platform/ScratchFile.h"
 
 namespace vorlix {
 
@@ -42,9 +42,7 @@ bool ReadWhole(int fd, int64_t size, std::vector<char>& data)
     data.resize(size_t(size));
     int64_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, data.data() + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = ReadAt(fd, data.data() + done, size_t(size - done), done);
         if (n <= 0)
             return false;
         done += n;
@@ -61,13 +59,10 @@ ExtractStatus ExtractPdfText(int fd, int64_t size, std::string_view labelPrefix,
     // poppler reads the file through a path of its own, with seeks, instead of
     // the whole file in memory: the descriptor's entry under /proc gives one,
     // also for an unnamed scratch file.
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const std::string path = DescriptorPath(fd);
     std::vector<char> data; // outlives the document, which reads from it
-    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool byPath = probe >= 0;
-    if (byPath) {
-        ::close(probe);
-    } else {
+    const bool byPath = !path.empty();
+    if (!byPath) {
         if (size > kMaxInMemory)
             return ExtractStatus::TooLarge;
         if (!ReadWhole(fd, size, data))

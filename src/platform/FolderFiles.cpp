@@ -133,4 +133,9 @@ void CloseFile(int fd)
         ::close(fd);
 }
 
+int DuplicateDescriptor(int fd)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 } // namespace vorlix

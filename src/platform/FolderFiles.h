@@ -49,5 +49,7 @@ bool SetFileSize(int fd, int64_t size);
 // The open file's size; -1 when it cannot be read.
 int64_t FileSizeOf(int fd);
 void CloseFile(int fd);
+// A second descriptor of the same open file (close-on-exec); -1 on failure.
+int DuplicateDescriptor(int fd);
 
 } // namespace vorlix

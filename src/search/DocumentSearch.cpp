@@ -1,7 +1,6 @@
 #include "search/DocumentSearch.h"
 
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 #include "content/TextCache.h"
 #include "platform/FileKind.h"
 #include "platform/FileWriting.h"
+#include "platform/FolderFiles.h"
 #include "platform/ScratchFile.h"
 #include "search/TFileSearch.h"
 
@@ -129,6 +129,19 @@ bool Keepable(ExtractStatus status)
 
 } // namespace
 
+DocumentSearch::~DocumentSearch()
+{
+    if (scratchFolder_ >= 0)
+        CloseFile(scratchFolder_);
+}
+
+int DocumentSearch::scratchFolder()
+{
+    if (scratchFolder_ == -2)
+        scratchFolder_ = OpenScratchFolder();
+    return scratchFolder_;
+}
+
 void DocumentSearch::Classify(ContentFile& file)
 {
     if (file.classified)
@@ -156,9 +169,10 @@ ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file)
     StoredText text;
     if (!cache || !cache->Find(key, text)) {
         std::unique_ptr<TextCache::Writer> entry = cache ? cache->Begin(key) : nullptr;
-        const int spool = entry ? ::dup(entry->Fd()) : OpenScratchFile(cache ? cache->FolderFd() : -1);
+        const int folder = cache ? cache->FolderFd() : scratchFolder();
+        const int spool = entry ? DuplicateDescriptor(entry->Fd()) : OpenScratchFile(folder);
         if (spool < 0) {
-            ::close(documentFd);
+            CloseFile(documentFd);
             out.verdict = ContentOutcome::Skipped;
             out.reason = SkipReason::NoRoomForText;
             return out;
@@ -167,9 +181,9 @@ ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file)
         ExtractContext context;
         context.limits = options_.limits;
         context.keepGoing = keepGoing;
-        context.scratchFolderFd = cache ? cache->FolderFd() : -1;
+        context.scratchFolderFd = folder;
         ExtractResult result = ExtractDocument(documentFd, file.size, file.document, sink, context);
-        ::close(documentFd);
+        CloseFile(documentFd);
         if (!sink.Finish() && result.status == ExtractStatus::Ok)
             result.status = ExtractStatus::NoRoom;
         if (entry && Keepable(result.status) && sink.Bytes() <= TextCache::kEntryLimit)
@@ -178,7 +192,7 @@ ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file)
         text.segments = sink.Segments();
         text.status = result.status;
     } else {
-        ::close(documentFd);
+        CloseFile(documentFd);
     }
 
     for (const TextSegment& segment : text.segments) {

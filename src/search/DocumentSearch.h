@@ -25,6 +25,9 @@ class DocumentSearch {
 public:
     // The options are the walk's, read at each file.
     explicit DocumentSearch(const DocumentOptions& options) : options_(options) {}
+    ~DocumentSearch();
+    DocumentSearch(const DocumentSearch&) = delete;
+    DocumentSearch& operator=(const DocumentSearch&) = delete;
     bool Enabled() const { return options_.enabled; }
 
     // Tells, once, whether the opened file is a document (its first bytes
@@ -37,8 +40,12 @@ public:
     ContentOutcome Test(TFileSearch& searcher, ContentFile& file);
 
 private:
+    // Where members that need seeks are copied without a cache: the temporary folder.
+    int scratchFolder();
+
     const DocumentOptions& options_;
     std::vector<uint8_t> head_;
+    int scratchFolder_ = -2; // -2: not opened yet
 };
 
 } // namespace vorlix
