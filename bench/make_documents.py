@@ -10,8 +10,10 @@ OUT/needle_files.txt the path of every file with the rare needle.
 Standard library only; every format is written here, with the members a reader needs.
 """
 import argparse
+import bz2
 import gzip
 import io
+import lzma
 import os
 import random
 import sys
@@ -540,7 +542,7 @@ def make_one(kind, n, rng, rare, common, small=False):
             plant(slides[rng.randrange(len(slides))][1], rng, COMMON)
         return pptx_bytes(rng, slides), where
     if kind == "epub":
-        chapters = [(filler.title(), filler.paragraphs(text_size(rng, 2 << 10, 256 << 10)))
+        chapters = [(filler.title(), filler.paragraphs(500 if small else text_size(rng, 2 << 10, 256 << 10)))
                     for _ in range(1 if small else rng.randint(2, 20))]
         if rare:
             c = rng.randrange(len(chapters))
@@ -669,6 +671,9 @@ def write_seeds(out, seed):
     text = "\n".join(Filler(rng).paragraphs(300)).encode()
     extra = {
         "seed.gz": gzip.compress(text, mtime=0),
+        "seed.xz": lzma.compress(text),
+        "seed.bz2": bz2.compress(text),
+        "seed.tar.xz": lzma.compress(tarfile_bytes([("d/e.txt", text)])),
         "seed.tar": tarfile_bytes([("a/b.txt", text), ("c.txt", b"kurz\n")]),
         "seed_nested.zip": zip_bytes([("innen.zip", zip_bytes([("tief.txt", text)])), ("x.txt", text)]),
         "seed.rtf": (b"{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "
