@@ -95,6 +95,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 echo
 echo "Korpus: $(value files) Dateien, $(awk -v b="$(value bytes)" 'BEGIN { printf "%.1f", b / 1048576 }') MiB; $threads Threads; Median aus $rounds Runden"
+echo "Last zuletzt (1/5/15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Nadeln: \"$rare\" in $(value rare_files) Dateien, \"$common\" in $(value common_files)"
 echo
 printf '%-44s %9s %7s\n' "Fall" "Sekunden" "Treffer"
@@ -113,7 +114,7 @@ echo "Cache nach der ersten Runde:  $(awk -v k="$(cat "$work/cache.kib")" 'BEGIN
 echo "Spitzenspeicher:              mit -D $mem_docs KiB, ohne -D $mem_plain KiB, Differenz $(awk -v a="$mem_docs" -v b="$mem_plain" 'BEGIN { printf "%.1f MiB", (a - b) / 1024 }')"
 
 # Treffer je Art: what each side found of the rare needle, against the manifest.
-kind_of() { sed -E 's/.*\.(tar\.gz|[a-z]+)$/\1/'; }
+kind_of() { sed -E 's/.*\.tar\.gz$/tar.gz/; t; s/.*\.([a-z]+)$/\1/'; }
 echo
 printf '%-8s %9s %12s %10s\n' "Art" "erwartet" "vorlix-find" "Vergleich"
 for kind in $(sed -n 's/^files_\(.*\)=.*/\1/p' "$manifest"); do
