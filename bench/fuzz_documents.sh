@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Fuzzes the document extractors under AddressSanitizer and UBSan with libFuzzer.
-#   bash bench/fuzz_documents.sh SECONDS
+#   bash bench/fuzz_documents.sh SECONDS [LIBFUZZER OPTIONS...]
 # Builds fuzz/ with clang-14 in build-fuzz/ (FUZZ_BUILD_DIR), under the machine's
 # build lock; seeds: a few tiny files of each kind from make_documents.py and small
 # 7z, zstd and encrypted archives. New inputs grow build-fuzz/corpus, crashes and
 # leaks land in build-fuzz/crashes/, the run's output in build-fuzz/fuzz.log.
-# Not part of the normal build.
+# One process by default (-jobs=1); other options replace that, e.g. to go on
+# after a crash: -fork=1 -ignore_crashes=1. Not part of the normal build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/.." && pwd)
-seconds=${1:?usage: fuzz_documents.sh SECONDS}
+seconds=${1:?usage: fuzz_documents.sh SECONDS [LIBFUZZER OPTIONS...]}
+shift
+# One process, so that the other builds on the machine keep their cores.
+mode=(-jobs=1 -workers=1)
+[ $# -gt 0 ] && mode=("$@")
 build=$top/${FUZZ_BUILD_DIR:-build-fuzz}
 
 flock /tmp/vorlix-build.lock bash -c '
@@ -37,14 +42,14 @@ fi
 mkdir -p "$build/corpus" "$build/crashes"
 
 cd "$build"
-# -jobs=1: one process, so that the other builds on the machine keep their cores.
-./vorlix_document_fuzz corpus "$seeds" -jobs=1 -workers=1 -max_total_time="$seconds" \
+rm -f fuzz-0.log
+./vorlix_document_fuzz corpus "$seeds" "${mode[@]}" -max_total_time="$seconds" \
     -timeout=20 -rss_limit_mb=2048 -max_len=262144 -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/" || true
-log=$build/fuzz-0.log
-[ -f "$log" ] && cp "$log" "$build/fuzz.log"
+    -artifact_prefix="$build/crashes/" >fuzz.log 2>&1 || true
+# With -jobs the run itself writes to fuzz-0.log.
+[ -f fuzz-0.log ] && cat fuzz-0.log >>fuzz.log
 echo
-grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|ERROR:|SUMMARY:' "$build/fuzz.log" || true
+grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|ERROR:|SUMMARY:|INFO: fuzzed for|INFO: exiting' "$build/fuzz.log" || true
 echo "Eingaben im Korpus: $(ls "$build/corpus" | wc -l)"
 echo "Funde in $build/crashes: $(ls "$build/crashes" | wc -l)"
 ls -l "$build/crashes"
