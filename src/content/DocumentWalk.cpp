@@ -185,18 +185,20 @@ void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const s
         budget_.Fault(ExtractStatus::Broken);
 }
 
+// The next entry of the archive; false at its end, or after a fault, which the
+// budget then records.
+bool DocumentWalk::NextEntry(ArchiveReader& reader)
+{
+    const ArchiveReader::Step step = reader.NextEntry();
+    if (step == ArchiveReader::Step::Fault && !budget_.Stopped())
+        budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
+    return step == ArchiveReader::Step::Entry;
+}
+
 void DocumentWalk::Archive(ArchiveInput& input, DocumentKind kind, const std::string& label, int depth)
 {
     ArchiveReader reader(input, kind);
-    for (;;) {
-        const ArchiveReader::Step step = reader.NextEntry();
-        if (step == ArchiveReader::Step::End)
-            return;
-        if (step == ArchiveReader::Step::Fault) {
-            if (!budget_.Stopped())
-                budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
-            return;
-        }
+    while (NextEntry(reader)) {
         Member(reader, label, depth);
         if (budget_.Stopped() || reader.Fatal())
             return;
@@ -399,15 +401,7 @@ void DocumentWalk::Zip(int fd, int64_t size, const std::string& label, int depth
     ArchiveReader reader(input, DocumentKind::Zip);
     sink_.BeginSegment(label);
     bool first = true;
-    for (;;) {
-        const ArchiveReader::Step step = reader.NextEntry();
-        if (step == ArchiveReader::Step::End)
-            return;
-        if (step == ArchiveReader::Step::Fault) {
-            if (!budget_.Stopped())
-                budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
-            return;
-        }
+    while (NextEntry(reader)) {
         const std::optional<XmlDialect> dialect = DocumentPart(look.kind, reader.Name());
         if (!dialect || !reader.IsRegularFile())
             continue;

@@ -25,6 +25,7 @@ public:
     void File(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth);
 
 private:
+    bool NextEntry(ArchiveReader& reader);
     void Archive(ArchiveInput& input, DocumentKind kind, const std::string& label, int depth);
     void Zip(int fd, int64_t size, const std::string& label, int depth);
     void Member(ArchiveReader& reader, const std::string& label, int depth);
