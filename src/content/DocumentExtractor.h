@@ -17,6 +17,7 @@ enum class ExtractStatus : uint8_t {
     TimedOut,  // took longer than timeLimitMs
     Cancelled, // keepGoing said stop
     NoRoom,    // the sink could not keep the text (disk full)
+    NoReader,  // the PDF module of this installation could not be loaded
 };
 
 struct ExtractLimits {

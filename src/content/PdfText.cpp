@@ -1,15 +1,12 @@
 #include "content/PdfText.h"
 
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
-
+#include "content/pdf/PdfModule.h"
 #include "platform/FileKind.h"
+#include "platform/LoadableModule.h"
 #include "platform/ScratchFile.h"
 
 namespace vorlix {
@@ -18,24 +15,6 @@ namespace {
 
 // A PDF that cannot be opened by a path of its own is read into memory up to this size.
 constexpr int64_t kMaxInMemory = int64_t(16) << 20;
-
-// poppler reports every fault of a damaged file on stderr; the search reports
-// the file as damaged instead.
-void SilencePoppler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
-
-// poppler's core shares state between documents without a lock (a colour
-// profile made and dropped by each page's graphics state, seen racing under
-// helgrind): documents are loaded, read and freed one at a time; the sink is
-// called outside, so that a thread waits at most for one page of another.
-std::mutex& PopplerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
 
 bool ReadWhole(int fd, int64_t size, std::vector<char>& data)
 {
@@ -50,63 +29,49 @@ bool ReadWhole(int fd, int64_t size, std::vector<char>& data)
     return true;
 }
 
+// The module installed beside the program; a program that runs from its build
+// folder takes the one built there. An installed program never loads from a
+// build folder, which may be anyone's by then.
+PdfTextEntry PdfModule()
+{
+    static std::once_flag once;
+    static PdfTextEntry entry = nullptr;
+    std::call_once(once, [] {
+        const std::string installed = ProgramRelativePath(VORLIX_PDF_MODULE_FROM_BIN);
+        const bool inBuild = IsWithin(ProgramRelativePath(""), VORLIX_BUILD_FOLDER);
+        void* symbol = inBuild ? LoadModuleSymbol({VORLIX_PDF_MODULE_BUILT}, kPdfTextEntry)
+                               : LoadModuleSymbol({installed}, kPdfTextEntry);
+        entry = reinterpret_cast<PdfTextEntry>(symbol);
+    });
+    return entry;
+}
+
 } // namespace
 
 // A sink that says stop gives Cancelled: its owner knows the reason.
 ExtractStatus ExtractPdfText(int fd, int64_t size, std::string_view labelPrefix, TextSink& sink)
 {
-    SilencePoppler();
+    const PdfTextEntry extract = PdfModule();
+    if (!extract)
+        return ExtractStatus::NoReader;
     // poppler reads the file through a path of its own, with seeks, instead of
     // the whole file in memory: the descriptor's entry under /proc gives one,
     // also for an unnamed scratch file.
     const std::string path = DescriptorPath(fd);
-    std::vector<char> data; // outlives the document, which reads from it
-    const bool byPath = !path.empty();
-    if (!byPath) {
+    std::vector<char> data;
+    if (path.empty()) {
         if (size > kMaxInMemory)
             return ExtractStatus::TooLarge;
         if (!ReadWhole(fd, size, data))
             return ExtractStatus::Broken;
     }
-    std::unique_lock lock(PopplerMutex());
-    // Declared after the lock: freed while it is held.
-    const std::unique_ptr<poppler::document> document(
-        byPath ? poppler::document::load_from_file(path)
-               : poppler::document::load_from_raw_data(data.data(), int(data.size())));
-    if (!document)
-        return ExtractStatus::Broken;
-    if (document->is_locked())
-        return ExtractStatus::Encrypted;
-
-    ExtractStatus status = ExtractStatus::Ok;
-    const int pages = document->pages();
-    for (int i = 0; i < pages; ++i) {
-        lock.unlock();
-        const bool goOn = sink.KeepGoing();
-        if (goOn) {
-            const std::string number = "Seite " + std::to_string(i + 1);
-            sink.BeginSegment(labelPrefix.empty() ? number : std::string(labelPrefix) + ", " + number);
-        }
-        lock.lock();
-        if (!goOn)
-            return ExtractStatus::Cancelled;
-        poppler::byte_array text;
-        {
-            const std::unique_ptr<poppler::page> page(document->create_page(i));
-            if (!page) {
-                status = ExtractStatus::Broken;
-                continue;
-            }
-            // Reading order, as a reader follows the columns.
-            text = page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-        }
-        lock.unlock();
-        const bool written = text.empty() || sink.Write(text.data(), text.size());
-        lock.lock();
-        if (!written)
-            return ExtractStatus::Cancelled;
-    }
-    return status;
+    PdfRequest request;
+    request.path = path.empty() ? nullptr : path.c_str();
+    request.data = data.data();
+    request.size = int64_t(data.size());
+    request.labelPrefix = labelPrefix.data();
+    request.labelPrefixLength = labelPrefix.size();
+    return static_cast<ExtractStatus>(extract(&request, &sink));
 }
 
 } // namespace vorlix

@@ -111,6 +111,7 @@ SkipReason ReasonOf(ExtractStatus status)
     case ExtractStatus::TooLarge: return SkipReason::TooLargeUnpacked;
     case ExtractStatus::TimedOut: return SkipReason::TookTooLong;
     case ExtractStatus::NoRoom: return SkipReason::NoRoomForText;
+    case ExtractStatus::NoReader: return SkipReason::NoPdfReader;
     case ExtractStatus::Ok:
     case ExtractStatus::Broken:
     case ExtractStatus::Cancelled:

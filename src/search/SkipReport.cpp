@@ -22,6 +22,7 @@ std::string_view SkipReasonText(SkipReason reason)
     case SkipReason::TooLargeUnpacked: return "zu groß entpackt";
     case SkipReason::TookTooLong: return "Zeitlimit beim Entpacken überschritten";
     case SkipReason::NoRoomForText: return "kein Platz für den entpackten Text";
+    case SkipReason::NoPdfReader: return "PDF-Unterstützung nicht installiert";
     }
     return "konnte nicht geöffnet werden";
 }

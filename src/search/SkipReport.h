@@ -24,6 +24,7 @@ enum class SkipReason : uint8_t {
     TooLargeUnpacked,
     TookTooLong,
     NoRoomForText,
+    NoPdfReader,
 };
 
 // The fixed German text of a reason, as the window and the console show it.
