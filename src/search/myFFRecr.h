@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,25 @@ namespace vorlix {
 
 // No upper size bound.
 inline constexpr int64_t kNoMaxSize = INT64_MAX;
+
+// Which time of a file a date window looks at.
+enum class DateKind : uint8_t {
+    Modified,      // last change of the content (mtime)
+    StatusChanged, // last change of the content or the inode (ctime)
+    Accessed,      // last read (atime)
+    Created,       // birth, where the file system keeps it (statx btime)
+};
+
+// A window of time, bounds inclusive, in whole seconds since 1970-01-01 UTC; an
+// absent bound is open, and a window without bounds is off.
+struct DateWindow {
+    DateKind Which = DateKind::Modified;
+    std::optional<int64_t> From;
+    std::optional<int64_t> To;
+
+    bool Active() const { return From.has_value() || To.has_value(); }
+    bool operator==(const DateWindow&) const = default;
+};
 
 // The search criteria, a plain value: the search command fills it from the window,
 // the console from its options, and a walker is built from it in one step.
@@ -24,7 +44,10 @@ struct myFFRecr {
     bool RecurseDirs = true;
     bool DoHidden = false;
     bool Documents = false;      // also the text inside documents and archives
+    DateWindow Date;             // off unless a bound is set
     std::vector<std::string> Folders; // start folders, walked in this order
+
+    bool operator==(const myFFRecr&) const = default;
 };
 
 // The rule that attributes switch the attribute test and hidden entries on: the
