@@ -23,6 +23,7 @@ EditHistory::EditHistory(QLineEdit& edit)
     completer_->popup()->setAccessibleName(QStringLiteral("Verlauf"));
     connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &EditHistory::take);
     connect(&edit_, &QLineEdit::textEdited, this, [this] { stepped_ = -1; });
+    edit_.setAccessibleDescription(QStringLiteral("Alt+Pfeil nach unten zeigt die letzten Eingaben, Pfeil nach oben und unten blättert durch sie"));
     edit_.installEventFilter(this);
 }
 
