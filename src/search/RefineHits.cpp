@@ -28,7 +28,7 @@ constexpr size_t kChunk = 256;
 
 // The tests that need a file's facts (attributes, size, date), as the rules
 // switch them on: without them a hit is judged by its name alone.
-bool TestsFacts(const myFFRecr& c)
+bool needsFacts(const myFFRecr& c)
 {
     return ((c.FilesInclude || c.FilesExclude) && c.Attributes != 0) || c.MinSize > 0 || c.MaxSize < kNoMaxSize
         || c.Date.Active();
@@ -90,11 +90,10 @@ struct RefineHits::Worker {
 RefineHits::RefineHits(const Tmfs& store, const myFFRecr& criteria)
     : store_(store)
     , rules_(criteria)
-    , criteria_(criteria)
 {
     rules_.Prepare();
     documents_.enabled = criteria.Documents && !criteria.FindString.empty();
-    readsFiles_ = TestsFacts(criteria) || rules_.TestsContent();
+    readsFiles_ = needsFacts(criteria) || rules_.TestsContent();
 }
 
 bool RefineHits::stopping() const
@@ -253,8 +252,8 @@ void RefineHits::report(int position, int64_t checked, int64_t kept)
 RefinedHits RefineHits::collect(std::vector<std::unique_ptr<Worker>>& workers)
 {
     RefinedHits out;
-    out.text = criteria_.FindString;
-    out.textCase = criteria_.CmpPatternCase;
+    out.text = rules_.FindString();
+    out.textCase = rules_.PatternCase();
     for (size_t p = 0; p < verdicts_.size(); ++p)
         if (verdicts_[p] == Kept)
             out.positions.push_back(static_cast<int>(p));

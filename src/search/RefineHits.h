@@ -73,7 +73,6 @@ private:
 
     const Tmfs& store_;
     EntryRules rules_;
-    myFFRecr criteria_;
     DocumentOptions documents_;
     // The facts or the content of each hit are read: its folder is opened, and
     // the hits are taken folder by folder (order_) so that each is opened once.
