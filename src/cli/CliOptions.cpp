@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include "platform/CoreCount.h"
+#include "platform/LocalDate.h"
 #include "search/AttributeTable.h"
 #include "search/ResultColumns.h"
 
@@ -66,6 +67,63 @@ std::string sortKeys(std::string_view separator)
     return keys;
 }
 
+// The times of a file --time names, as stat(1) calls them.
+struct DateKindName {
+    std::string_view name;
+    DateKind kind;
+};
+constexpr DateKindName kDateKindNames[] = {
+    {"mtime", DateKind::Modified},
+    {"ctime", DateKind::StatusChanged},
+    {"atime", DateKind::Accessed},
+    {"btime", DateKind::Created},
+};
+
+std::string dateKindNames()
+{
+    std::string names;
+    for (const DateKindName& n : kDateKindNames)
+        names += (names.empty() ? "" : ", ") + std::string(n.name);
+    return names;
+}
+
+bool parseDateKind(std::string_view text, DateKind& kind)
+{
+    for (const DateKindName& n : kDateKindNames)
+        if (n.name == text) {
+            kind = n.kind;
+            return true;
+        }
+    return false;
+}
+
+// The instant a date names: its midnight, or the time given with it.
+std::optional<int64_t> parseInstant(const char* text)
+{
+    const auto when = ParseLocalDate(text);
+    return when ? LocalDateTimeToSeconds(*when) : std::nullopt;
+}
+
+std::optional<int64_t> parseWithin(const char* text)
+{
+    const auto span = ParseDuration(text);
+    return span ? InstantBefore(NowSeconds(), *span) : std::nullopt;
+}
+
+// From the earlier of the two instants up to the second before the later one;
+// given the wrong way round they are exchanged, as the sizes are. Either may be open.
+DateWindow windowBetween(std::optional<int64_t> from, std::optional<int64_t> before, DateKind kind)
+{
+    if (from && before && *from > *before)
+        std::swap(from, before);
+    DateWindow w;
+    w.Which = kind;
+    w.From = from;
+    if (before)
+        w.To = *before - 1;
+    return w;
+}
+
 std::string optionName(char** argv, int index, int opt)
 {
     if (opt > 0 && opt < 256)
@@ -73,7 +131,9 @@ std::string optionName(char** argv, int index, int opt)
     return argv[index - 1];
 }
 
-enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kHelp, kVersion };
+enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kNewer, kOlder, kWithin, kTime, kHelp, kVersion };
+
+constexpr const char* kDateForms = "JJJJ-MM-TT oder TT.MM.JJJJ, auch mit Uhrzeit HH:MM";
 
 } // namespace
 
@@ -95,6 +155,13 @@ std::string CliUsageText()
            "                          die nächste Suche aufheben\n"
            "      --min-kb N          Mindestgröße in KiB, 0 = keine\n"
            "      --max-kb N          Höchstgröße in KiB, 0 = keine\n"
+           "      --newer DATUM       nur Dateien ab DATUM: 2026-03-01 oder 1.3.2026,\n"
+           "                          auch mit Uhrzeit: 2026-03-01T14:30, 1.3.2026 14:30\n"
+           "      --older DATUM       nur Dateien vor DATUM\n"
+           "      --within DAUER      nur Dateien der letzten DAUER: Zahl mit h Stunden,\n"
+           "                          d Tagen, w Wochen, m Monaten oder y Jahren (3d)\n"
+           "      --time ZEIT         welche Zeit zählt: mtime Änderung (Vorgabe),\n"
+           "                          ctime Statusänderung, atime Zugriff, btime Erstellung\n"
            "  -a, --attr BUCHSTABEN   Attribute, die gesetzt sein müssen, aus \""
            + attributeLetters() + "\"\n"
            "                          (a Archiv, h versteckt, r schreibgeschützt, s System,\n"
@@ -134,10 +201,15 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"null", no_argument, nullptr, '0'},         {"show-skipped", no_argument, nullptr, kShowSkipped},
         {"threads", required_argument, nullptr, 'j'}, {"lines", no_argument, nullptr, kLines},
         {"documents", no_argument, nullptr, 'D'},   {"no-cache", no_argument, nullptr, kNoCache},
+        {"newer", required_argument, nullptr, kNewer}, {"older", required_argument, nullptr, kOlder},
+        {"within", required_argument, nullptr, kWithin}, {"time", required_argument, nullptr, kTime},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
     bool hiddenBox = false;
+    std::optional<int64_t> newer, older, within;
+    DateKind dateKind = DateKind::Modified;
+    bool timeGiven = false;
     myFFRecr& r = o.criteria;
     optind = 0; // full reset, so the parser can run more than once
     opterr = 0;
@@ -166,6 +238,32 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             r.MaxSize = bytes == 0 ? kNoMaxSize : bytes;
             break;
         }
+        case kNewer:
+        case kOlder: {
+            const auto instant = parseInstant(optarg);
+            if (!instant) {
+                error = std::string("Ungültiges Datum für ") + (c == kNewer ? "--newer" : "--older") + ": " + optarg
+                    + " (" + kDateForms + ")";
+                return false;
+            }
+            (c == kNewer ? newer : older) = instant;
+            break;
+        }
+        case kWithin:
+            within = parseWithin(optarg);
+            if (!within) {
+                error = "Ungültige Dauer für --within: " + std::string(optarg)
+                    + " (eine Zahl ab 1 mit h, d, w, m oder y, etwa 3d)";
+                return false;
+            }
+            break;
+        case kTime:
+            if (!parseDateKind(optarg, dateKind)) {
+                error = "Unbekannte Zeit für --time: " + std::string(optarg) + " (" + dateKindNames() + ")";
+                return false;
+            }
+            timeGiven = true;
+            break;
         case 'a':
             if (!parseAttributes(optarg, r.Attributes)) {
                 error = "Unbekannte Attribute: " + std::string(optarg) + " (erlaubt: " + attributeLetters() + ")";
@@ -213,6 +311,16 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         error = "--lines und --long gehen nicht zusammen.";
         return false;
     }
+    if (within && newer) {
+        error = "--within und --newer gehen nicht zusammen.";
+        return false;
+    }
+    if (timeGiven && !newer && !older && !within) {
+        error = "--time wählt die Zeit für --newer, --older oder --within und braucht eine davon.";
+        return false;
+    }
+    if (newer || older || within)
+        r.Date = windowBetween(newer ? newer : within, older, dateKind);
     for (int i = optind; i < argc; ++i)
         r.Folders.emplace_back(argv[i]);
     if (r.Folders.empty()) {

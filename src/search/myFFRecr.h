@@ -18,7 +18,8 @@ enum class DateKind : uint8_t {
 };
 
 // A window of time, bounds inclusive, in whole seconds since 1970-01-01 UTC; an
-// absent bound is open, and a window without bounds is off.
+// absent bound is open, and a window without bounds is off. From later than To
+// holds no file (unlike the sizes, the walk does not exchange them).
 struct DateWindow {
     DateKind Which = DateKind::Modified;
     std::optional<int64_t> From;
