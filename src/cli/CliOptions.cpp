@@ -68,36 +68,6 @@ std::string sortKeys(std::string_view separator)
     return keys;
 }
 
-// The times of a file --time names, as stat(1) calls them.
-struct DateKindName {
-    std::string_view name;
-    DateKind kind;
-};
-constexpr DateKindName kDateKindNames[] = {
-    {"mtime", DateKind::Modified},
-    {"ctime", DateKind::StatusChanged},
-    {"atime", DateKind::Accessed},
-    {"btime", DateKind::Created},
-};
-
-std::string dateKindNames()
-{
-    std::string names;
-    for (const DateKindName& n : kDateKindNames)
-        names += (names.empty() ? "" : ", ") + std::string(n.name);
-    return names;
-}
-
-bool parseDateKind(std::string_view text, DateKind& kind)
-{
-    for (const DateKindName& n : kDateKindNames)
-        if (n.name == text) {
-            kind = n.kind;
-            return true;
-        }
-    return false;
-}
-
 // The instant a date names: its midnight, or the time given with it.
 std::optional<int64_t> parseInstant(const char* text)
 {
@@ -302,8 +272,10 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             }
             break;
         case kTime:
-            if (!parseDateKind(optarg, dateKind)) {
-                error = "Unbekannte Zeit für --time: " + std::string(optarg) + " (" + dateKindNames() + ")";
+            if (const auto kind = DateKindOfWord(optarg)) {
+                dateKind = *kind;
+            } else {
+                error = "Unbekannte Zeit für --time: " + std::string(optarg) + " (" + DateKindWords() + ")";
                 return false;
             }
             timeGiven = true;

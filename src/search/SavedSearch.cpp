@@ -201,34 +201,13 @@ bool ReadAttributes(std::string_view key, std::string_view value, uint32_t& bits
     return true;
 }
 
-struct DateKindWord {
-    DateKind kind;
-    std::string_view word;
-};
-constexpr DateKindWord kDateKinds[] = {
-    {DateKind::Modified, "mtime"},
-    {DateKind::StatusChanged, "ctime"},
-    {DateKind::Accessed, "atime"},
-    {DateKind::Created, "btime"},
-};
-
-std::string_view DateKindText(DateKind kind)
-{
-    for (const DateKindWord& k : kDateKinds)
-        if (k.kind == kind)
-            return k.word;
-    return kDateKinds[0].word;
-}
-
 bool ReadDateKind(std::string_view key, std::string_view value, DateKind& kind, std::string& why)
 {
-    for (const DateKindWord& k : kDateKinds) {
-        if (k.word == value) {
-            kind = k.kind;
-            return true;
-        }
+    if (const auto found = DateKindOfWord(value)) {
+        kind = *found;
+        return true;
     }
-    why = UnknownValue(key, value, "mtime, ctime, atime, btime");
+    why = UnknownValue(key, value, DateKindWords());
     return false;
 }
 
@@ -318,7 +297,7 @@ const Field kFields[] = {
      [](std::string_view k, const std::string& s, Draft& d, std::string& why) {
          return ReadFlag(k, s, d.criteria.RecurseDirs, why);
      }},
-    {"Zeitart", [](const myFFRecr& r, Values& v) { v.emplace_back(DateKindText(r.Date.Which)); },
+    {"Zeitart", [](const myFFRecr& r, Values& v) { v.emplace_back(DateKindWord(r.Date.Which)); },
      [](std::string_view k, const std::string& s, Draft& d, std::string& why) {
          return ReadDateKind(k, s, d.criteria.Date.Which, why);
      }},
