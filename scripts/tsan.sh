@@ -13,8 +13,8 @@ if [ "${1:-}" = "--walk" ]; then
     shift
     # The programs whose tests run threads of a walk or a refine; the rest of the suite runs
     # none of its own.
-    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest RefineHitsTest CliTest vorlix-find)
-    tests=(-R '^(TMyFF|Walkers/TmfsStore|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|RefineHits|Threads/RefineOrder|VorlixFind)\.')
+    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest DateWindowTest RefineHitsTest CliTest vorlix-find)
+    tests=(-R '^(TMyFF|Walkers/TmfsStore|Walkers/DateWindowWalk|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|RefineHits|Threads/RefineOrder|VorlixFind)\.')
     bash scripts/deps.sh test
     echo "== Konfigurieren in $BUILD_DIR (cmake)"
     cmake -S . -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null

@@ -5,8 +5,10 @@
 #include <getopt.h>
 
 #include "platform/CoreCount.h"
+#include "platform/LocalDate.h"
 #include "search/AttributeTable.h"
 #include "search/ResultColumns.h"
+#include "search/SavedSearch.h"
 
 namespace vorlix::cli {
 
@@ -66,6 +68,33 @@ std::string sortKeys(std::string_view separator)
     return keys;
 }
 
+// The instant a date names: its midnight, or the time given with it.
+std::optional<int64_t> parseInstant(const char* text)
+{
+    const auto when = ParseLocalDate(text);
+    return when ? LocalDateTimeToSeconds(*when) : std::nullopt;
+}
+
+std::optional<int64_t> parseWithin(const char* text)
+{
+    const auto span = ParseDuration(text);
+    return span ? InstantBefore(NowSeconds(), *span) : std::nullopt;
+}
+
+// From the earlier of the two instants up to the second before the later one;
+// given the wrong way round they are exchanged, as the sizes are. Either may be open.
+DateWindow windowBetween(std::optional<int64_t> from, std::optional<int64_t> before, DateKind kind)
+{
+    if (from && before && *from > *before)
+        std::swap(from, before);
+    DateWindow w;
+    w.Which = kind;
+    w.From = from;
+    if (before)
+        w.To = *before - 1;
+    return w;
+}
+
 std::string optionName(char** argv, int index, int opt)
 {
     if (opt > 0 && opt < 256)
@@ -73,13 +102,50 @@ std::string optionName(char** argv, int index, int opt)
     return argv[index - 1];
 }
 
-enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kHelp, kVersion };
+enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kNewer, kOlder, kWithin, kTime, kHelp, kVersion, kSavedSearch };
+
+constexpr const char* kDateForms = "JJJJ-MM-TT oder TT.MM.JJJJ, auch mit Uhrzeit HH:MM";
+
+// The options that say how to search and what to print, not what to find: the
+// only ones that go with a saved search, whose file holds every criterion.
+bool GoesWithSavedSearch(int opt)
+{
+    static constexpr int kRunAndOutput[] = {'s', 'r', 'l', '0', 'j', kLines, kShowSkipped, kNoCache,
+                                            kHelp, kVersion, kSavedSearch};
+    return std::find(std::begin(kRunAndOutput), std::end(kRunAndOutput), opt) != std::end(kRunAndOutput);
+}
+
+// The criteria and folders of the saved search in the file o.savedSearch, which no
+// option or folder of the command line may change.
+bool TakeSavedSearch(const std::string& criteriaOption, const char* folder, CliOptions& o, std::string& error)
+{
+    if (!criteriaOption.empty()) {
+        error = "--suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit " + criteriaOption + ".";
+        return false;
+    }
+    if (folder) {
+        error = "--suche nimmt die Ordner aus der Datei und geht nicht zusammen mit dem Ordner " + std::string(folder) + ".";
+        return false;
+    }
+    std::optional<myFFRecr> saved = LoadSearchFile(*o.savedSearch, error);
+    o.fileError = true;
+    if (!saved)
+        return false;
+    if (saved->Folders.empty()) {
+        error = *o.savedSearch + ": Die gespeicherte Suche nennt keinen Ordner.";
+        return false;
+    }
+    o.fileError = false;
+    o.criteria = std::move(*saved);
+    return true;
+}
 
 } // namespace
 
 std::string CliUsageText()
 {
     return "Aufruf: vorlix-find [OPTIONEN] ORDNER...\n"
+           "       vorlix-find [AUSGABEOPTIONEN] --suche DATEI\n"
            "Sucht Dateien in den ORDNERn und ihren Unterordnern und gibt ihre Pfade aus.\n"
            "\n"
            "  -n, --name MUSTER       Dateinamen, die gesucht werden (Vorgabe \"*\");\n"
@@ -95,11 +161,20 @@ std::string CliUsageText()
            "                          die nächste Suche aufheben\n"
            "      --min-kb N          Mindestgröße in KiB, 0 = keine\n"
            "      --max-kb N          Höchstgröße in KiB, 0 = keine\n"
+           "      --newer DATUM       nur Dateien ab DATUM: 2026-03-01 oder 1.3.2026,\n"
+           "                          auch mit Uhrzeit: 2026-03-01T14:30, 1.3.2026 14:30\n"
+           "      --older DATUM       nur Dateien vor DATUM\n"
+           "      --within DAUER      nur Dateien der letzten DAUER: Zahl mit h Stunden,\n"
+           "                          d Tagen, w Wochen, m Monaten oder y Jahren (3d)\n"
+           "      --time ZEIT         welche Zeit zählt: mtime Änderung (Vorgabe),\n"
+           "                          ctime Statusänderung, atime Zugriff, btime Erstellung\n"
            "  -a, --attr BUCHSTABEN   Attribute, die gesetzt sein müssen, aus \""
            + attributeLetters() + "\"\n"
            "                          (a Archiv, h versteckt, r schreibgeschützt, s System,\n"
            "                          t temporär, c komprimiert)\n"
            "  -H, --hidden            versteckte Dateien und Ordner einbeziehen\n"
+           "      --suche DATEI       die gespeicherte Suche aus DATEI ausführen, in ihren\n"
+           "                          Ordnern; ohne Suchkriterien und ORDNER\n"
            "  -s, --sort SPALTE       sortieren nach " + sortKeys(", ") + "\n"
            "  -r, --desc              absteigend sortieren\n"
            "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
@@ -134,15 +209,26 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"null", no_argument, nullptr, '0'},         {"show-skipped", no_argument, nullptr, kShowSkipped},
         {"threads", required_argument, nullptr, 'j'}, {"lines", no_argument, nullptr, kLines},
         {"documents", no_argument, nullptr, 'D'},   {"no-cache", no_argument, nullptr, kNoCache},
+        {"newer", required_argument, nullptr, kNewer}, {"older", required_argument, nullptr, kOlder},
+        {"within", required_argument, nullptr, kWithin}, {"time", required_argument, nullptr, kTime},
         {"help", no_argument, nullptr, kHelp},
+        {"suche", required_argument, nullptr, kSavedSearch},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
     bool hiddenBox = false;
+    std::optional<int64_t> newer, older, within;
+    DateKind dateKind = DateKind::Modified;
+    bool timeGiven = false;
     myFFRecr& r = o.criteria;
     optind = 0; // full reset, so the parser can run more than once
     opterr = 0;
+    std::string criteriaOption; // the first one given, for the message about --suche
     int c;
-    while ((c = getopt_long(argc, argv, ":n:x:t:cCDa:Hs:rl0j:", kLong, nullptr)) != -1) {
+    int longIndex = -1;
+    while ((c = getopt_long(argc, argv, ":n:x:t:cCDa:Hs:rl0j:", kLong, &longIndex)) != -1) {
+        if (!GoesWithSavedSearch(c) && criteriaOption.empty())
+            criteriaOption = longIndex >= 0 ? std::string("--") + kLong[longIndex].name : optionName(argv, optind, c);
+        longIndex = -1;
         switch (c) {
         case 'n': r.IncludeMasks = optarg; break;
         case 'x': r.ExcludeMasks = optarg; break;
@@ -166,6 +252,34 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             r.MaxSize = bytes == 0 ? kNoMaxSize : bytes;
             break;
         }
+        case kNewer:
+        case kOlder: {
+            const auto instant = parseInstant(optarg);
+            if (!instant) {
+                error = std::string("Ungültiges Datum für ") + (c == kNewer ? "--newer" : "--older") + ": " + optarg
+                    + " (" + kDateForms + ")";
+                return false;
+            }
+            (c == kNewer ? newer : older) = instant;
+            break;
+        }
+        case kWithin:
+            within = parseWithin(optarg);
+            if (!within) {
+                error = "Ungültige Dauer für --within: " + std::string(optarg)
+                    + " (eine Zahl ab 1 mit h, d, w, m oder y, etwa 3d)";
+                return false;
+            }
+            break;
+        case kTime:
+            if (const auto kind = DateKindOfWord(optarg)) {
+                dateKind = *kind;
+            } else {
+                error = "Unbekannte Zeit für --time: " + std::string(optarg) + " (" + DateKindWords() + ")";
+                return false;
+            }
+            timeGiven = true;
+            break;
         case 'a':
             if (!parseAttributes(optarg, r.Attributes)) {
                 error = "Unbekannte Attribute: " + std::string(optarg) + " (erlaubt: " + attributeLetters() + ")";
@@ -191,6 +305,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
                 return false;
             }
             break;
+        case kSavedSearch: o.savedSearch = optarg; break;
         case kHelp: o.showHelp = true; return true;
         case kVersion: o.showVersion = true; return true;
         case ':':
@@ -201,18 +316,35 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             return false;
         }
     }
-    if (r.Documents && r.FindString.empty()) {
+    const bool saved = o.savedSearch.has_value();
+    if (saved && !TakeSavedSearch(criteriaOption, optind < argc ? argv[optind] : nullptr, o, error))
+        return false;
+    // The window saves the box ticked also without a text, where it does nothing.
+    if (!saved && r.Documents && r.FindString.empty()) {
         error = "-D sucht Text in Dokumenten und Archiven und braucht -t TEXT.";
         return false;
     }
     if (o.lines && r.FindString.empty()) {
-        error = "--lines gibt die Fundstelle eines Textes aus und braucht -t TEXT.";
+        error = saved ? "--lines gibt die Fundstelle eines Textes aus und braucht eine gespeicherte Suche mit Text."
+                      : "--lines gibt die Fundstelle eines Textes aus und braucht -t TEXT.";
         return false;
     }
     if (o.lines && o.longFormat) {
         error = "--lines und --long gehen nicht zusammen.";
         return false;
     }
+    if (within && newer) {
+        error = "--within und --newer gehen nicht zusammen.";
+        return false;
+    }
+    if (timeGiven && !newer && !older && !within) {
+        error = "--time wählt die Zeit für --newer, --older oder --within und braucht eine davon.";
+        return false;
+    }
+    if (newer || older || within)
+        r.Date = windowBetween(newer ? newer : within, older, dateKind);
+    if (saved)
+        return true; // attribute rules and hidden box as the file has them
     for (int i = optind; i < argc; ++i)
         r.Folders.emplace_back(argv[i]);
     if (r.Folders.empty()) {

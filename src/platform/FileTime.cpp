@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/LocalDate.h"
+
 namespace vorlix {
 
 namespace {
@@ -10,35 +12,11 @@ namespace {
 constexpr int64_t kTicksPerSecond = 10'000'000;
 constexpr int64_t kEpochDelta = 11'644'473'600; // seconds from 1601-01-01 to 1970-01-01
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-const int64_t kDateValueEpochDays = daysFromCivil(1899, 12, 30);
+const int64_t kDateValueEpochDays = DaysFromCivil(1899, 12, 30);
 
 DateValue dateValueOf(int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s)
 {
-    const int64_t days = daysFromCivil(y, mo, d) - kDateValueEpochDays;
+    const int64_t days = DaysFromCivil(y, mo, d) - kDateValueEpochDays;
     return static_cast<double>(days) + (h * 3600.0 + mi * 60.0 + s) / 86400.0;
 }
 
@@ -76,7 +54,12 @@ WallClock wallClockOf(FileTime ft)
     const int64_t secs = FileTimeToUnixSeconds(ft);
     const int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
     WallClock w;
-    civilFromDays(days, w.year, w.month, w.day);
+    int64_t year;
+    int month, day;
+    CivilFromDays(days, year, month, day);
+    w.year = static_cast<int>(year);
+    w.month = static_cast<unsigned>(month);
+    w.day = static_cast<unsigned>(day);
     w.secondOfDay = secs - days * 86400;
     return w;
 }
@@ -154,7 +137,7 @@ std::optional<FileTime> DosDateTimeToFileTime(DosDateTime dos)
     const unsigned h = dos.time >> 11, mi = (dos.time >> 5) & 63, s = (dos.time & 31) * 2;
     if (m < 1 || m > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
-    const int64_t secs = daysFromCivil(y, m, d) * 86400 + h * 3600 + mi * 60 + s;
+    const int64_t secs = DaysFromCivil(y, m, d) * 86400 + h * 3600 + mi * 60 + s;
     return UnixToFileTime(secs, 0);
 }
 

@@ -22,6 +22,9 @@ void FindData::SetStat(uint32_t attributes, FileTime lastWrite, uint64_t size, b
     lastWrite_ = lastWrite;
     size_ = size;
     regular_ = regular;
+    modified_ = FileTimeToUnixSeconds(lastWrite);
+    changed_ = accessed_ = born_ = 0;
+    hasBirth_ = false;
     statError_ = 0;
     statDone_ = true;
 }
@@ -57,6 +60,8 @@ void FindData::doStat() const
     attributes_ = isHidden ? uint32_t{faHidden} : 0u;
     lastWrite_ = 0;
     size_ = 0;
+    modified_ = changed_ = accessed_ = born_ = 0;
+    hasBirth_ = false;
     if (dirFd < 0)
         return;
     struct statx st;
@@ -86,6 +91,12 @@ void FindData::takeFacts(const struct statx& st) const
         attributes_ |= faDirectory;
     regular_ = (st.stx_mode & S_IFMT) == S_IFREG;
     lastWrite_ = UnixToFileTime(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    // tv_nsec is never negative: tv_sec is the second the time lies in, also before 1970.
+    modified_ = st.stx_mtime.tv_sec;
+    changed_ = st.stx_ctime.tv_sec;
+    accessed_ = st.stx_atime.tv_sec;
+    hasBirth_ = (st.stx_mask & STATX_BTIME) != 0;
+    born_ = hasBirth_ ? st.stx_btime.tv_sec : 0;
     size_ = regular_ ? st.stx_size : 0;
     dev_ = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
     ino_ = st.stx_ino;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/FileAttributes.h"
@@ -35,6 +36,17 @@ struct FindData {
     uint32_t Attributes() const { ensureStat(); return attributes_; }
     FileTime LastWriteTime() const { ensureStat(); return lastWrite_; }
     uint64_t Size() const { ensureStat(); return size_; }
+    // Whole seconds since 1970 (rounded down) of the last change of the content,
+    // of the content or the inode, and of the last read.
+    int64_t ModifiedSeconds() const { ensureStat(); return modified_; }
+    int64_t ChangedSeconds() const { ensureStat(); return changed_; }
+    int64_t AccessedSeconds() const { ensureStat(); return accessed_; }
+    // The birth, where the file system keeps one.
+    std::optional<int64_t> BornSeconds() const
+    {
+        ensureStat();
+        return hasBirth_ ? std::optional(born_) : std::nullopt;
+    }
     // True for a regular file (or a link to one): the only kind whose content is read.
     bool IsRegular() const { ensureStat(); return regular_; }
     // Device and inode of a folder (or the link target), for loop checks.
@@ -57,7 +69,8 @@ struct FindData {
     void SetStatFrom(const struct statx& st);
 
     // What a statx for these facts asks for.
-    static constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_CTIME;
+    static constexpr unsigned kStatMask =
+        STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_CTIME | STATX_ATIME | STATX_BTIME;
 
 private:
     void doStat() const;
@@ -65,12 +78,17 @@ private:
 
     mutable bool statDone_ = false;
     mutable bool regular_ = false;
+    mutable bool hasBirth_ = false;
     mutable int statError_ = 0;
     mutable uint32_t attributes_ = 0;
     mutable FileTime lastWrite_ = 0;
     mutable uint64_t size_ = 0;
     mutable uint64_t dev_ = 0;
     mutable uint64_t ino_ = 0;
+    mutable int64_t modified_ = 0;
+    mutable int64_t changed_ = 0;
+    mutable int64_t accessed_ = 0;
+    mutable int64_t born_ = 0;
 };
 
 } // namespace vorlix

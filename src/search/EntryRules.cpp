@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/FileTime.h"
 #include "platform/Utf8Case.h"
 #include "search/MaskList.h"
 #include "search/WildcardMatch.h"
@@ -12,29 +11,6 @@
 namespace vorlix {
 
 namespace {
-
-constexpr double kDateMin = 29221; // 1980-01-01 00:00
-constexpr double kDateMax = 73050; // 2099-12-31 00:00
-constexpr uint64_t kBadFileTime = 0x0000FFFF0000FFFFull;
-
-uint64_t storeDate(double value)
-{
-    value = value < kDateMin ? kDateMin : (value > kDateMax ? kDateMax : value);
-    const auto dos = DateValueToDosDateTime(value);
-    if (!dos)
-        return kBadFileTime;
-    const auto local = DosDateTimeToFileTime(*dos);
-    if (!local)
-        return kBadFileTime;
-    const auto utc = LocalFileTimeToFileTime(*local);
-    return utc ? *utc : kBadFileTime;
-}
-
-double loadDate(uint64_t utc)
-{
-    const auto dos = FileTimeToDosDateTime(FileTimeToLocalFileTime(utc));
-    return dos ? DosDateTimeToDateValue(*dos) : -1;
-}
 
 bool isDotOrDotDot(std::string_view n) { return n == "." || n == ".."; }
 
@@ -52,27 +28,20 @@ EntryRules::EntryRules(const myFFRecr& criteria)
     , minSize_(criteria.MinSize)
     , maxSize_(criteria.MaxSize)
     , findString_(criteria.FindString)
+    , dateKind_(criteria.Date.Which)
+    , dateFrom_(criteria.Date.From.value_or(INT64_MIN))
+    , dateTo_(criteria.Date.To.value_or(INT64_MAX))
 {
-    SetDateFrom(0);
-    SetDateTo(2147483647);
 }
-
-void EntryRules::SetDateFrom(double value) { dateFrom_ = storeDate(value); }
-void EntryRules::SetDateTo(double value) { dateTo_ = storeDate(value); }
-double EntryRules::GetDateFrom() const { return loadDate(dateFrom_); }
-double EntryRules::GetDateTo() const { return loadDate(dateTo_); }
 
 void EntryRules::Prepare()
 {
-    const double from = GetDateFrom(), to = GetDateTo();
-    if (from > to) {
-        SetDateFrom(to);
-        SetDateTo(from);
-    }
     if (minSize_ > maxSize_)
         std::swap(minSize_, maxSize_);
     sizeActive_ = minSize_ > 0 || maxSize_ < INT64_MAX;
-    dateActive_ = GetDateFrom() > kDateMin || GetDateTo() < kDateMax;
+    // A date window the wrong way round is not exchanged like the sizes: it holds
+    // no file. Its ends are instants, and only the caller knows which days it meant.
+    dateActive_ = dateFrom_ > INT64_MIN || dateTo_ < INT64_MAX;
     attrActive_ = attributeSwitch_ && attributes_ != 0;
     contentActive_ = !findString_.empty();
     acceptAll_ = !(attrActive_ || !includeList_.empty() || !excludeList_.empty() || sizeActive_ || dateActive_
@@ -133,10 +102,24 @@ EntryRules::Facts EntryRules::TestFacts(const FindData& entry, std::string& scra
     if (dateActive_) {
         if (unreadable())
             return Facts::Unreadable;
-        if (!InDateWindow(entry.LastWriteTime()))
+        const std::optional<int64_t> when = dateOf(entry);
+        if (!when)
+            return Facts::NoBirthTime;
+        if (!InDateWindow(*when))
             return Facts::Rejected;
     }
     return Facts::Accepted;
+}
+
+std::optional<int64_t> EntryRules::dateOf(const FindData& entry) const
+{
+    switch (dateKind_) {
+    case DateKind::Modified: return entry.ModifiedSeconds();
+    case DateKind::StatusChanged: return entry.ChangedSeconds();
+    case DateKind::Accessed: return entry.AccessedSeconds();
+    case DateKind::Created: return entry.BornSeconds();
+    }
+    return entry.ModifiedSeconds();
 }
 
 } // namespace vorlix

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +21,8 @@ class EntryRules {
 public:
     explicit EntryRules(const myFFRecr& criteria);
 
-    // Last-write window as local date values (days since 1899-12-30); off unless set.
-    void SetDateFrom(double value);
-    void SetDateTo(double value);
-    double GetDateFrom() const;
-    double GetDateTo() const;
-
-    // Before a walk: puts bounds given the wrong way round in order and decides
-    // which tests run.
+    // Before a walk: puts size bounds given the wrong way round in order and
+    // decides which tests run.
     void Prepare();
 
     bool MatchesInclude(std::string_view name, bool caseSensitive, std::string& scratch) const;
@@ -48,14 +43,15 @@ public:
         Accepted,   // passed every test short of the content
         Rejected,
         Unreadable, // a test needed facts that could not be read: skipped, statError says why
+        NoBirthTime, // the date window is on the birth, which its file system does not keep
     };
     // The tests of a file in this order: attributes, included names, excluded
     // names, size, date.
     Facts TestFacts(const FindData& entry, std::string& scratch, int& statError) const;
 
-    // The size and date tests on their own (bounds inclusive).
+    // The size and date tests on their own (bounds inclusive; seconds since 1970).
     bool InSizeRange(int64_t size) const { return size >= minSize_ && size <= maxSize_; }
-    bool InDateWindow(uint64_t lastWrite) const { return lastWrite >= dateFrom_ && lastWrite <= dateTo_; }
+    bool InDateWindow(int64_t seconds) const { return seconds >= dateFrom_ && seconds <= dateTo_; }
 
     // No test at all: every file is a hit (and none is counted as found).
     bool AcceptsAll() const { return acceptAll_; }
@@ -66,6 +62,8 @@ public:
 private:
     bool matchesAny(const std::vector<std::string>& list, std::string_view name, bool caseSensitive,
                     std::string& scratch) const;
+    // The entry's time that the date window looks at; none for a birth not kept.
+    std::optional<int64_t> dateOf(const FindData& entry) const;
 
     std::vector<std::string> includeList_;
     std::vector<std::string> excludeList_;
@@ -78,8 +76,9 @@ private:
     int64_t minSize_;
     int64_t maxSize_;
     std::string findString_;
-    uint64_t dateFrom_ = 0; // FILETIME, UTC
-    uint64_t dateTo_ = 0;
+    DateKind dateKind_;
+    int64_t dateFrom_; // an open bound is the end of the range
+    int64_t dateTo_;
 
     // Which tests run, from Prepare.
     bool attrActive_ = false;
@@ -119,6 +118,9 @@ int ListEntries(FolderListing& listing, const EntryRules& rules, bool pseudo, st
                 break;
             case EntryRules::Facts::Unreadable:
                 sink.Skip(entry.Name(), SkipReasonOfError(statError));
+                break;
+            case EntryRules::Facts::NoBirthTime:
+                sink.Skip(entry.Name(), SkipReason::NoBirthTime);
                 break;
             case EntryRules::Facts::Rejected:
                 break;

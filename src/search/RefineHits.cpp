@@ -193,6 +193,9 @@ void RefineHits::judge(Worker& worker, int position)
         case EntryRules::Facts::Unreadable:
             skip(worker, position, SkipReasonOfError(statError));
             return;
+        case EntryRules::Facts::NoBirthTime:
+            skip(worker, position, SkipReason::NoBirthTime);
+            return;
         }
     }
     if (rules_.TestsContent()) {

@@ -17,6 +17,7 @@ std::string_view SkipReasonText(SkipReason reason)
     case SkipReason::FolderNotFound: return "Ordner nicht gefunden";
     case SkipReason::OpenFailed: return "konnte nicht geöffnet werden";
     case SkipReason::TooManyOpenFiles: return "zu viele offene Dateien";
+    case SkipReason::NoBirthTime: return "kein Erstellungsdatum im Dateisystem";
     case SkipReason::Encrypted: return "verschlüsselt";
     case SkipReason::Damaged: return "beschädigt";
     case SkipReason::TooLargeUnpacked: return "zu groß entpackt";

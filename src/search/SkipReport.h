@@ -18,6 +18,7 @@ enum class SkipReason : uint8_t {
     FolderNotFound,
     OpenFailed,
     TooManyOpenFiles,
+    NoBirthTime,      // a window on the birth, where the file system keeps none
     // The text of a document or archive could not be taken out whole:
     Encrypted,
     Damaged,

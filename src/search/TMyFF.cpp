@@ -45,11 +45,6 @@ bool TMyFF::MatchesExclude(std::string_view name, bool caseSensitive)
     return rules_.MatchesExclude(name, caseSensitive, folded_);
 }
 
-void TMyFF::SetDateFrom(double value) { rules_.SetDateFrom(value); }
-void TMyFF::SetDateTo(double value) { rules_.SetDateTo(value); }
-double TMyFF::GetDateFrom() const { return rules_.GetDateFrom(); }
-double TMyFF::GetDateTo() const { return rules_.GetDateTo(); }
-
 void TMyFF::FindFiles(const std::string& path)
 {
     AllOrdner = 1;

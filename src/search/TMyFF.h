@@ -38,12 +38,6 @@ public:
     bool MatchesInclude(std::string_view name, bool caseSensitive);
     bool MatchesExclude(std::string_view name, bool caseSensitive);
 
-    // Last-write window as local date values (days since 1899-12-30); off unless set.
-    void SetDateFrom(double value);
-    void SetDateTo(double value);
-    double GetDateFrom() const;
-    double GetDateTo() const;
-
     int32_t AllOrdner = 0;
     int32_t AllFiles = 0;
     int32_t FilesFound = 0;
@@ -87,7 +81,7 @@ private:
     void skipEntry(const std::string& folder, std::string_view name, SkipReason reason);
     bool ContainsText(const std::string& folder, const FindData& entry);
 
-    EntryRules rules_; // the criteria; the date window may change until FindFiles
+    EntryRules rules_; // the criteria
     FolderListing listing_;
     std::string folded_; // scratch for case-insensitive name tests
     std::string pathScratch_;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlix {
@@ -17,8 +18,16 @@ enum class DateKind : uint8_t {
     Created,       // birth, where the file system keeps it (statx btime)
 };
 
+// The words for the kinds of time as stat(1) names them (mtime, ctime, atime,
+// btime): the console's --time and the saved searches use the same.
+std::string_view DateKindWord(DateKind kind);
+std::optional<DateKind> DateKindOfWord(std::string_view word);
+// All of them: "mtime, ctime, atime, btime".
+std::string DateKindWords();
+
 // A window of time, bounds inclusive, in whole seconds since 1970-01-01 UTC; an
-// absent bound is open, and a window without bounds is off.
+// absent bound is open, and a window without bounds is off. From later than To
+// holds no file (unlike the sizes, the walk does not exchange them).
 struct DateWindow {
     DateKind Which = DateKind::Modified;
     std::optional<int64_t> From;

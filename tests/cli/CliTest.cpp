@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,103 @@ TEST(VorlixFind, BadUsageGivesAGermanMessageAndStatusTwo)
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Aufruf: vorlix-find"), std::string::npos);
+}
+
+namespace {
+
+// An instant given by its local wall clock (the time must exist and show once).
+time_t localTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    struct tm tm = {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return ::mktime(&tm);
+}
+
+void setTimes(const std::string& path, struct timespec accessed, struct timespec modified)
+{
+    const struct timespec times[2] = {accessed, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+} // namespace
+
+TEST(VorlixFind, DatesPickFilesByTheTimeAsked)
+{
+    vorlix::test::TimeZone tz("Europe/Berlin"); // the program inherits it
+    TempDir d;
+    const struct timespec lastOfFebruary = {localTime(2026, 2, 28, 23, 59, 59), 0};
+    const struct timespec firstOfMarch = {localTime(2026, 3, 1), 0};
+    setTimes(d.write("februar", "x"), lastOfFebruary, lastOfFebruary);
+    setTimes(d.write("maerz", "x"), firstOfMarch, firstOfMarch);
+    setTimes(d.write("gelesen", "x"), {0, UTIME_NOW}, {localTime(2020, 1, 1, 12), 0});
+    d.write("neu", "x");
+    struct statx st;
+    const bool births = ::statx(AT_FDCWD, (d / "neu").c_str(), 0, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME);
+    const std::vector<std::string> all = {"februar", "gelesen", "maerz", "neu"};
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> hits;
+        int status;
+    } cases[] = {
+        {{"--newer", "2026-03-01"}, {"maerz", "neu"}, 0},
+        {{"--older", "1.3.2026"}, {"februar", "gelesen"}, 0},
+        {{"--newer", "28.02.2026", "--older", "2026-03-01"}, {"februar"}, 0},
+        {{"--newer", "1.3.2026", "--older", "28.2.2026"}, {"februar"}, 0}, // exchanged, as sizes are
+        {{"--newer", "28.2.2026 23:59:59", "--older", "2026-03-01T00:00:01"}, {"februar", "maerz"}, 0},
+        {{"--newer=2026-03-01T00:00:01", "--older=2026-03-01T00:00:01"}, {}, 1}, // an empty window
+        {{"--newer", "2100-01-01"}, {}, 1}, // in the future: nothing yet
+        {{"--within", "1d"}, {"neu"}, 0},
+        {{"--within", "1d", "--time", "atime"}, {"gelesen", "neu"}, 0},
+        {{"--within", "1d", "--time", "ctime"}, all, 0},
+        {{"--older", "2000-01-01", "--time", "ctime"}, {}, 1},
+        {{"--within", "1d", "--time", "mtime"}, {"neu"}, 0},
+        {{"--within", "1d", "--time", "btime"}, births ? all : std::vector<std::string>{}, births ? 0 : 2},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what);
+        std::vector<std::string> args = c.args;
+        args.push_back(d.path());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::vector<std::string> expected;
+        for (const std::string& h : c.hits)
+            expected.push_back(d / h);
+        auto out = lines(r.out);
+        std::sort(out.begin(), out.end());
+        EXPECT_EQ(out, expected);
+    }
+
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } bad[] = {
+        {{"--newer", "31.2.2026"}, "Ungültiges Datum für --newer: 31.2.2026"},
+        {{"--older", "2026-13-01"}, "Ungültiges Datum für --older: 2026-13-01"},
+        {{"--newer", "1.3.2026x"}, "Ungültiges Datum für --newer: 1.3.2026x"},
+        {{"--within", "0d"}, "Ungültige Dauer für --within: 0d"},
+        {{"--within", "3x"}, "Ungültige Dauer für --within: 3x"},
+        {{"--within", "1d", "--time", "xtime"}, "Unbekannte Zeit für --time: xtime (mtime, ctime, atime, btime)"},
+        {{"--within", "1d", "--newer", "1.1.2026"}, "--within und --newer gehen nicht zusammen."},
+        {{"--time", "atime"}, "--time wählt die Zeit für --newer, --older oder --within"},
+    };
+    for (const auto& c : bad) {
+        std::vector<std::string> args = c.args;
+        args.push_back(d.path());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(std::string("vorlix-find: ") + c.says, 0), 0u) << r.err;
+    }
 }
 
 TEST(VorlixFind, LongAndNullSeparatedOutput)
@@ -453,5 +551,60 @@ TEST(VorlixFind, AnyNumberOfThreadsGivesTheSameOutput)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("vorlix-find: Ungültige Zahl der Threads: ") + bad
                              + " (1 bis 256)\n\"vorlix-find --help\" zeigt die Optionen.\n");
+    }
+}
+
+TEST(VorlixFind, RunsASavedSearchWithItsFoldersAndTheOutputOptionsGiven)
+{
+    Tree t;
+    TempDir saves;
+    const std::string search = saves.write("pflaumen.vorlix-suche", "# von Hand\n[Vorlix-Suche]\nVersion=1\n"
+                                                                     "Text=zwetschgenröster\nVersteckte=ja\nOrdner="
+                                                                         + t.d.path() + "\n");
+    const std::string r = t.d.path() + "/";
+
+    const Result found = run({"--suche", search, "-s", "name", "-j", "1"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(lines(found.out), (std::vector<std::string>{r + ".versteckt/geheim.txt", r + "mittel.TXT"}));
+    const Result places = run({"--lines", "--suche=" + search, "-s", "name"});
+    EXPECT_EQ(places.status, 0) << places.err;
+    const std::vector<std::string> placeLines = lines(places.out);
+    ASSERT_EQ(placeLines.size(), 2u) << places.out;
+    EXPECT_EQ(placeLines[0], r + ".versteckt/geheim.txt:1:ZWETSCHGENRÖSTER");
+    EXPECT_EQ(placeLines[1].rfind(r + "mittel.TXT:1:bbb", 0), 0u) << placeLines[1];
+
+    const std::string broken = saves.write("kaputt.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nZeitart=gestern\n");
+    const std::string noFolder = saves.write("ohne.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nText=a\n");
+    const std::string noText = saves.write("namen.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nOrdner=/\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--suche", broken},
+         "vorlix-find: " + broken + ": Zeile 3: unbekannter Wert „gestern“ für Zeitart (erlaubt: mtime, ctime, atime, btime).\n"},
+        {{"--suche", saves / "fehlt"}, "vorlix-find: " + saves / "fehlt" + ": Die Datei gibt es nicht.\n"},
+        {{"--suche", noFolder}, "vorlix-find: " + noFolder + ": Die gespeicherte Suche nennt keinen Ordner.\n"},
+        {{"--suche", search, "-n", "*.txt"},
+         "vorlix-find: --suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit -n.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"-t", "x", "--suche", search},
+         "vorlix-find: --suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit -t.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"--suche", search, "--hidden"},
+         "vorlix-find: --suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit --hidden.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"--suche", search, t.d.path()},
+         "vorlix-find: --suche nimmt die Ordner aus der Datei und geht nicht zusammen mit dem Ordner " + t.d.path()
+             + ".\n\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"--suche", noText, "--lines"},
+         "vorlix-find: --lines gibt die Fundstelle eines Textes aus und braucht eine gespeicherte Suche mit Text.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result res = run(c.args);
+        EXPECT_EQ(res.status, 2);
+        EXPECT_EQ(res.out, "");
+        EXPECT_EQ(res.err, c.err);
     }
 }

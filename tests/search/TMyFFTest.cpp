@@ -209,27 +209,6 @@ TEST(TMyFF, HandlerErrorEndsTheWalkAndTheWalkerStaysUsable)
     EXPECT_TRUE(missing.events.empty());
 }
 
-TEST(TMyFF, DateWindowDefaultsOffAndClampsToItsRange)
-{
-    TMyFF ff{myFFRecr{}};
-    EXPECT_DOUBLE_EQ(ff.GetDateFrom(), 29221);
-    EXPECT_DOUBLE_EQ(ff.GetDateTo(), 73050);
-    ff.SetDateFrom(45000.5);
-    EXPECT_DOUBLE_EQ(ff.GetDateFrom(), 45000.5);
-
-    TempDir d;
-    const std::string f = d.write("alt.txt", "x");
-    struct timespec times[2] = {{0, UTIME_OMIT}, {1262304000, 0}}; // 2010-01-01
-    ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
-    d.write("neu.txt", "x");
-    TMyFF dated(myFFRecr{});
-    WalkRecorder r(dated);
-    dated.SetDateFrom(40000); // 2009-07-06
-    dated.SetDateTo(40300);   // 2010-05-02
-    dated.FindFiles(d.path());
-    EXPECT_EQ(r.Files(), (std::vector<std::string>{f}));
-}
-
 TEST(TMyFF, LinksOnAPseudoFileSystemAreNotEntered)
 {
     // /proc/self/root and /proc/self/cwd lead back to the whole tree.
