@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -56,6 +57,9 @@ const HitPlace* placeOf(const Tmfs& store, const std::string& path)
     return nullptr;
 }
 
+// 2001-01-01 00:00:00 UTC.
+constexpr time_t kOld = 978307200;
+
 // Over 256 hits in several folders, so that each thread gets work of its own.
 class RefineOrder : public ::testing::TestWithParam<int> {
 protected:
@@ -68,6 +72,10 @@ protected:
                 const std::string path = tree.write(name, std::string(static_cast<size_t>(i % 10) * 100, 'x'));
                 if (i % 25 == 0)
                     fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+                if (i % 4 == 0) {
+                    const struct timespec times[2] = {{kOld, 0}, {kOld + i, 0}};
+                    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+                }
             }
         }
         tree.write("a/.versteckt.txt", "x");
@@ -100,6 +108,7 @@ TEST_P(RefineOrder, KeepsWhatASearchWouldFindInTheListsOrder)
         {"case rule for names", with([](myFFRecr& c) { c.IncludeMasks = "BILD*;bericht1*"; c.CmpCaseSensitive = true; })},
         {"size bounds", with([](myFFRecr& c) { c.MinSize = 300; c.MaxSize = 500; })},
         {"attributes", with([](myFFRecr& c) { c.Attributes = faReadOnly; c.FilesInclude = true; })},
+        {"date window", with([](myFFRecr& c) { c.Date.From = kOld + 100; c.Date.To = kOld + 200; })},
         {"hidden entries left out", with([](myFFRecr& c) { c.IncludeMasks = "*.txt"; c.DoHidden = false; })},
     };
     for (const auto& c : cases) {
