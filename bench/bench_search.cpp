@@ -5,6 +5,7 @@
 
 #include "platform/FileTime.h"
 #include "platform/Utf8Case.h"
+#include "search/RefineHits.h"
 #include "search/TMyFF.h"
 #include "search/Tmfs.h"
 #include "search/WildcardMatch.h"
@@ -88,6 +89,31 @@ void BM_SortStore(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SortStore)->Args({0, 1000000})->Args({3, 1000000})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// "In Ergebnissen suchen" by name over a million hits, the store taking what was
+// kept included; range(0) threads (0: one per core). Names need no disk, so the
+// folders of the store need not exist.
+void BM_RefineByName(benchmark::State& state)
+{
+    myFFRecr criteria;
+    criteria.IncludeMasks = "*.txt;*ärger*";
+    int64_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<Tmfs>();
+        fillStore(*store, 1000000);
+        state.ResumeTiming();
+        RefineHits refine(*store, criteria);
+        refine.Threads = int(state.range(0));
+        store->TakeRefined(std::move(*refine.Run()));
+        kept = store->Count();
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["kept"] = double(kept);
+}
+BENCHMARK(BM_RefineByName)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

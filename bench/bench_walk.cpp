@@ -1,6 +1,7 @@
 // Whole walks of a generated tree through the store, as a search runs them: the
 // cost of the walk itself, with and without name patterns and with a content test,
-// with one thread (the serial walk) and with more (the argument).
+// with one thread (the serial walk) and with more (the argument). Beside them the
+// same tests as a search within the hits of a walk that took every file.
 // Nothing in the tree is skipped, so the report of what was not searched must not
 // show in these figures.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "search/RefineHits.h"
 #include "search/Tmfs.h"
 
 namespace fs = std::filesystem;
@@ -44,16 +46,22 @@ const std::string& tree()
     return t.root;
 }
 
-void walk(benchmark::State& state, const char* names, const char* text)
+myFFRecr criteriaOf(const char* names, const char* text, int64_t minSize = 0)
 {
     myFFRecr criteria;
     criteria.IncludeMasks = names;
     criteria.FindString = text;
+    criteria.MinSize = minSize;
+    criteria.Folders = {tree()};
+    return criteria;
+}
+
+void walk(benchmark::State& state, const myFFRecr& criteria)
+{
     int64_t hits = 0;
     for (auto _ : state) {
         Tmfs store;
         store.Threads = static_cast<int>(state.range(0));
-        criteria.Folders = {tree()};
         store.RunSearch(criteria);
         hits = store.Count();
     }
@@ -61,12 +69,33 @@ void walk(benchmark::State& state, const char* names, const char* text)
     state.SetItemsProcessed(state.iterations() * 20000);
 }
 
-void BM_WalkAll(benchmark::State& state) { walk(state, "*", ""); }
-void BM_WalkNamesCaseFolded(benchmark::State& state) { walk(state, "*.doc;*inhalt*", ""); }
-void BM_WalkContent(benchmark::State& state) { walk(state, "*", "inhalt 4"); }
+// The hits of a walk that took every file, refined by the criteria.
+void refine(benchmark::State& state, const myFFRecr& criteria)
+{
+    Tmfs all;
+    all.RunSearch(criteriaOf("*", ""));
+    int64_t hits = 0;
+    for (auto _ : state) {
+        RefineHits refine(all, criteria);
+        refine.Threads = static_cast<int>(state.range(0));
+        hits = static_cast<int64_t>(refine.Run()->positions.size());
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+
+void BM_WalkAll(benchmark::State& state) { walk(state, criteriaOf("*", "")); }
+void BM_WalkNamesCaseFolded(benchmark::State& state) { walk(state, criteriaOf("*.doc;*inhalt*", "")); }
+void BM_WalkContent(benchmark::State& state) { walk(state, criteriaOf("*", "inhalt 4")); }
+void BM_WalkSize(benchmark::State& state) { walk(state, criteriaOf("*", "", 9)); }
+void BM_RefineContent(benchmark::State& state) { refine(state, criteriaOf("*", "inhalt 4")); }
+void BM_RefineSize(benchmark::State& state) { refine(state, criteriaOf("*", "", 9)); }
 BENCHMARK(BM_WalkAll)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkNamesCaseFolded)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkContent)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkSize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefineContent)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefineSize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

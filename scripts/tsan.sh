@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds with ThreadSanitizer into build-tsan and runs the tests.
 #   bash scripts/tsan.sh [CTEST_ARGS...]         everything, every test
-#   bash scripts/tsan.sh --walk [CTEST_ARGS...]  only the walkers' tests and vorlix-find's
+#   bash scripts/tsan.sh --walk [CTEST_ARGS...]  only the walkers' tests, the refine's and vorlix-find's
 # Extra arguments go to ctest (for example -R ParallelWalk).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,10 +11,10 @@ options=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_TSAN=ON)
 tests=()
 if [ "${1:-}" = "--walk" ]; then
     shift
-    # The programs whose tests run threads of the walk; the rest of the suite runs
+    # The programs whose tests run threads of a walk or a refine; the rest of the suite runs
     # none of its own.
-    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest DateWindowTest CliTest vorlix-find)
-    tests=(-R '^(TMyFF|Walkers/TmfsStore|Walkers/DateWindowWalk|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|VorlixFind)\.')
+    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest DateWindowTest RefineHitsTest CliTest vorlix-find)
+    tests=(-R '^(TMyFF|Walkers/TmfsStore|Walkers/DateWindowWalk|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|RefineHits|Threads/RefineOrder|VorlixFind)\.')
     bash scripts/deps.sh test
     echo "== Konfigurieren in $BUILD_DIR (cmake)"
     cmake -S . -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "mainwindow/CheckList.h"
+#include "mainwindow/EditHistory.h"
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
@@ -109,6 +110,8 @@ void CriteriaPanel::buildEdits()
     namePatternsEdit_ = edit("suiEdit1", 0, namePatternsLabel_);
     excludePatternsEdit_ = edit("suiEdit3", 0, excludePatternsLabel_);
     contentTextEdit_ = edit("suiEdit2", 1, contentTextLabel_);
+    histories_ = {new EditHistory(*namePatternsEdit_), new EditHistory(*excludePatternsEdit_),
+                  new EditHistory(*contentTextEdit_)};
     nameCaseBox_ = check("cbCase", QStringLiteral("Schreibweise"), QStringLiteral("Genaue Groß-/Kleinschreibung  beachten?"));
     nameCaseBox_->setAccessibleName(QStringLiteral("Schreibweise der Datei-Namen"));
     contentCaseBox_ = check("cbCasePattern", QStringLiteral("Schreibweise"), QStringLiteral("Groß-/Kleinschreibung ist relevant"));
@@ -267,6 +270,52 @@ void CriteriaPanel::SetInputs(const CriteriaInputs& in)
     maxSizeEdit_->setValue(in.maxSizeKb);
     sizePanel_->setRolled(in.sizePanelRolled);
     attributePanel_->setRolled(in.attributePanelRolled);
+}
+
+void CriteriaPanel::RecordHistory()
+{
+    const QLineEdit* edits[] = {namePatternsEdit_, excludePatternsEdit_, contentTextEdit_};
+    for (size_t i = 0; i < histories_.size(); ++i)
+        histories_[i]->Record(EditText(edits[i]));
+}
+
+namespace {
+
+QStringList shownEntries(const std::vector<std::string>& entries)
+{
+    QStringList shown;
+    for (const std::string& e : entries)
+        shown << ShownText(e);
+    return shown;
+}
+
+std::vector<std::string> typedEntries(const QStringList& entries)
+{
+    std::vector<std::string> typed;
+    for (const QString& e : entries)
+        typed.push_back(TypedBytes(e));
+    return typed;
+}
+
+} // namespace
+
+CriteriaHistory CriteriaPanel::History() const
+{
+    return {typedEntries(histories_[0]->Entries()), typedEntries(histories_[1]->Entries()),
+            typedEntries(histories_[2]->Entries())};
+}
+
+void CriteriaPanel::SetHistory(const CriteriaHistory& history)
+{
+    histories_[0]->SetEntries(shownEntries(history.namePatterns));
+    histories_[1]->SetEntries(shownEntries(history.excludePatterns));
+    histories_[2]->SetEntries(shownEntries(history.contentText));
+}
+
+void CriteriaPanel::ClearHistory()
+{
+    for (EditHistory* h : histories_)
+        h->Clear();
 }
 
 void CriteriaPanel::ShowPrompts()

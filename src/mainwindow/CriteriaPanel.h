@@ -18,6 +18,7 @@ class QSpinBox;
 namespace vorlix {
 
 class CheckList;
+class EditHistory;
 class RollUpPanel;
 
 // The prompts that empty criteria edits show, by the edit's Tag. An edit that
@@ -41,6 +42,15 @@ struct CriteriaInputs {
     uint32_t tickedAttributes = 0;
 };
 
+// The last entries of the name, exclusion and text edits, most recent first, as
+// typed bytes.
+struct CriteriaHistory {
+    std::vector<std::string> namePatterns;
+    std::vector<std::string> excludePatterns;
+    std::vector<std::string> contentText;
+    bool operator==(const CriteriaHistory&) const = default;
+};
+
 // The criteria of one search for what the controls hold and the start folders
 // (none gives "/").
 myFFRecr FillCriteria(const CriteriaInputs& inputs, std::vector<std::string> folders);
@@ -58,6 +68,14 @@ public:
     QList<QWidget*> TabOrder() const;
     // Every control but the attribute ticks, which are not kept between runs.
     void SetInputs(const CriteriaInputs& inputs);
+
+    // A search starts: the texts of the edits go first into their histories
+    // (an edit that shows its prompt adds nothing).
+    void RecordHistory();
+    CriteriaHistory History() const;
+    void SetHistory(const CriteriaHistory& history);
+    // "Verlauf löschen": the histories of all three edits.
+    void ClearHistory();
 
     // Empty edits show their prompts (at the first showing of the window).
     void ShowPrompts();
@@ -96,6 +114,7 @@ private:
     QLineEdit* namePatternsEdit_ = nullptr;    // Tag 0
     QLineEdit* excludePatternsEdit_ = nullptr; // Tag 0
     QLineEdit* contentTextEdit_ = nullptr;     // Tag 1
+    std::array<EditHistory*, 3> histories_{};  // name, exclusion, text
     QCheckBox* nameCaseBox_ = nullptr;
     QCheckBox* contentCaseBox_ = nullptr;
     QCheckBox* documentsBox_ = nullptr;

@@ -27,8 +27,25 @@ SearchCommand::SearchCommand(SearchHost& host, QObject* parent)
 
 std::optional<std::string> SearchCommand::Run()
 {
+    std::optional<std::string> searchTime;
+    inDialog([&] {
+        host_.ClearList();
+        searchTime = runOn(host_.NewStore());
+    });
+    return searchTime;
+}
+
+std::optional<RefineRun> SearchCommand::Refine(const Tmfs& store)
+{
+    std::optional<RefineRun> run;
+    inDialog([&] { run = refineOn(store); });
+    return run;
+}
+
+bool SearchCommand::inDialog(const std::function<void()>& work)
+{
     if (busy_)
-        return std::nullopt;
+        return false;
     busy_ = true;
     struct BusyGuard {
         bool& busy;
@@ -59,9 +76,8 @@ std::optional<std::string> SearchCommand::Run()
     progressTicks_ = 0;
     hitsShown_ = -1;
     lastFolder_.clear();
-
-    host_.ClearList();
-    return runOn(host_.NewStore());
+    work();
+    return true;
 }
 
 std::string SearchCommand::runOn(Tmfs& store)
@@ -83,17 +99,48 @@ std::string SearchCommand::runOn(Tmfs& store)
 
     const myFFRecr criteria = host_.Criteria();
     const THRTimer timer;
+    runJob([&store, &criteria] { store.RunSearch(criteria); }, store.CancelSearch);
+    return timer.ElapsedText();
+}
+
+bool SearchCommand::runJob(const std::function<void()>& work, std::atomic<bool>& cancel)
+{
     Job job;
-    job.Work = [&store, &criteria](JobSnapshot&) { store.RunSearch(criteria); };
+    job.Work = [&work](JobSnapshot&) { work(); };
     // The window is disabled; the dialog takes the input.
     job.Show = [this](JobSnapshot& snapshot) {
         showProgress(snapshot);
         return true;
     };
-    job.EngineCancel = &store.CancelSearch;
-    if (!runner_.Run(job) && progressDlg_)
+    job.EngineCancel = &cancel;
+    const bool ended = runner_.Run(job);
+    if (!ended && progressDlg_)
         progressDlg_->Cancelled = true;
-    return timer.ElapsedText();
+    return ended;
+}
+
+RefineRun SearchCommand::refineOn(const Tmfs& store)
+{
+    RefineHits refine(store, host_.Criteria());
+    refine.Threads = store.Threads;
+    refine.Places = store.Places;
+    refine.DocumentCache = store.DocumentCache;
+    std::atomic<bool> cancel{false};
+    refine.Cancel = &cancel;
+    refine.OnProgress = [this](const std::string& folder, int64_t, int64_t kept) {
+        progressStep(folder, static_cast<uint64_t>(kept));
+    };
+    if (OnSearchStep) {
+        refine.ContentPollBytes = kContentPollBytes;
+        refine.OnContentPoll = [this] { OnSearchStep({SearchStep::ContentPoll, progressTicks_.load()}); };
+    }
+
+    RefineRun run;
+    const THRTimer timer;
+    if (!runJob([&run, &refine] { run.hits = refine.Run(); }, cancel))
+        run.hits.reset();
+    run.time = timer.ElapsedText();
+    return run;
 }
 
 void SearchCommand::Cancel()
@@ -106,12 +153,17 @@ void SearchCommand::Cancel()
 
 void SearchCommand::SearchProgress(void* Sender, const std::string& Pfad, const FindData&)
 {
+    progressStep(Pfad, static_cast<uint64_t>(static_cast<Tmfs*>(Sender)->Count()));
+}
+
+void SearchCommand::progressStep(const std::string& folder, uint64_t hits)
+{
     const int ticks = progressTicks_.fetch_add(1) + 1;
     JobSnapshot& snapshot = runner_.Snapshot();
-    snapshot.Count.store(static_cast<uint64_t>(static_cast<Tmfs*>(Sender)->Count()), std::memory_order_relaxed);
-    if (Pfad != lastFolder_) {
-        lastFolder_ = Pfad;
-        snapshot.SetItem(Pfad);
+    snapshot.Count.store(hits, std::memory_order_relaxed);
+    if (folder != lastFolder_) {
+        lastFolder_ = folder;
+        snapshot.SetItem(folder);
     }
     if (OnSearchStep)
         OnSearchStep({SearchStep::Progress, ticks});

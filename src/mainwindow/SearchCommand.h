@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include "mainwindow/JobRunner.h"
+#include "search/RefineHits.h"
 #include "search/myFFRecr.h"
 
 class QWidget;
@@ -38,8 +39,16 @@ struct SearchStep {
     int ticks; // progress calls so far
 };
 
+// What a search within the hits gave: what it kept, nothing when it was
+// cancelled; and the time it took.
+struct RefineRun {
+    std::optional<RefinedHits> hits;
+    std::string time;
+};
+
 // One search at a time: the progress dialog, the disabled window, the run on a
-// fresh store, cancelling. Showing the outcome is the window's part.
+// fresh store or over the hits of the last one, cancelling. Showing the outcome
+// is the window's part.
 //
 // The walk is a job of the runner: it runs on threads of its own; the window's
 // thread only waits for it in an event loop and shows a snapshot of the progress
@@ -54,6 +63,9 @@ public:
     // already (events are processed during the run, so a second start could come
     // in from there).
     std::optional<std::string> Run();
+    // Runs the criteria over the hits of store, which stays as it is: the window
+    // takes the outcome. Nothing when a search is running already.
+    std::optional<RefineRun> Refine(const Tmfs& store);
     // Asks the running search to stop at its next check.
     void Cancel();
 
@@ -71,8 +83,17 @@ public:
     std::function<void(const SearchStep&)> OnSearchStep;
 
 private:
+    // Runs work with the dialog shown and the window disabled; false when a
+    // search is running already.
+    bool inDialog(const std::function<void()>& work);
     // The search time text.
     std::string runOn(Tmfs& store);
+    RefineRun refineOn(const Tmfs& store);
+    // Runs work as a job of the runner while the dialog shows its progress;
+    // false when the application went down meanwhile (the work was cancelled).
+    bool runJob(const std::function<void()>& work, std::atomic<bool>& cancel);
+    // A progress call of either run: the folder under way and the hits so far.
+    void progressStep(const std::string& folder, uint64_t hits);
     // Puts the snapshot into the dialog's labels (the window's thread).
     void showProgress(JobSnapshot& snapshot);
 

@@ -23,6 +23,7 @@
 #include "mainwindow/FolderMenuEntry.h"
 #include "mainwindow/FolderSide.h"
 #include "mainwindow/HexDumpPanel.h"
+#include "mainwindow/HistorySettings.h"
 #include "mainwindow/ListActions.h"
 #include "mainwindow/ProgramIcon.h"
 #include "mainwindow/ResultListModel.h"
@@ -201,6 +202,7 @@ void TfrmVorlix::FormCreate()
     if (ini.Problem() != SettingsProblem::None)
         qWarning("vorlix: Einstellungen nicht gelesen, %s: %s", SettingsProblemText(ini.Problem()).data(), settingsPath.c_str());
     applyState(LoadWindowState(ini, defaults));
+    criteria_->SetHistory(LoadHistory(ini));
     hexPanel_->setRolled(true);
     folderMenuEntryItem_->setChecked(FolderMenuEntry::Exists());
 }
@@ -289,6 +291,7 @@ void TfrmVorlix::FormClose()
 
     SettingsFile ini(SettingsPath());
     SaveWindowState(ini, captureState());
+    SaveHistory(ini, criteria_->History());
     // Nothing else is lost when this fails; say so and let the program end.
     if (!ini.UpdateFile())
         qWarning("vorlix: Einstellungen nicht gespeichert, %s: %s", SettingsProblemText(ini.Problem()).data(), ini.FileName().c_str());
@@ -370,6 +373,8 @@ myFFRecr TfrmVorlix::FillCriteria() const
 
 void TfrmVorlix::suiButton1Click()
 {
+    if (!search_->Busy())
+        criteria_->RecordHistory();
     const std::optional<std::string> searchTime = search_->Run();
     if (!searchTime)
         return;
@@ -401,9 +406,15 @@ void TfrmVorlix::AdoptStore(std::unique_ptr<Tmfs> store)
 void TfrmVorlix::ShowResults(const std::string& searchTime)
 {
     // The time is in seconds, with the locale's decimal separator.
-    searchSide_->setCaption(ShownText(
-        SearchSummary(mfs_->TotalFolders, mfs_->TotalFiles, searchTime, static_cast<int64_t>(mfs_->Skipped().Count()))));
+    showOutcome(
+        SearchSummary(mfs_->TotalFolders, mfs_->TotalFiles, searchTime, static_cast<int64_t>(mfs_->Skipped().Count())));
+}
+
+void TfrmVorlix::showOutcome(const std::string& summary)
+{
+    searchSide_->setCaption(ShownText(summary));
     skippedReport_->Update();
+    updateRefineItem();
     ResultListModel* model = resultList_->ResultModel();
     model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(mfs_->Count())));
     model->SetItemCount(mfs_->Count());
@@ -421,6 +432,7 @@ void TfrmVorlix::ToolButton1Click()
     resultList_->ResultModel()->SetItemCount(0);
     if (mfs_)
         mfs_->Clear();
+    updateRefineItem();
 }
 
 } // namespace vorlix

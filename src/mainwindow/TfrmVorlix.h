@@ -76,6 +76,10 @@ public slots:
     void iInfoClick();
     // Empties the cache of the text taken out of documents.
     void iClearTextCacheClick();
+    // "In Ergebnissen suchen": the criteria over the hits of the list, no walk.
+    void iRefineClick();
+    // "Verlauf löschen": the drop-downs of the three criteria edits.
+    void iClearHistoryClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,6 +99,11 @@ private:
     void buildToolBar();
     void buildList();
     void buildMenus();
+    void addRefineItems(QMenu* menu);
+    // "In Ergebnissen suchen" only while there are hits and no search runs.
+    void updateRefineItem();
+    // The summary in the caption, then hit count, rows and focus.
+    void showOutcome(const std::string& summary);
     void chainTabOrder();
     WindowState captureState() const;
     void applyState(const WindowState& state);
@@ -139,6 +148,8 @@ private:
     QAction* showHintsItem_ = nullptr;
     QAction* aboutItem_ = nullptr;
     QAction* clearTextCacheItem_ = nullptr;
+    QAction* refineItem_ = nullptr;
+    QAction* clearHistoryItem_ = nullptr;
 };
 
 } // namespace vorlix

@@ -37,6 +37,7 @@ void TfrmVorlix::buildMenus()
     clearTextCacheItem_ = MenuItem(program, "iClearTextCache", QStringLiteral("Zwischenspeicher der Dokumenttexte leeren"));
     clearTextCacheItem_->setStatusTip(
         QStringLiteral("Den aufgehobenen Text der Dokumente und Archive entfernen; die nächste Suche entpackt sie neu"));
+    addRefineItems(program);
     program->addSeparator()->setObjectName(QStringLiteral("N3"));
     closeItem_ = MenuItem(program, "iClose", QStringLiteral("Beenden"));
     closeItem_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));

@@ -27,6 +27,17 @@ std::string OneLine(std::string_view value)
     return s;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 std::string WithSlash(std::string path)
 {
     if (path.empty() || path.back() != '/')
@@ -204,6 +215,12 @@ void SettingsFile::WriteBool(std::string_view section, std::string_view key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
+void SettingsFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    for (Found f = find(section, key); f.line != std::string::npos; f = find(section, key))
+        text_.erase(f.line, f.lineEnd - f.line + 1);
+}
+
 bool SettingsFile::UpdateFile()
 {
     if (refused_)
@@ -218,6 +235,45 @@ bool SettingsFile::UpdateFile()
     }
     problem_ = SettingsProblem::None;
     return true;
+}
+
+std::string EscapeSettingText(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string UnescapeSettingText(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') {
+            out.push_back('\\');
+            ++i;
+        } else if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' && HexDigit(value[i + 2]) >= 0
+                   && HexDigit(value[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(HexDigit(value[i + 2]) * 16 + HexDigit(value[i + 3])));
+            i += 3;
+        } else {
+            out.push_back(value[i]);
+        }
+    }
+    return out;
 }
 
 std::string ProgramBaseName(std::string_view programPath)

@@ -46,6 +46,8 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
+    // Removes the key (each line of it in that section); nothing when it is not there.
+    void DeleteKey(std::string_view section, std::string_view key);
 
     // Writes the whole content through a temporary file in the same folder that is
     // renamed over the old one, creating missing folders; temporary files of ours
@@ -72,6 +74,12 @@ private:
     bool refused_ = false;
     SettingsProblem problem_ = SettingsProblem::None;
 };
+
+// A text of any bytes as one value of the file, and back: a backslash and each
+// control character, the line ends among them, become escapes ("\\", "\x0A").
+// What is no escape of ours is read as it stands.
+std::string EscapeSettingText(std::string_view text);
+std::string UnescapeSettingText(std::string_view value);
 
 // Base name of a program file: the name without its extension, or the whole name
 // when it has none.

@@ -4,12 +4,27 @@
 
 namespace vorlix {
 
-std::string SearchSummary(int64_t folders, int64_t files, std::string_view secondsText, int64_t skipped)
+namespace {
+
+std::string withSkippedAndTime(std::string text, std::string_view secondsText, int64_t skipped)
 {
-    std::string text = Int64ToGroupedStr(folders) + " Ordner und " + Int64ToGroupedStr(files) + " Dateien";
     if (skipped > 0)
         text += ", " + Int64ToGroupedStr(skipped) + " nicht durchsucht";
     return text + ".  Suchzeit: " + std::string(secondsText) + " s";
+}
+
+} // namespace
+
+std::string SearchSummary(int64_t folders, int64_t files, std::string_view secondsText, int64_t skipped)
+{
+    return withSkippedAndTime(Int64ToGroupedStr(folders) + " Ordner und " + Int64ToGroupedStr(files) + " Dateien",
+                              secondsText, skipped);
+}
+
+std::string RefineSummary(int64_t hits, std::string_view secondsText, int64_t skipped)
+{
+    return withSkippedAndTime("In " + Int64ToGroupedStr(hits) + (hits == 1 ? " Treffer" : " Treffern") + " gesucht",
+                              secondsText, skipped);
 }
 
 } // namespace vorlix

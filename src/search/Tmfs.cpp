@@ -10,6 +10,7 @@
 #include "content/MatchPlace.h"
 #include "content/TextCache.h"
 #include "search/ParallelWalk.h"
+#include "search/RefineHits.h"
 #include "search/TMyFF.h"
 
 namespace vorlix {
@@ -180,29 +181,33 @@ void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b, const MatchPlace* 
     hit.FolderIndex = FolderCount - 1;
     hit.NameData = storeText(b.Name());
     hit.NameLength = b.nameLength;
-    if (place && place->offset >= 0) {
-        HitPlace kept;
-        kept.offset = place->offset;
-        kept.length = place->length;
-        kept.line = place->line;
-        const std::string_view text = std::string_view(place->text).substr(0, MatchPlace::kTextMax);
-        kept.textData = storeText(text);
-        kept.textLength = static_cast<uint16_t>(text.size());
-        kept.textStart = std::min<uint16_t>(place->textStart, kept.textLength);
-        kept.matchLength = std::min<uint16_t>(place->textLength, static_cast<uint16_t>(kept.textLength - kept.textStart));
-        kept.inDocument = place->inDocument;
-        if (!place->where.empty()) {
-            const std::string_view where = std::string_view(place->where).substr(0, kWhereMax);
-            kept.whereData = storeText(where);
-            kept.whereLength = static_cast<uint16_t>(where.size());
-        }
-        places_.push_back(kept);
-        hit.PlaceIndex = static_cast<uint32_t>(places_.size());
-    }
+    if (place && place->offset >= 0)
+        hit.PlaceIndex = keepPlace(*place);
     Items.push_back(hit);
 
     if (CancelSearch && findBreak_)
         *findBreak_ = true;
+}
+
+uint32_t Tmfs::keepPlace(const MatchPlace& place)
+{
+    HitPlace kept;
+    kept.offset = place.offset;
+    kept.length = place.length;
+    kept.line = place.line;
+    const std::string_view text = std::string_view(place.text).substr(0, MatchPlace::kTextMax);
+    kept.textData = storeText(text);
+    kept.textLength = static_cast<uint16_t>(text.size());
+    kept.textStart = std::min<uint16_t>(place.textStart, kept.textLength);
+    kept.matchLength = std::min<uint16_t>(place.textLength, static_cast<uint16_t>(kept.textLength - kept.textStart));
+    kept.inDocument = place.inDocument;
+    if (!place.where.empty()) {
+        const std::string_view where = std::string_view(place.where).substr(0, kWhereMax);
+        kept.whereData = storeText(where);
+        kept.whereLength = static_cast<uint16_t>(where.size());
+    }
+    places_.push_back(kept);
+    return static_cast<uint32_t>(places_.size());
 }
 
 const HitPlace* Tmfs::PlaceOf(int index) const
@@ -249,6 +254,24 @@ void Tmfs::SetFileName(int index, std::string_view name)
     TFileObject& hit = Item(index);
     hit.NameData = storeText(name);
     hit.NameLength = static_cast<uint16_t>(name.size());
+}
+
+void Tmfs::TakeRefined(RefinedHits&& refined)
+{
+    std::vector<TFileObject> kept;
+    kept.reserve(refined.positions.size());
+    for (int position : refined.positions)
+        kept.push_back(Items[static_cast<size_t>(position)]);
+    if (!refined.text.empty()) {
+        // The old places' texts stay in the arena until the next run clears it.
+        places_.clear();
+        for (size_t i = 0; i < kept.size(); ++i)
+            kept[i].PlaceIndex = i < refined.places.size() && refined.places[i].offset >= 0 ? keepPlace(refined.places[i]) : 0;
+        searchedText_ = std::move(refined.text);
+        searchedTextCase_ = refined.textCase;
+    }
+    Items = std::move(kept);
+    skipped_ = std::move(refined.skipped);
 }
 
 } // namespace vorlix

@@ -17,6 +17,7 @@
 namespace vorlix {
 
 class Collation;
+struct RefinedHits;
 class TextCache;
 class ParallelWalk;
 class TMyFF;
@@ -69,6 +70,10 @@ public:
     void DeleteItems(const std::vector<int>& positions);
     // Gives hit index the new name (a rename done by a batch operation).
     void SetFileName(int index, std::string_view name);
+    // Keeps only the hits a refine kept (RefineHits), in their order: after a
+    // text search with the new places, else with the places they had. Its report
+    // becomes that of the last run; the folder table and the totals stay.
+    void TakeRefined(RefinedHits&& refined);
 
     // Sorts in place by column 0-5 (name, folder, date, size, attributes, place:
     // line, then offset, then name; hits without a place first).
@@ -108,6 +113,8 @@ private:
     void addSkipped(const std::string& path, SkipReason reason);
     // Keeps names and the texts of places in blocks that never move.
     const char* storeText(std::string_view name);
+    // Keeps a place in the table of places; the number a hit holds of it.
+    uint32_t keepPlace(const MatchPlace& place);
     DocumentOptions documentOptions(const myFFRecr& criteria) const;
     const Collation& nameCollation();
 

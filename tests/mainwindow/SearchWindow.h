@@ -63,6 +63,13 @@ protected:
     void SearchHeldAt(TfrmVorlix& w, const std::function<bool(const SearchStep&)>& holdAt,
                       const std::function<void()>& during, const std::string& rel = {})
     {
+        RunHeldAt(w, holdAt, during, [&] { Search(w, rel); });
+    }
+
+    // The same for a run that start begins (a search, or one within the hits).
+    void RunHeldAt(TfrmVorlix& w, const std::function<bool(const SearchStep&)>& holdAt,
+                   const std::function<void()>& during, const std::function<void()>& start)
+    {
         auto* command = w.findChild<vorlix::SearchCommand*>();
         ASSERT_NE(command, nullptr);
         std::mutex mutex;
@@ -95,7 +102,7 @@ protected:
             release();
         });
         timer.start();
-        Search(w, rel);
+        start();
         timer.stop();
         release(); // also when the walk never got there
         command->OnSearchStep = nullptr;

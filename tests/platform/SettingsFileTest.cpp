@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -111,6 +113,52 @@ TEST(SettingsFile, KeepsForeignSectionsKeysAndCommentsInPlace)
                            "[New]\n"
                            "n=-5\n");
     EXPECT_EQ(Names(dir / "v"), std::vector<std::string>{"v.ini"});
+}
+
+// Any bytes go into a value and come back from the file as they were.
+TEST(SettingsFile, EscapedTextsComeBackWhole)
+{
+    const std::string texts[] = {
+        "*.cpp;*.h",
+        "Grüße aus Köln",
+        "zwei\nZeilen",
+        "CR LF am Ende\r\n",
+        "\r allein",
+        "C:\\Pfad\\x41 kein Escape",
+        "\\x4",
+        " Leerzeichen außen ",
+        "[Abschnitt]",
+        "; kein Kommentar",
+        "a=b=c",
+        std::string("NUL\0mitten", 11),
+        "\t\x7F\x1B[31m",
+        "\xFF\xFE ungültiges UTF-8",
+    };
+    TempDir dir;
+    const std::string path = dir / "s.ini";
+    SettingsFile out(path);
+    for (size_t i = 0; i < std::size(texts); ++i)
+        out.WriteString("Verlauf", "t" + std::to_string(i), vorlix::EscapeSettingText(texts[i]));
+    ASSERT_TRUE(out.UpdateFile());
+    const SettingsFile in(path);
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(vorlix::UnescapeSettingText(in.ReadString("Verlauf", "t" + std::to_string(i), "-")), texts[i]) << i;
+    // One line per value; a text without control characters or backslashes stays readable.
+    EXPECT_EQ(std::count(out.Text().begin(), out.Text().end(), '\n'), static_cast<long>(std::size(texts)) + 1);
+    EXPECT_EQ(vorlix::EscapeSettingText("Grüße;*.txt"), "Grüße;*.txt");
+    // What is no escape of ours reads as it stands.
+    EXPECT_EQ(vorlix::UnescapeSettingText("a\\q\\xZ1\\"), "a\\q\\xZ1\\");
+}
+
+TEST(SettingsFile, DeletedKeysLeaveTheRestInPlace)
+{
+    TempDir dir;
+    const std::string path = dir.write("s.ini", "[Verlauf]\nName1=a\nName2=b\nname2=doppelt\nText1=c\n[Form1]\nName2=bleibt\n");
+    SettingsFile ini(path);
+    ini.DeleteKey("Verlauf", "Name2");
+    ini.DeleteKey("Verlauf", "Name9");
+    ini.DeleteKey("Fehlt", "Name1");
+    EXPECT_EQ(ini.Text(), "[Verlauf]\nName1=a\nText1=c\n[Form1]\nName2=bleibt\n");
 }
 
 TEST(SettingsFile, NumbersAndBooleansFallBackToDefaults)

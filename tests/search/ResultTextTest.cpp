@@ -53,6 +53,9 @@ TEST(SearchSummary, GroupedTotalsAndTheTime)
 {
     EXPECT_EQ(SearchSummary(1234, 1234567, "0,046"), "1.234 Ordner und 1.234.567 Dateien.  Suchzeit: 0,046 s");
     EXPECT_EQ(SearchSummary(1, 0, "1,23E003"), "1 Ordner und 0 Dateien.  Suchzeit: 1,23E003 s");
+    // After a search within the hits of the last one.
+    EXPECT_EQ(RefineSummary(1234567, "0,046"), "In 1.234.567 Treffern gesucht.  Suchzeit: 0,046 s");
+    EXPECT_EQ(RefineSummary(1, "0,002", 1), "In 1 Treffer gesucht, 1 nicht durchsucht.  Suchzeit: 0,002 s");
 }
 
 namespace {
