@@ -6,6 +6,7 @@
 
 #include <QFrame>
 
+#include "mainwindow/DatePanel.h"
 #include "search/myFFRecr.h"
 
 class QBoxLayout;
@@ -39,6 +40,7 @@ struct CriteriaInputs {
     bool sizePanelRolled = true;
     bool attributePanelRolled = true;
     uint32_t tickedAttributes = 0;
+    DateInputs date;
 };
 
 // The criteria of one search for what the controls hold and the start folders
@@ -46,8 +48,8 @@ struct CriteriaInputs {
 myFFRecr FillCriteria(const CriteriaInputs& inputs, std::vector<std::string> folders);
 
 // The criteria above the result list: name, exclusion and text edits with their
-// prompts and case boxes, the hidden box, and the size and attribute panels that
-// switch their criterion off when rolled up.
+// prompts and case boxes, the hidden box, and the size, attribute and date panels
+// that switch their criterion off when rolled up.
 class CriteriaPanel : public QFrame {
     Q_OBJECT
 public:
@@ -63,6 +65,8 @@ public:
     void ShowPrompts();
     // Places the case boxes beside their edits after the panel changed its width.
     void Relayout();
+    // How much wider the panel must be to show its edits beside the open panels.
+    int MissingWidth() const;
 
     static QString PromptOf(const QLineEdit* edit);
     // The edit's text, empty when it shows its prompt.
@@ -71,6 +75,8 @@ public:
 signals:
     // Enter in a criteria edit.
     void SearchRequested();
+    // A panel was opened and the panels took their new places.
+    void PanelOpened();
 
 public slots:
     void RolledEgal(vorlix::RollUpPanel* panel);
@@ -86,8 +92,10 @@ private:
     void buildEdits();
     void buildSizePanel();
     void buildAttributePanel();
+    void buildDatePanel();
     void layOut();
     void arrangePanels();
+    void panelRolled(RollUpPanel* panel);
     bool isCriteriaEdit(const QObject* object) const;
 
     QLabel* namePatternsLabel_ = nullptr;
@@ -107,7 +115,10 @@ private:
     QSpinBox* maxSizeEdit_ = nullptr;
     RollUpPanel* attributePanel_ = nullptr;
     CheckList* attributeList_ = nullptr;
+    DatePanel* datePanel_ = nullptr;
     QBoxLayout* panels_ = nullptr;
+    QBoxLayout* rolledPanels_ = nullptr;
+    QBoxLayout* openPanels_ = nullptr;
 };
 
 } // namespace vorlix

@@ -106,6 +106,7 @@ void TfrmVorlix::buildWindow()
 
     connect(folderSide_, &FolderSide::SearchCaptionChanged, searchSide_, &RollUpPanel::setCaption);
     connect(criteria_, &CriteriaPanel::SearchRequested, searchButton_, &QToolButton::click);
+    connect(criteria_, &CriteriaPanel::PanelOpened, this, &TfrmVorlix::fitCriteria);
     qApp->installEventFilter(this);
 }
 
@@ -297,6 +298,28 @@ void TfrmVorlix::FormClose()
 void TfrmVorlix::FormResize()
 {
     criteria_->Relayout();
+}
+
+void TfrmVorlix::fitCriteria()
+{
+    // The open criteria panels side by side may want more room than the window
+    // has: it grows, as far as the screen lets it.
+    if (!shown_ || isMaximized() || isFullScreen())
+        return;
+    const int missing = criteria_->MissingWidth();
+    if (missing <= 0)
+        return;
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, width() + missing, height());
+    const int frame = frameGeometry().width() - width();
+    const int grown = std::min(width() + missing, screenArea.width() - frame);
+    if (grown <= width())
+        return;
+    resize(grown, height());
+    // Moved as little as needed to show the whole of its width.
+    const QRect frameRect = frameGeometry();
+    const int left = std::clamp(frameRect.left(), screenArea.left(), std::max(screenArea.left(), screenArea.right() + 1 - frameRect.width()));
+    if (left != frameRect.left())
+        move(left, y());
 }
 
 void TfrmVorlix::showEvent(QShowEvent* event)

@@ -101,6 +101,7 @@ private:
     void applyBounds(const std::string& bounds);
     std::string boundsText() const;
     void selectStartFolder(const std::string& storedFolder);
+    void fitCriteria();
 
     std::string programPath_;
     std::string commandLineFolder_;

@@ -7,6 +7,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -49,6 +51,13 @@ struct WindowParts {
     QCheckBox* cbDocuments;
     QSpinBox* edMinSize;
     QSpinBox* edMaxSize;
+    RollUpPanel* suiPanelDate;
+    QComboBox* cbDateKind;
+    QCheckBox* cbDateFrom;
+    QDateEdit* deDateFrom;
+    QCheckBox* cbDateTo;
+    QDateEdit* deDateTo;
+    QComboBox* cbDateQuick;
     QToolButton* ToolButton1;
     QToolButton* ToolButton2;
     QToolButton* ToolButton3;
