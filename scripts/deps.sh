@@ -12,10 +12,11 @@ BUILD=(cmake g++ ninja-build pkg-config qt6-base-dev libicu-dev libarchive-dev l
 # Qt's own texts in German (edit menus, dialog buttons).
 RUN=(qt6-translations-l10n)
 # GoogleTest and Google Benchmark; the checks of the installed files (manual pages,
-# desktop entry, AppStream data) and lintian on the package made of the tested build;
+# desktop entry, AppStream data, the type of saved searches) and lintian on the package
+# made of the tested build;
 # a bus daemon for the file manager that does not answer; 7z makes the encrypted archives of
 # the document tests.
-TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream lintian dbus-daemon unicode-data p7zip-full)
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full)
 # dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
 PACKAGE=(dpkg-dev file)
 

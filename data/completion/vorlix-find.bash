@@ -18,6 +18,12 @@ _vorlix_find()
             mapfile -t COMPREPLY < <(compgen -W 'name folder date size attr place' -- "$cur")
             return
             ;;
+        --suche)
+            # Saved searches, and folders on the way to them.
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -X '!*.vorlix-suche' -- "$cur"; compgen -d -- "$cur")
+            return
+            ;;
         -n|--name|-x|--exclude|-t|--text|-a|--attr|--min-kb|--max-kb|-j|--threads)
             return
             ;;
@@ -29,7 +35,7 @@ _vorlix_find()
     done
     if [[ $i -eq $COMP_CWORD && $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-n --name -x --exclude -t --text -c --case
-            -C --text-case -D --documents --no-cache --min-kb --max-kb -a --attr -H --hidden -s --sort -r --desc
+            -C --text-case -D --documents --no-cache --min-kb --max-kb -a --attr -H --hidden --suche -s --sort -r --desc
             -l --long --lines -0 --null --show-skipped -j --threads --help --version' -- "$cur")
         return
     fi

@@ -7,6 +7,7 @@
 #include "platform/CoreCount.h"
 #include "search/AttributeTable.h"
 #include "search/ResultColumns.h"
+#include "search/SavedSearch.h"
 
 namespace vorlix::cli {
 
@@ -73,13 +74,48 @@ std::string optionName(char** argv, int index, int opt)
     return argv[index - 1];
 }
 
-enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kHelp, kVersion };
+enum LongOnly { kMinKb = 256, kMaxKb, kShowSkipped, kLines, kNoCache, kHelp, kVersion, kSavedSearch };
+
+// The options that say how to search and what to print, not what to find: the
+// only ones that go with a saved search, whose file holds every criterion.
+bool GoesWithSavedSearch(int opt)
+{
+    static constexpr int kRunAndOutput[] = {'s', 'r', 'l', '0', 'j', kLines, kShowSkipped, kNoCache,
+                                            kHelp, kVersion, kSavedSearch};
+    return std::find(std::begin(kRunAndOutput), std::end(kRunAndOutput), opt) != std::end(kRunAndOutput);
+}
+
+// The criteria and folders of the saved search in the file o.savedSearch, which no
+// option or folder of the command line may change.
+bool TakeSavedSearch(const std::string& criteriaOption, const char* folder, CliOptions& o, std::string& error)
+{
+    if (!criteriaOption.empty()) {
+        error = "--suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit " + criteriaOption + ".";
+        return false;
+    }
+    if (folder) {
+        error = "--suche nimmt die Ordner aus der Datei und geht nicht zusammen mit dem Ordner " + std::string(folder) + ".";
+        return false;
+    }
+    std::optional<myFFRecr> saved = LoadSearchFile(*o.savedSearch, error);
+    o.fileError = true;
+    if (!saved)
+        return false;
+    if (saved->Folders.empty()) {
+        error = *o.savedSearch + ": Die gespeicherte Suche nennt keinen Ordner.";
+        return false;
+    }
+    o.fileError = false;
+    o.criteria = std::move(*saved);
+    return true;
+}
 
 } // namespace
 
 std::string CliUsageText()
 {
     return "Aufruf: vorlix-find [OPTIONEN] ORDNER...\n"
+           "       vorlix-find [AUSGABEOPTIONEN] --suche DATEI\n"
            "Sucht Dateien in den ORDNERn und ihren Unterordnern und gibt ihre Pfade aus.\n"
            "\n"
            "  -n, --name MUSTER       Dateinamen, die gesucht werden (Vorgabe \"*\");\n"
@@ -100,6 +136,8 @@ std::string CliUsageText()
            "                          (a Archiv, h versteckt, r schreibgeschützt, s System,\n"
            "                          t temporär, c komprimiert)\n"
            "  -H, --hidden            versteckte Dateien und Ordner einbeziehen\n"
+           "      --suche DATEI       die gespeicherte Suche aus DATEI ausführen, in ihren\n"
+           "                          Ordnern; ohne Suchkriterien und ORDNER\n"
            "  -s, --sort SPALTE       sortieren nach " + sortKeys(", ") + "\n"
            "  -r, --desc              absteigend sortieren\n"
            "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
@@ -135,14 +173,20 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"threads", required_argument, nullptr, 'j'}, {"lines", no_argument, nullptr, kLines},
         {"documents", no_argument, nullptr, 'D'},   {"no-cache", no_argument, nullptr, kNoCache},
         {"help", no_argument, nullptr, kHelp},
+        {"suche", required_argument, nullptr, kSavedSearch},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
     bool hiddenBox = false;
     myFFRecr& r = o.criteria;
     optind = 0; // full reset, so the parser can run more than once
     opterr = 0;
+    std::string criteriaOption; // the first one given, for the message about --suche
     int c;
-    while ((c = getopt_long(argc, argv, ":n:x:t:cCDa:Hs:rl0j:", kLong, nullptr)) != -1) {
+    int longIndex = -1;
+    while ((c = getopt_long(argc, argv, ":n:x:t:cCDa:Hs:rl0j:", kLong, &longIndex)) != -1) {
+        if (!GoesWithSavedSearch(c) && criteriaOption.empty())
+            criteriaOption = longIndex >= 0 ? std::string("--") + kLong[longIndex].name : optionName(argv, optind, c);
+        longIndex = -1;
         switch (c) {
         case 'n': r.IncludeMasks = optarg; break;
         case 'x': r.ExcludeMasks = optarg; break;
@@ -191,6 +235,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
                 return false;
             }
             break;
+        case kSavedSearch: o.savedSearch = optarg; break;
         case kHelp: o.showHelp = true; return true;
         case kVersion: o.showVersion = true; return true;
         case ':':
@@ -201,18 +246,25 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
             return false;
         }
     }
-    if (r.Documents && r.FindString.empty()) {
+    const bool saved = o.savedSearch.has_value();
+    if (saved && !TakeSavedSearch(criteriaOption, optind < argc ? argv[optind] : nullptr, o, error))
+        return false;
+    // The window saves the box ticked also without a text, where it does nothing.
+    if (!saved && r.Documents && r.FindString.empty()) {
         error = "-D sucht Text in Dokumenten und Archiven und braucht -t TEXT.";
         return false;
     }
     if (o.lines && r.FindString.empty()) {
-        error = "--lines gibt die Fundstelle eines Textes aus und braucht -t TEXT.";
+        error = saved ? "--lines gibt die Fundstelle eines Textes aus und braucht eine gespeicherte Suche mit Text."
+                      : "--lines gibt die Fundstelle eines Textes aus und braucht -t TEXT.";
         return false;
     }
     if (o.lines && o.longFormat) {
         error = "--lines und --long gehen nicht zusammen.";
         return false;
     }
+    if (saved)
+        return true; // attribute rules and hidden box as the file has them
     for (int i = optind; i < argc; ++i)
         r.Folders.emplace_back(argv[i]);
     if (r.Folders.empty()) {

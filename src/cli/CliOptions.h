@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct CliOptions {
     bool showSkipped = false; // one line per item not searched, on standard error
     bool noCache = false;     // the text of documents taken out anew, none kept
     int threads = 0; // 0 = one per core; 1 = the serial walk
+    std::optional<std::string> savedSearch; // --suche: criteria and folders from this file
+    bool fileError = false;  // the error is the saved search's, not one of the usage
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -156,7 +156,9 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     std::string error;
     std::signal(SIGPIPE, SIG_IGN);
     if (!ParseCliOptions(argc, argv, o, error)) {
-        WriteAll(errFd, "vorlix-find: " + error + "\n\"vorlix-find --help\" zeigt die Optionen.\n");
+        // A saved search that cannot be read is no matter of the options.
+        const std::string hint = o.fileError ? "" : "\"vorlix-find --help\" zeigt die Optionen.\n";
+        WriteAll(errFd, "vorlix-find: " + error + "\n" + hint);
         return 2;
     }
     if (o.showHelp)

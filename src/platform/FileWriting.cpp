@@ -60,7 +60,10 @@ bool CreateFolderOf(const std::string& file)
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    return fs::is_directory(folder, ec);
+    if (fs::is_directory(folder, ec))
+        return true;
+    errno = ENOTDIR; // a file stands where the folder should be
+    return false;
 }
 
 int MakePrivateFolder(const std::string& folder)

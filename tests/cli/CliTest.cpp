@@ -455,3 +455,58 @@ TEST(VorlixFind, AnyNumberOfThreadsGivesTheSameOutput)
                              + " (1 bis 256)\n\"vorlix-find --help\" zeigt die Optionen.\n");
     }
 }
+
+TEST(VorlixFind, RunsASavedSearchWithItsFoldersAndTheOutputOptionsGiven)
+{
+    Tree t;
+    TempDir saves;
+    const std::string search = saves.write("pflaumen.vorlix-suche", "# von Hand\n[Vorlix-Suche]\nVersion=1\n"
+                                                                     "Text=zwetschgenröster\nVersteckte=ja\nOrdner="
+                                                                         + t.d.path() + "\n");
+    const std::string r = t.d.path() + "/";
+
+    const Result found = run({"--suche", search, "-s", "name", "-j", "1"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(lines(found.out), (std::vector<std::string>{r + ".versteckt/geheim.txt", r + "mittel.TXT"}));
+    const Result places = run({"--lines", "--suche=" + search, "-s", "name"});
+    EXPECT_EQ(places.status, 0) << places.err;
+    const std::vector<std::string> placeLines = lines(places.out);
+    ASSERT_EQ(placeLines.size(), 2u) << places.out;
+    EXPECT_EQ(placeLines[0], r + ".versteckt/geheim.txt:1:ZWETSCHGENRÖSTER");
+    EXPECT_EQ(placeLines[1].rfind(r + "mittel.TXT:1:bbb", 0), 0u) << placeLines[1];
+
+    const std::string broken = saves.write("kaputt.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nZeitart=gestern\n");
+    const std::string noFolder = saves.write("ohne.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nText=a\n");
+    const std::string noText = saves.write("namen.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nOrdner=/\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } refused[] = {
+        {{"--suche", broken},
+         "vorlix-find: " + broken + ": Zeile 3: unbekannter Wert „gestern“ für Zeitart (erlaubt: mtime, ctime, atime, btime).\n"},
+        {{"--suche", saves / "fehlt"}, "vorlix-find: " + saves / "fehlt" + ": Die Datei gibt es nicht.\n"},
+        {{"--suche", noFolder}, "vorlix-find: " + noFolder + ": Die gespeicherte Suche nennt keinen Ordner.\n"},
+        {{"--suche", search, "-n", "*.txt"},
+         "vorlix-find: --suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit -n.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"-t", "x", "--suche", search},
+         "vorlix-find: --suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit -t.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"--suche", search, "--hidden"},
+         "vorlix-find: --suche nimmt alle Suchkriterien aus der Datei und geht nicht zusammen mit --hidden.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"--suche", search, t.d.path()},
+         "vorlix-find: --suche nimmt die Ordner aus der Datei und geht nicht zusammen mit dem Ordner " + t.d.path()
+             + ".\n\"vorlix-find --help\" zeigt die Optionen.\n"},
+        {{"--suche", noText, "--lines"},
+         "vorlix-find: --lines gibt die Fundstelle eines Textes aus und braucht eine gespeicherte Suche mit Text.\n"
+         "\"vorlix-find --help\" zeigt die Optionen.\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result res = run(c.args);
+        EXPECT_EQ(res.status, 2);
+        EXPECT_EQ(res.out, "");
+        EXPECT_EQ(res.err, c.err);
+    }
+}

@@ -50,6 +50,7 @@ std::set<std::string> ExpectedFiles()
         "share/man/man1/vorlix.1.gz",
         "share/applications/org.example.vorlix.desktop",
         "share/metainfo/org.example.vorlix.metainfo.xml",
+        "share/mime/packages/org.example.vorlix.xml",
         "share/icons/hicolor/scalable/apps/vorlix.svg",
     });
     for (int size : kIconSizes)
@@ -318,6 +319,11 @@ TEST_F(InstallTree, BashCompletionOffersEveryOptionColumnsAndFolders)
     work.write("datei.txt", "x");
     EXPECT_EQ(complete({"vorlix-find", ""}, work.path()), (std::set<std::string>{"zwei Wörter", "-strich"}));
     EXPECT_EQ(complete({"vorlix-find", "--", "-"}, work.path()), std::set<std::string>{"-strich"});
+    // A saved search: its files, and the folders on the way to them.
+    work.write("rechnungen.vorlix-suche", "x");
+    EXPECT_EQ(complete({"vorlix-find", "--suche", ""}, work.path()),
+              (std::set<std::string>{"zwei Wörter", "-strich", "rechnungen.vorlix-suche"}));
+    EXPECT_EQ(complete({"vorlix-find", "--suche", "=", "r"}, work.path()), std::set<std::string>{"rechnungen.vorlix-suche"});
 }
 
 TEST_F(InstallTree, ZshCompletionNamesEveryOption)
@@ -364,6 +370,7 @@ TEST_F(InstallTree, DesktopEntryIsValidAndPointsAtInstalledFiles)
     EXPECT_TRUE(fs::exists(In("share/icons/hicolor/scalable/apps/" + e["Icon"] + ".svg"))) << e["Icon"];
     EXPECT_EQ(e["Categories"], "Utility;FileTools;");
     EXPECT_NE(e["MimeType"].find("inode/directory;"), std::string::npos);
+    EXPECT_NE(e["MimeType"].find("application/x-vorlix-suche;"), std::string::npos);
     EXPECT_NE(e["Keywords"].find("suchen;"), std::string::npos);
     EXPECT_NE(e["Keywords"].find("search;"), std::string::npos);
 }
@@ -388,8 +395,29 @@ TEST_F(InstallTree, MetainfoIsValidAndNamesThisRelease)
         EXPECT_NE(xml.find(element), std::string::npos) << element;
     EXPECT_NE(xml.find("<id>org.example.vorlix</id>"), std::string::npos);
     EXPECT_NE(xml.find("<launchable type=\"desktop-id\">org.example.vorlix.desktop</launchable>"), std::string::npos);
+    EXPECT_NE(xml.find("<mediatype>application/x-vorlix-suche</mediatype>"), std::string::npos);
     // The newest release is listed first and is the version being installed.
     std::smatch m;
     ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"re(<release version="([^"]+)")re")));
     EXPECT_EQ(m[1], ProjectVersion());
+}
+
+TEST_F(InstallTree, SavedSearchesAreATypeOfTheirOwnByTheirName)
+{
+    if (!VORLIX_GUI_BUILT)
+        GTEST_SKIP() << "built without the window";
+    // The desktop's own tool builds its database from the package file, in a copy:
+    // the installed tree stays as installed.
+    TempDir mime;
+    fs::create_directories(mime / "packages");
+    fs::copy_file(In("share/mime/packages/org.example.vorlix.xml"), mime / "packages/org.example.vorlix.xml");
+    const ChildResult r = RunChild({"update-mime-database", "-V", mime.path()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    EXPECT_NE(ReadWholeFile(mime / "globs2").find("\n50:application/x-vorlix-suche:*.vorlix-suche\n"), std::string::npos)
+        << ReadWholeFile(mime / "globs2");
+    EXPECT_NE(ReadWholeFile(mime / "subclasses").find("application/x-vorlix-suche text/plain\n"), std::string::npos);
+    const std::string type = ReadWholeFile(mime / "application/x-vorlix-suche.xml");
+    EXPECT_NE(type.find("<comment>Saved Vorlix search</comment>"), std::string::npos) << type;
+    EXPECT_NE(type.find("<comment xml:lang=\"de\">Gespeicherte Vorlix-Suche</comment>"), std::string::npos) << type;
 }
