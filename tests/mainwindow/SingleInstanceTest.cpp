@@ -122,6 +122,26 @@ TEST_F(SingleInstanceRun, ASecondStartAsksTheFirstToComeForward)
     EXPECT_EQ(second.exitCode(), 0);
 }
 
+TEST(SingleInstance, AnyPathReachesTheFirstWhole)
+{
+    test::XdgHome home;
+    SingleInstance first;
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
+    ASSERT_TRUE(first.Listen());
+    std::vector<std::string> opened;
+    QObject::connect(&first, &SingleInstance::OpenRequested, [&](const std::string& path) { opened.push_back(path); });
+    // A line break, bytes that are no UTF-8, and more than one read takes.
+    const std::vector<std::string> paths = {"/a b/\n.vorlix-suche", "/x\ny/\xff\xfe.vorlix-suche",
+                                            "/" + std::string(20000, 'l') + ".vorlix-suche"};
+    for (const std::string& path : paths) {
+        SingleInstance second;
+        EXPECT_EQ(second.TakeLock(), InstanceGuard::Lock::HeldByAnother);
+        EXPECT_TRUE(second.OpenInRunningInstance(path));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == paths.size(); }, 5000));
+    EXPECT_EQ(opened, paths);
+}
+
 TEST(SingleInstance, ActivationRestoresAMinimisedWindow)
 {
     test::XdgHome home;
