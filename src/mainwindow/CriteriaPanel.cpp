@@ -307,6 +307,8 @@ void CriteriaPanel::SetInputs(const CriteriaInputs& in)
     maxSizeEdit_->setValue(in.maxSizeKb);
     sizePanel_->setRolled(in.sizePanelRolled);
     attributePanel_->setRolled(in.attributePanelRolled);
+    for (int i = 0; i < attributeList_->count() && i < static_cast<int>(kAttributeTable.size()); ++i)
+        attributeList_->item(i)->setCheckState((in.tickedAttributes & kAttributeTable[static_cast<size_t>(i)].bit) ? Qt::Checked : Qt::Unchecked);
     datePanel_->SetInputs(in.date);
 }
 

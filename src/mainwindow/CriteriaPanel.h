@@ -41,6 +41,8 @@ struct CriteriaInputs {
     bool attributePanelRolled = true;
     uint32_t tickedAttributes = 0;
     DateInputs date;
+
+    bool operator==(const CriteriaInputs&) const = default;
 };
 
 // The criteria of one search for what the controls hold and the start folders
@@ -58,7 +60,7 @@ public:
     CriteriaInputs Inputs() const;
     // The controls in the order Tab visits them.
     QList<QWidget*> TabOrder() const;
-    // Every control but the attribute ticks, which are not kept between runs.
+    // Every control; the settings keep no attribute ticks, so a start unticks them.
     void SetInputs(const CriteriaInputs& inputs);
 
     // Empty edits show their prompts (at the first showing of the window).

@@ -1,6 +1,7 @@
 #include "mainwindow/TfrmVorlix.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/RollUpPanel.h"
+#include "mainwindow/SavedSearchInputs.h"
 #include "mainwindow/SkippedReport.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
@@ -55,6 +57,8 @@ TfrmVorlix::TfrmVorlix(std::string programPath, std::string commandLineFolder, Q
     , programPath_(std::move(programPath))
     , commandLineFolder_(std::move(commandLineFolder))
 {
+    if (IsSavedSearchArgument(commandLineFolder_))
+        savedSearchAtStart_ = StripQuotes(std::exchange(commandLineFolder_, std::string()));
     search_ = new SearchCommand(*this, this);
     buildWindow();
     FormCreate();
@@ -278,6 +282,8 @@ void TfrmVorlix::FormShow()
         sideSplitter_->setSizes(
             {kFolderSideWidth, std::max(0, sideSplitter_->width() - kFolderSideWidth - sideSplitter_->handleWidth())});
     FormResize();
+    if (!savedSearchAtStart_.empty())
+        OpenSavedSearchWhenFree(std::exchange(savedSearchAtStart_, std::string()));
 }
 
 void TfrmVorlix::FormClose()

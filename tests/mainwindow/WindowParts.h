@@ -76,6 +76,8 @@ struct WindowParts {
     QAction* iShowExpl;
     QAction* iShowHint;
     QAction* iInfo;
+    QAction* iOpenSearch;
+    QAction* iSaveSearch;
     QAction* iMarkAll;
     QAction* iOPenStd;
     QAction* iLoadMarkwerk;
