@@ -1,9 +1,13 @@
 #include "mainwindow/CommandLine.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 
+#include "common/PathHelpers.h"
 #include "common/VersionText.h"
+#include "mainwindow/SavedSearchInputs.h"
 #include "platform/FileWriting.h"
 
 namespace vorlix {
@@ -24,9 +28,11 @@ CommandLine::Request CommandLine::Read(int argc, char** argv)
 
 std::string CommandLine::HelpText()
 {
-    return "Aufruf: vorlix [ORDNER]\n"
-           "Öffnet das Suchfenster von Vorlix; ein ORDNER wird als Suchordner gewählt.\n"
-           "Läuft Vorlix schon, kommt dessen Fenster nach vorn, und ORDNER bleibt unbeachtet.\n"
+    return "Aufruf: vorlix [ORDNER | DATEI.vorlix-suche]\n"
+           "Öffnet das Suchfenster von Vorlix; ein ORDNER wird als Suchordner gewählt,\n"
+           "eine gespeicherte Suche in DATEI geöffnet und gleich ausgeführt.\n"
+           "Läuft Vorlix schon, kommt dessen Fenster nach vorn: ORDNER bleibt unbeachtet,\n"
+           "DATEI öffnet und sucht es dort.\n"
            "\n"
            "      --help              diese Hilfe anzeigen\n"
            "      --version           Version anzeigen\n"
@@ -38,6 +44,18 @@ std::string CommandLine::HelpText()
 std::string CommandLine::VersionText()
 {
     return "vorlix " + GetVersionText(3) + "\n";
+}
+
+std::optional<std::string> CommandLine::SavedSearch(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!IsSavedSearchArgument(argv[i]))
+            continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(StripQuotes(argv[i]), ec);
+        return ec ? StripQuotes(argv[i]) : absolute.string();
+    }
+    return std::nullopt;
 }
 
 std::optional<int> CommandLine::AnswerOnConsole(int argc, char** argv)

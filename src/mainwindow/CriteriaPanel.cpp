@@ -1,6 +1,7 @@
 #include "mainwindow/CriteriaPanel.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 
 #include <QCheckBox>
@@ -31,6 +32,8 @@ namespace {
 constexpr int kPanelHeight = 156;
 constexpr int kOpenSidePanelHeight = 118;
 constexpr int kMaxEditWidth = 700;
+// Beside open panels the edits shrink, but not below this.
+constexpr int kMinEditWidth = 80;
 
 } // namespace
 
@@ -59,6 +62,7 @@ myFFRecr FillCriteria(const CriteriaInputs& in, std::vector<std::string> folders
     r.Attributes = in.attributePanelRolled ? 0 : in.tickedAttributes;
     r.RecurseDirs = true;
     ApplyAttributeRules(r, in.includeHidden);
+    r.Date = DateWindowOf(in.date);
     return r;
 }
 
@@ -76,6 +80,7 @@ CriteriaPanel::CriteriaPanel(QWidget* parent)
     buildEdits();
     buildSizePanel();
     buildAttributePanel();
+    buildDatePanel();
     layOut();
 }
 
@@ -151,7 +156,7 @@ void CriteriaPanel::buildSizePanel()
     sizes->addWidget(maxSizeEdit_);
     sizes->addStretch(1);
     connect(sizePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
-    connect(sizePanel_, &RollUpPanel::OnRolled, this, [this] { arrangePanels(); });
+    connect(sizePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::panelRolled);
 }
 
 void CriteriaPanel::buildAttributePanel()
@@ -170,7 +175,14 @@ void CriteriaPanel::buildAttributePanel()
     attrs->setContentsMargins(0, 0, 0, 0);
     attrs->addWidget(attributeList_);
     connect(attributePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
-    connect(attributePanel_, &RollUpPanel::OnRolled, this, [this] { arrangePanels(); });
+    connect(attributePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::panelRolled);
+}
+
+void CriteriaPanel::buildDatePanel()
+{
+    datePanel_ = new DatePanel(this);
+    connect(datePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
+    connect(datePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::panelRolled);
 }
 
 void CriteriaPanel::layOut()
@@ -195,10 +207,16 @@ void CriteriaPanel::layOut()
     grid->addWidget(documentsBox_, 3, 0, 1, 5);
     grid->addWidget(hiddenBox_, 4, 0, 1, 5);
     grid->addItem(new QSpacerItem(6, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, 5);
-    panels_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    panels_->setSpacing(4);
-    panels_->addWidget(sizePanel_, 0, Qt::AlignTop | Qt::AlignRight);
-    panels_->addWidget(attributePanel_, 0, Qt::AlignTop | Qt::AlignRight);
+    panels_ = new QVBoxLayout;
+    panels_->setSpacing(2);
+    rolledPanels_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    rolledPanels_->setSpacing(4);
+    rolledPanels_->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    openPanels_ = new QHBoxLayout;
+    openPanels_->setSpacing(4);
+    openPanels_->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    panels_->addLayout(rolledPanels_);
+    panels_->addLayout(openPanels_);
     grid->addLayout(panels_, 0, 6, 5, 1, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(4, 1);
@@ -215,6 +233,7 @@ void CriteriaPanel::layOut()
     attributePanel_->setFixedWidth(attributeWidth);
     sizePanel_->setOpenHeight(kOpenSidePanelHeight);
     attributePanel_->setOpenHeight(kOpenSidePanelHeight);
+    datePanel_->setOpenHeight(kOpenSidePanelHeight);
     arrangePanels();
 }
 
@@ -222,19 +241,39 @@ void CriteriaPanel::arrangePanels()
 {
     if (!panels_)
         return;
-    // Rolled up, the two panels are one header high each and fit above each other,
-    // which leaves the edits wide enough for their prompts; an open one needs the
-    // panel's height, and they stand side by side.
-    const bool bothRolled = sizePanel_->isRolled() && attributePanel_->isRolled();
-    panels_->setDirection(bothRolled ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    // Rolled up, a panel is one header high. With none open the headers stand above
+    // each other, which leaves the edits wide enough for their prompts; an open one
+    // needs the panel's height, so the open ones stand side by side and the rolled
+    // ones in a row above them.
+    for (RollUpPanel* panel : std::initializer_list<RollUpPanel*>{sizePanel_, attributePanel_, datePanel_}) {
+        rolledPanels_->removeWidget(panel);
+        openPanels_->removeWidget(panel);
+        (panel->isRolled() ? rolledPanels_ : openPanels_)->addWidget(panel, 0, Qt::AlignTop | Qt::AlignRight);
+    }
+    rolledPanels_->setDirection(openPanels_->isEmpty() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+void CriteriaPanel::panelRolled(RollUpPanel* panel)
+{
+    arrangePanels();
+    if (!panel->isRolled())
+        emit PanelOpened();
+}
+
+int CriteriaPanel::MissingWidth() const
+{
+    // Squeezed below the layout's minimum, the edits are at theirs.
+    layout()->activate();
+    return std::max(0, layout()->minimumSize().width() - width()) + std::max(0, kMinEditWidth - namePatternsEdit_->width());
 }
 
 QList<QWidget*> CriteriaPanel::TabOrder() const
 {
     // Row by row, each edit with its case box, then the panels on the right.
-    return {namePatternsEdit_, nameCaseBox_,     excludePatternsEdit_,         contentTextEdit_, contentCaseBox_,
+    const QList<QWidget*> order = {namePatternsEdit_, nameCaseBox_,     excludePatternsEdit_,         contentTextEdit_, contentCaseBox_,
             documentsBox_,     hiddenBox_,        sizePanel_->rollButton(), minSizeEdit_, maxSizeEdit_, attributePanel_->rollButton(),
             attributeList_};
+    return order + datePanel_->TabOrder();
 }
 
 CriteriaInputs CriteriaPanel::Inputs() const
@@ -254,6 +293,7 @@ CriteriaInputs CriteriaPanel::Inputs() const
     for (int i = 0; i < attributeList_->count() && i < static_cast<int>(kAttributeTable.size()); ++i)
         if (attributeList_->item(i)->checkState() == Qt::Checked)
             in.tickedAttributes |= kAttributeTable[static_cast<size_t>(i)].bit;
+    in.date = datePanel_->Inputs();
     return in;
 }
 
@@ -270,6 +310,9 @@ void CriteriaPanel::SetInputs(const CriteriaInputs& in)
     maxSizeEdit_->setValue(in.maxSizeKb);
     sizePanel_->setRolled(in.sizePanelRolled);
     attributePanel_->setRolled(in.attributePanelRolled);
+    for (int i = 0; i < attributeList_->count() && i < static_cast<int>(kAttributeTable.size()); ++i)
+        attributeList_->item(i)->setCheckState((in.tickedAttributes & kAttributeTable[static_cast<size_t>(i)].bit) ? Qt::Checked : Qt::Unchecked);
+    datePanel_->SetInputs(in.date);
 }
 
 void CriteriaPanel::RecordHistory()

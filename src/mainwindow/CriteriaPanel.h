@@ -6,6 +6,7 @@
 
 #include <QFrame>
 
+#include "mainwindow/DatePanel.h"
 #include "search/myFFRecr.h"
 
 class QBoxLayout;
@@ -40,6 +41,9 @@ struct CriteriaInputs {
     bool sizePanelRolled = true;
     bool attributePanelRolled = true;
     uint32_t tickedAttributes = 0;
+    DateInputs date;
+
+    bool operator==(const CriteriaInputs&) const = default;
 };
 
 // The last entries of the name, exclusion and text edits, most recent first, as
@@ -56,8 +60,8 @@ struct CriteriaHistory {
 myFFRecr FillCriteria(const CriteriaInputs& inputs, std::vector<std::string> folders);
 
 // The criteria above the result list: name, exclusion and text edits with their
-// prompts and case boxes, the hidden box, and the size and attribute panels that
-// switch their criterion off when rolled up.
+// prompts and case boxes, the hidden box, and the size, attribute and date panels
+// that switch their criterion off when rolled up.
 class CriteriaPanel : public QFrame {
     Q_OBJECT
 public:
@@ -66,7 +70,7 @@ public:
     CriteriaInputs Inputs() const;
     // The controls in the order Tab visits them.
     QList<QWidget*> TabOrder() const;
-    // Every control but the attribute ticks, which are not kept between runs.
+    // Every control; the settings keep no attribute ticks, so a start unticks them.
     void SetInputs(const CriteriaInputs& inputs);
 
     // A search starts: the texts of the edits go first into their histories
@@ -81,6 +85,8 @@ public:
     void ShowPrompts();
     // Places the case boxes beside their edits after the panel changed its width.
     void Relayout();
+    // How much wider the panel must be to show its edits beside the open panels.
+    int MissingWidth() const;
 
     static QString PromptOf(const QLineEdit* edit);
     // The edit's text, empty when it shows its prompt.
@@ -89,6 +95,8 @@ public:
 signals:
     // Enter in a criteria edit.
     void SearchRequested();
+    // A panel was opened and the panels took their new places.
+    void PanelOpened();
 
 public slots:
     void RolledEgal(vorlix::RollUpPanel* panel);
@@ -104,8 +112,10 @@ private:
     void buildEdits();
     void buildSizePanel();
     void buildAttributePanel();
+    void buildDatePanel();
     void layOut();
     void arrangePanels();
+    void panelRolled(RollUpPanel* panel);
     bool isCriteriaEdit(const QObject* object) const;
 
     QLabel* namePatternsLabel_ = nullptr;
@@ -126,7 +136,10 @@ private:
     QSpinBox* maxSizeEdit_ = nullptr;
     RollUpPanel* attributePanel_ = nullptr;
     CheckList* attributeList_ = nullptr;
+    DatePanel* datePanel_ = nullptr;
     QBoxLayout* panels_ = nullptr;
+    QBoxLayout* rolledPanels_ = nullptr;
+    QBoxLayout* openPanels_ = nullptr;
 };
 
 } // namespace vorlix

@@ -9,6 +9,7 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/WidgetHelpers.h"
+#include "platform/FolderListing.h"
 #include "platform/MountPoints.h"
 
 namespace vorlix {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int kDesignWidth = 182;
 constexpr int kDriveRowHeight = 22;
+// Marks a folder of a saved search in the drive list that is no mount point.
+constexpr int kAddedRole = Qt::UserRole + 1;
 
 QString FolderText(const std::string& path)
 {
@@ -94,6 +97,45 @@ void FolderSide::FillDriveList()
         driveList_->AddCheckItem(QLatin1Char(' ') + FolderText(mount), QByteArray::fromStdString(mount));
     drivePanel_->setOpenHeight(kDriveRowHeight * driveList_->count() + 40);
     drivePanel_->setRolled(true);
+}
+
+void FolderSide::ShowStartFolders(const std::vector<std::string>& folders)
+{
+    removeAddedFolders();
+    for (int i = 0; i < driveList_->count(); ++i)
+        driveList_->item(i)->setCheckState(Qt::Unchecked);
+    // None is the root, as a search without a choice.
+    const std::string single = folders.empty() ? std::string("/") : folders.size() == 1 ? folders.front() : std::string();
+    if (!single.empty() && IsExistingFolder(single) && SetSelectedFolder(single)) {
+        drivePanel_->setRolled(true);
+        return;
+    }
+    for (const std::string& folder : folders)
+        tickFolder(folder);
+    drivePanel_->setOpenHeight(kDriveRowHeight * driveList_->count() + 40);
+    drivePanel_->setRolled(false);
+}
+
+void FolderSide::tickFolder(const std::string& folder)
+{
+    for (int i = 0; i < driveList_->count(); ++i) {
+        QListWidgetItem* item = driveList_->item(i);
+        if (item->data(Qt::UserRole).toByteArray().toStdString() == folder) {
+            item->setCheckState(Qt::Checked);
+            return;
+        }
+    }
+    QListWidgetItem* item = driveList_->AddCheckItem(QLatin1Char(' ') + FolderText(folder), QByteArray::fromStdString(folder));
+    item->setData(kAddedRole, true);
+    item->setCheckState(Qt::Checked);
+}
+
+void FolderSide::removeAddedFolders()
+{
+    for (int i = driveList_->count() - 1; i >= 0; --i)
+        if (driveList_->item(i)->data(kAddedRole).toBool())
+            delete driveList_->takeItem(i);
+    drivePanel_->setOpenHeight(kDriveRowHeight * driveList_->count() + 40);
 }
 
 QList<QWidget*> FolderSide::TabOrder() const

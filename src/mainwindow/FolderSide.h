@@ -21,6 +21,11 @@ public:
     std::vector<std::string> StartFolders() const;
     // Lists the mount points and rolls the drive panel up (at the first showing).
     void FillDriveList();
+    // Makes these the start folders of the next search. One folder that exists is
+    // selected in the tree. Several, or one the tree cannot select, are ticked in the
+    // drive list, which shows them all: the ones that are no mount points join it
+    // until the next start or the next call. The list keeps its own order.
+    void ShowStartFolders(const std::vector<std::string>& folders);
 
     std::string SelectedFolder() const;
     bool SetSelectedFolder(const std::string& path);
@@ -45,6 +50,8 @@ public slots:
 
 private:
     QString folderCaption() const;
+    void removeAddedFolders();
+    void tickFolder(const std::string& folder);
 
     RollUpPanel* drivePanel_ = nullptr;
     CheckList* driveList_ = nullptr;

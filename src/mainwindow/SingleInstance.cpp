@@ -1,5 +1,7 @@
 #include "mainwindow/SingleInstance.h"
 
+#include <memory>
+
 #include <QSocketNotifier>
 
 namespace vorlix {
@@ -24,15 +26,18 @@ void SingleInstance::acceptConnection()
 {
     for (int fd = guard_.Accept(); fd >= 0; fd = guard_.Accept()) {
         auto* reader = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(reader, &QSocketNotifier::activated, this, [this, reader, fd] {
-            const InstanceGuard::Word word = InstanceGuard::ReadWord(fd);
-            if (word == InstanceGuard::Word::NotYet)
+        auto received = std::make_shared<std::string>();
+        connect(reader, &QSocketNotifier::activated, this, [this, reader, fd, received] {
+            const InstanceGuard::Request request = InstanceGuard::ReadRequest(fd, *received);
+            if (request.kind == InstanceGuard::Request::Kind::NotYet)
                 return;
-            if (word == InstanceGuard::Word::Raise)
-                emit ActivationRequested();
             reader->setEnabled(false);
             reader->deleteLater();
             InstanceGuard::Hangup(fd);
+            if (request.kind == InstanceGuard::Request::Kind::Raise)
+                emit ActivationRequested();
+            else if (request.kind == InstanceGuard::Request::Kind::Open)
+                emit OpenRequested(request.path);
         });
     }
 }

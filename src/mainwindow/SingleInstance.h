@@ -17,6 +17,7 @@ public:
     // Both need no application object, so they can run before one exists.
     InstanceGuard::Lock TakeLock() { return guard_.TakeLock(); }
     bool RaiseRunningInstance() const { return guard_.RaiseRunningInstance(); }
+    bool OpenInRunningInstance(const std::string& path) const { return guard_.OpenInRunningInstance(path); }
     // The first instance listens for later starts; needs the application object.
     bool Listen();
 
@@ -27,6 +28,8 @@ public:
 signals:
     // A later start asked this instance to show its window.
     void ActivationRequested();
+    // A later start asked this instance to open a saved search (an absolute path).
+    void OpenRequested(const std::string& path);
 
 private:
     void acceptConnection();

@@ -1,6 +1,7 @@
 #include "mainwindow/TfrmVorlix.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "mainwindow/RollUpPanel.h"
+#include "mainwindow/SavedSearchInputs.h"
 #include "mainwindow/SkippedReport.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
@@ -56,6 +58,8 @@ TfrmVorlix::TfrmVorlix(std::string programPath, std::string commandLineFolder, Q
     , programPath_(std::move(programPath))
     , commandLineFolder_(std::move(commandLineFolder))
 {
+    if (IsSavedSearchArgument(commandLineFolder_))
+        savedSearchAtStart_ = StripQuotes(std::exchange(commandLineFolder_, std::string()));
     search_ = new SearchCommand(*this, this);
     buildWindow();
     FormCreate();
@@ -107,6 +111,7 @@ void TfrmVorlix::buildWindow()
 
     connect(folderSide_, &FolderSide::SearchCaptionChanged, searchSide_, &RollUpPanel::setCaption);
     connect(criteria_, &CriteriaPanel::SearchRequested, searchButton_, &QToolButton::click);
+    connect(criteria_, &CriteriaPanel::PanelOpened, this, &TfrmVorlix::fitCriteria);
     qApp->installEventFilter(this);
 }
 
@@ -279,6 +284,8 @@ void TfrmVorlix::FormShow()
         sideSplitter_->setSizes(
             {kFolderSideWidth, std::max(0, sideSplitter_->width() - kFolderSideWidth - sideSplitter_->handleWidth())});
     FormResize();
+    if (!savedSearchAtStart_.empty())
+        OpenSavedSearchWhenFree(std::exchange(savedSearchAtStart_, std::string()));
 }
 
 void TfrmVorlix::FormClose()
@@ -300,6 +307,28 @@ void TfrmVorlix::FormClose()
 void TfrmVorlix::FormResize()
 {
     criteria_->Relayout();
+}
+
+void TfrmVorlix::fitCriteria()
+{
+    // The open criteria panels side by side may want more room than the window
+    // has: it grows, as far as the screen lets it.
+    if (!shown_ || isMaximized() || isFullScreen())
+        return;
+    const int missing = criteria_->MissingWidth();
+    if (missing <= 0)
+        return;
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, width() + missing, height());
+    const int frame = frameGeometry().width() - width();
+    const int grown = std::min(width() + missing, screenArea.width() - frame);
+    if (grown <= width())
+        return;
+    resize(grown, height());
+    // Moved as little as needed to show the whole of its width.
+    const QRect frameRect = frameGeometry();
+    const int left = std::clamp(frameRect.left(), screenArea.left(), std::max(screenArea.left(), screenArea.right() + 1 - frameRect.width()));
+    if (left != frameRect.left())
+        move(left, y());
 }
 
 void TfrmVorlix::showEvent(QShowEvent* event)

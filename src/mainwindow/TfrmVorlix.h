@@ -34,7 +34,8 @@ class TfrmVorlix : public QMainWindow, private SearchHost {
     Q_OBJECT
 public:
     // programPath: the program file (names the settings file, goes into the folder
-    // menu entry); commandLineFolder: the first argument, quotes allowed.
+    // menu entry); commandLineFolder: the first argument, quotes allowed: a start
+    // folder, or a saved search that is opened and searched once the window shows.
     TfrmVorlix(std::string programPath, std::string commandLineFolder, QWidget* parent = nullptr);
     ~TfrmVorlix() override;
 
@@ -56,6 +57,10 @@ public:
     bool HintsShown() const { return hintsShown_; }
     // Brings the window to the front, restoring it when minimised.
     void Activate();
+    // Shows every criterion and the start folders of a saved search in the controls
+    // and searches them. A file that cannot be read is reported and changes nothing:
+    // false.
+    bool OpenSavedSearch(const std::string& path);
 
 public slots:
     // The search command; Enter in a criteria edit and "Dateien suchen" land here.
@@ -80,6 +85,10 @@ public slots:
     void iRefineClick();
     // "Verlauf löschen": the drop-downs of the three criteria edits.
     void iClearHistoryClick();
+    void iSaveSearchClick();
+    void iOpenSearchClick();
+    // OpenSavedSearch in front, once no search, dialog or job holds the window.
+    void OpenSavedSearchWhenFree(const std::string& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -110,9 +119,16 @@ private:
     void applyBounds(const std::string& bounds);
     std::string boundsText() const;
     void selectStartFolder(const std::string& storedFolder);
+    void buildSavedSearchItems(QMenu* menu);
+    QString savedSearchFolder() const;
+    void openPendingSavedSearch();
+    void fitCriteria();
 
     std::string programPath_;
     std::string commandLineFolder_;
+    std::string savedSearchAtStart_;
+    std::string pendingSavedSearch_;
+    QString savedSearchFolder_; // of the last saved search saved or opened in this run
     bool hintsShown_ = true;
     bool shown_ = false;
     bool closed_ = false;
@@ -150,6 +166,8 @@ private:
     QAction* clearTextCacheItem_ = nullptr;
     QAction* refineItem_ = nullptr;
     QAction* clearHistoryItem_ = nullptr;
+    QAction* openSearchItem_ = nullptr;
+    QAction* saveSearchItem_ = nullptr;
 };
 
 } // namespace vorlix

@@ -25,6 +25,7 @@ void TfrmVorlix::buildMenus()
 
     QMenu* program = bar->addMenu(QStringLiteral("Programm"));
     program->setObjectName(QStringLiteral("iProgramm"));
+    buildSavedSearchItems(program);
     folderMenuEntryItem_ = MenuItem(program, "iExplorer", QStringLiteral("In Explorer Menü einbinden"));
     folderMenuEntryItem_->setCheckable(true);
     folderMenuEntryItem_->setStatusTip(QStringLiteral("Vorlix im Kontextmenü der Ordner des Dateimanagers anbieten"));

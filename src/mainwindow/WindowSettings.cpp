@@ -11,6 +11,7 @@ namespace {
 constexpr char kSection[] = "Form1";
 // Later settings keep a section of their own, so the window's keys stay as they were.
 constexpr char kDocumentsSection[] = "Dokumente";
+constexpr char kDateSection[] = "Datum";
 
 template <typename T>
 using Field = T& (*)(WindowState&);
@@ -20,7 +21,7 @@ using Field = T& (*)(WindowState&);
 struct SettingKey {
     const char* section;
     const char* name;
-    std::variant<Field<std::string>, Field<int32_t>, Field<bool>> field;
+    std::variant<Field<std::string>, Field<int32_t>, Field<bool>, Field<DateKind>, Field<QDate>> field;
 };
 
 const SettingKey kKeys[] = {
@@ -43,7 +44,16 @@ const SettingKey kKeys[] = {
     {kSection, "PatternCase", +[](WindowState& s) -> bool& { return s.Criteria.contentCase; }},
     {kSection, "lv1Columns", +[](WindowState& s) -> std::string& { return s.lv1Columns; }},
     {kDocumentsSection, "Durchsuchen", +[](WindowState& s) -> bool& { return s.Criteria.documents; }},
+    {kDateSection, "Eingeklappt", +[](WindowState& s) -> bool& { return s.Criteria.date.panelRolled; }},
+    {kDateSection, "Zeit", +[](WindowState& s) -> DateKind& { return s.Criteria.date.which; }},
+    {kDateSection, "VonAktiv", +[](WindowState& s) -> bool& { return s.Criteria.date.fromOn; }},
+    {kDateSection, "Von", +[](WindowState& s) -> QDate& { return s.Criteria.date.from; }},
+    {kDateSection, "BisAktiv", +[](WindowState& s) -> bool& { return s.Criteria.date.toOn; }},
+    {kDateSection, "Bis", +[](WindowState& s) -> QDate& { return s.Criteria.date.to; }},
 };
+
+// A time is kept as its number in DateKind, a day as yyyy-MM-dd.
+constexpr int32_t kLastDateKind = static_cast<int32_t>(DateKind::Created);
 
 struct Reader {
     const SettingsFile& ini;
@@ -53,6 +63,18 @@ struct Reader {
     void operator()(Field<std::string> f) const { f(state) = ini.ReadString(section, key, f(state)); }
     void operator()(Field<int32_t> f) const { f(state) = ini.ReadInteger(section, key, f(state)); }
     void operator()(Field<bool> f) const { f(state) = ini.ReadBool(section, key, f(state)); }
+    void operator()(Field<DateKind> f) const
+    {
+        const int32_t n = ini.ReadInteger(section, key, -1);
+        if (n >= 0 && n <= kLastDateKind)
+            f(state) = static_cast<DateKind>(n);
+    }
+    void operator()(Field<QDate> f) const
+    {
+        const QDate day = QDate::fromString(QString::fromStdString(ini.ReadString(section, key, "")), Qt::ISODate);
+        if (day.isValid())
+            f(state) = day;
+    }
 };
 
 struct Writer {
@@ -63,6 +85,8 @@ struct Writer {
     void operator()(Field<std::string> f) const { ini.WriteString(section, key, f(state)); }
     void operator()(Field<int32_t> f) const { ini.WriteInteger(section, key, f(state)); }
     void operator()(Field<bool> f) const { ini.WriteBool(section, key, f(state)); }
+    void operator()(Field<DateKind> f) const { ini.WriteInteger(section, key, static_cast<int32_t>(f(state))); }
+    void operator()(Field<QDate> f) const { ini.WriteString(section, key, f(state).toString(Qt::ISODate).toStdString()); }
 };
 
 } // namespace

@@ -38,7 +38,10 @@ int main(int argc, char* argv[])
     vorlix::SingleInstance guard;
     if (guard.TakeLock() == vorlix::InstanceGuard::Lock::HeldByAnother) {
         // Whether it answered or not, a second window is not opened.
-        guard.RaiseRunningInstance();
+        if (const std::optional<std::string> saved = vorlix::CommandLine::SavedSearch(argc, argv))
+            guard.OpenInRunningInstance(*saved);
+        else
+            guard.RaiseRunningInstance();
         return 0;
     }
 
@@ -50,10 +53,11 @@ int main(int argc, char* argv[])
     if (!vorlix::InstallQtTranslation(app))
         qWarning("vorlix: Qt-Übersetzung qtbase_de.qm nicht gefunden, Qts eigene Texte bleiben englisch");
 
-    // Qt has taken its own options out of argv by now.
+    // Qt has taken its own options out of argv by now: a folder or a saved search.
     const std::string folder = argc > 1 ? argv[1] : "";
     vorlix::TfrmVorlix window(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), folder);
     QObject::connect(&guard, &vorlix::SingleInstance::ActivationRequested, &window, &vorlix::TfrmVorlix::Activate);
+    QObject::connect(&guard, &vorlix::SingleInstance::OpenRequested, &window, &vorlix::TfrmVorlix::OpenSavedSearchWhenFree);
 
     // A logout or kill ends the program through the window, so the settings are kept.
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {

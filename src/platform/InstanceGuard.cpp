@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -58,8 +59,27 @@ bool SocketAddress(const std::string& folder, const std::string& file, sockaddr_
     return true;
 }
 
-// Sends the wake-up word; false when nobody listens yet.
-bool Knock(const std::string& folder, const std::string& file)
+constexpr std::string_view kRaise = "raise\n";
+// Followed by the path and a NUL byte, which no path holds.
+constexpr std::string_view kOpen = "open\n";
+// Longer requests are not ours.
+constexpr size_t kMostRequest = kOpen.size() + (64 << 10);
+
+bool SendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Sends one request; false when nobody listens yet.
+bool Knock(const std::string& folder, const std::string& file, std::string_view request)
 {
     sockaddr_un addr;
     int dirFd = -1;
@@ -69,11 +89,8 @@ bool Knock(const std::string& folder, const std::string& file)
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    if (ok) {
-        static const char kWord[] = "raise\n";
-        ok = ::send(fd, kWord, sizeof(kWord) - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(kWord) - 1);
-    }
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0
+        && SendAll(fd, request);
     if (fd >= 0)
         ::close(fd);
     if (dirFd >= 0)
@@ -144,11 +161,24 @@ InstanceGuard::Lock InstanceGuard::TakeLock()
 
 bool InstanceGuard::RaiseRunningInstance() const
 {
+    return sendRequest(kRaise);
+}
+
+bool InstanceGuard::OpenInRunningInstance(const std::string& path) const
+{
+    std::string request(kOpen);
+    request += path;
+    request += '\0';
+    return request.size() <= kMostRequest && sendRequest(request);
+}
+
+bool InstanceGuard::sendRequest(std::string_view request) const
+{
     if (folder_.empty())
         return false;
     // The first instance may still be starting and not listen yet: knock for a while.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (Knock(folder_, fileStem_ + ".socket"))
+        if (Knock(folder_, fileStem_ + ".socket", request))
             return true;
         const timespec pause {0, 100 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
@@ -189,13 +219,38 @@ int InstanceGuard::Accept()
     return ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 }
 
-InstanceGuard::Word InstanceGuard::ReadWord(int connection)
+InstanceGuard::Request InstanceGuard::ReadRequest(int connection, std::string& received)
 {
-    char word[16];
-    const ssize_t n = ::recv(connection, word, sizeof(word), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return Word::NotYet;
-    return n >= 5 && std::memcmp(word, "raise", 5) == 0 ? Word::Raise : Word::Other;
+    using Kind = Request::Kind;
+    bool ended = false;
+    char buffer[4096];
+    while (received.size() <= kMostRequest) {
+        const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    const std::string_view got(received);
+    const auto beginsWith = [got](std::string_view word) { return got.substr(0, word.size()) == word; };
+    const auto mayBecome = [got](std::string_view word) { return got.size() < word.size() && word.substr(0, got.size()) == got; };
+    // What follows "raise" does not matter.
+    const std::string_view raise = kRaise.substr(0, 5);
+    if (beginsWith(raise))
+        return {Kind::Raise, {}};
+    if (beginsWith(kOpen)) {
+        if (const size_t end = got.find('\0', kOpen.size()); end != std::string_view::npos)
+            return end > kOpen.size() ? Request{Kind::Open, std::string(got.substr(kOpen.size(), end - kOpen.size()))}
+                                      : Request{Kind::Other, {}};
+    } else if (!mayBecome(raise) && !mayBecome(kOpen)) {
+        return {Kind::Other, {}};
+    }
+    return {ended || received.size() > kMostRequest ? Kind::Other : Kind::NotYet, {}};
 }
 
 void InstanceGuard::Hangup(int connection)

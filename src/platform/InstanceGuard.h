@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace vorlix {
 
 // One running instance per user, the system's side. The first instance holds an
 // flock on a lock file in a folder of the user's own for its whole run and listens
 // on a local socket beside it; a later start finds the lock taken, asks the first
-// over the socket to come to the front, and ends. The kernel drops the lock of a
+// over the socket to come to the front or to open a saved search, and ends. The kernel drops the lock of a
 // crashed instance, and its socket file is replaced by the next first instance.
 // The folder is never one that another user could make first: no other user can
 // block the guard, take the socket or talk to it.
@@ -25,13 +26,20 @@ public:
     // Asks the instance that holds the lock to come to the front, knocking for a
     // while on a first instance that is still starting. False when nobody answered.
     bool RaiseRunningInstance() const;
+    // Asks the instance that holds the lock to open the saved search at path (an
+    // absolute path: the two may not share their working folder); as above.
+    bool OpenInRunningInstance(const std::string& path) const;
     // The first instance's listening socket (non-blocking); -1 when it cannot listen.
     int Listen();
     // A connection waiting on the listening socket (non-blocking); -1 when none.
     int Accept();
-    // The word a connection sent: one short word, whatever else comes is ignored.
-    enum class Word { Raise, Other, NotYet };
-    static Word ReadWord(int connection);
+    // What a connection asked for: "raise", or "open" with a file; anything else
+    // is Other. NotYet until it has said all: what came so far waits in received.
+    struct Request {
+        enum class Kind { Raise, Open, Other, NotYet } kind = Kind::NotYet;
+        std::string path; // for Open
+    };
+    static Request ReadRequest(int connection, std::string& received);
     static void Hangup(int connection);
 
     // The per-user folder of lock and socket: $XDG_RUNTIME_DIR when it is a private
@@ -44,6 +52,7 @@ public:
 
 private:
     int bindSocket() const;
+    bool sendRequest(std::string_view request) const;
 
     std::string name_;
     std::string folder_;

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -142,9 +144,12 @@ TEST_F(MainWindow, FirstStartWithoutSettingsShowsDefaults)
         ASSERT_TRUE(std::getline(in, line)) << key;
         EXPECT_EQ(line.substr(0, line.find('=')), key);
     }
-    // Later settings in sections of their own.
+    // Later settings in sections of their own; the date panel rolled up, its days today.
     std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(rest, "[Dokumente]\nDurchsuchen=0\n");
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(rest, "[Dokumente]\nDurchsuchen=0\n"
+                    "[Datum]\nEingeklappt=1\nZeit=0\nVonAktiv=0\nVon=" + today + "\nBisAktiv=0\nBis=" + today + "\n");
+    EXPECT_EQ(Parts(*w).suiPanelDate->caption(), QStringLiteral("Datum egal"));
     EXPECT_EQ(Value("Bounds"), QStringLiteral("%1;%2;814;560;0;").arg(placed.x()).arg(placed.y()).toStdString());
     EXPECT_EQ(Value("suiEdit1text"), "");
     EXPECT_EQ(Value("suiPanel3pushed"), "1");
@@ -175,7 +180,14 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
                                "PatternCase=1\n"
                                "lv1Columns=230;300;120;95;70;\n"
                                "[Dokumente]\n"
-                               "Durchsuchen=1\n";
+                               "Durchsuchen=1\n"
+                               "[Datum]\n"
+                               "Eingeklappt=0\n"
+                               "Zeit=3\n"
+                               "VonAktiv=1\n"
+                               "Von=2024-02-29\n"
+                               "BisAktiv=0\n"
+                               "Bis=1999-12-31\n";
     WriteIni(stored);
     auto w = Open();
     EXPECT_EQ(w->pos(), QPoint(40, 30));
@@ -197,6 +209,13 @@ TEST_F(MainWindow, EveryKeyRoundTrips)
     EXPECT_FALSE(Parts(*w).pnl1->isVisible());
     EXPECT_TRUE(Parts(*w).cbCasePattern->isChecked());
     EXPECT_TRUE(Parts(*w).cbDocuments->isChecked());
+    EXPECT_EQ(Parts(*w).suiPanelDate->caption(), QStringLiteral("Datum"));
+    EXPECT_EQ(Parts(*w).cbDateKind->currentText(), QStringLiteral("Erstellt"));
+    EXPECT_TRUE(Parts(*w).cbDateFrom->isChecked());
+    EXPECT_EQ(Parts(*w).deDateFrom->text(), QStringLiteral("29.02.2024"));
+    EXPECT_FALSE(Parts(*w).cbDateTo->isChecked());
+    EXPECT_FALSE(Parts(*w).deDateTo->isEnabled());
+    EXPECT_EQ(Parts(*w).deDateTo->date(), QDate(1999, 12, 31));
     const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
     for (const auto& [column, width] : {std::pair{0, 230}, {2, 120}, {3, 95}, {4, 70}})
         EXPECT_EQ(header->sectionSize(column), width) << column;

@@ -122,6 +122,50 @@ TEST_F(SingleInstanceRun, ASecondStartAsksTheFirstToComeForward)
     EXPECT_EQ(second.exitCode(), 0);
 }
 
+TEST_F(SingleInstanceRun, ASecondStartHandsItsSavedSearchToTheFirst)
+{
+    SingleInstance first;
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
+    ASSERT_TRUE(first.Listen());
+    int raised = 0;
+    std::vector<std::string> opened;
+    QObject::connect(&first, &SingleInstance::ActivationRequested, [&] { ++raised; });
+    QObject::connect(&first, &SingleInstance::OpenRequested, [&](const std::string& path) { opened.push_back(path); });
+    // Named relative to the second start's own folder, after an option of Qt's.
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(home.dir().path()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VORLIX_PROGRAM), {QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("suche.vorlix-suche")});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 20000));
+    EXPECT_EQ(opened, std::vector<std::string>{home.dir() / "suche.vorlix-suche"});
+    EXPECT_EQ(raised, 0);
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST(SingleInstance, AnyPathReachesTheFirstWhole)
+{
+    test::XdgHome home;
+    SingleInstance first;
+    ASSERT_EQ(first.TakeLock(), InstanceGuard::Lock::Taken);
+    ASSERT_TRUE(first.Listen());
+    std::vector<std::string> opened;
+    QObject::connect(&first, &SingleInstance::OpenRequested, [&](const std::string& path) { opened.push_back(path); });
+    // A line break, bytes that are no UTF-8, and more than one read takes.
+    const std::vector<std::string> paths = {"/a b/\n.vorlix-suche", "/x\ny/\xff\xfe.vorlix-suche",
+                                            "/" + std::string(20000, 'l') + ".vorlix-suche"};
+    for (const std::string& path : paths) {
+        SingleInstance second;
+        EXPECT_EQ(second.TakeLock(), InstanceGuard::Lock::HeldByAnother);
+        EXPECT_TRUE(second.OpenInRunningInstance(path));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == paths.size(); }, 5000));
+    EXPECT_EQ(opened, paths);
+}
+
 TEST(SingleInstance, ActivationRestoresAMinimisedWindow)
 {
     test::XdgHome home;

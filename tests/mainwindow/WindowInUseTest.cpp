@@ -113,7 +113,7 @@ TEST_F(WindowInUse, TabGoesFromTheCriteriaOverTheButtonsToTheListAndTheDump)
     Parts(*w).suiEdit1->setFocus();
     const QStringList forward = Walk(*w, Qt::NoModifier);
     const QStringList expected = {"suiEdit1", "cbCase", "suiEdit3", "suiEdit2", "cbCasePattern", "cbDocuments",
-                                  "cbHidden",                                  "suiPanel3-Knopf", "suiPanel4-Knopf", "ToolButton2", "ToolButton1", "ToolButton3",
+                                  "cbHidden",                                  "suiPanel3-Knopf", "suiPanel4-Knopf", "suiPanelDate-Knopf", "ToolButton2", "ToolButton1", "ToolButton3",
                                   "tb5", "ToolButton4", "ToolButton6", "lv1", "suiPanel2-Knopf", "HexDumpView",
                                   "suiPanel5-Knopf", "JamShellTree1"};
     EXPECT_EQ(forward, expected);
@@ -137,13 +137,22 @@ TEST_F(WindowInUse, OpenPanelsJoinTheTabOrderWhereTheyStand)
     QTest::mouseClick(Parts(*w).suiPanel3->rollButton(), Qt::LeftButton);
     QTest::mouseClick(Parts(*w).suiPanel4->rollButton(), Qt::LeftButton);
     QTest::mouseClick(Parts(*w).suiPanel5->rollButton(), Qt::LeftButton);
+    QTest::mouseClick(Parts(*w).suiPanelDate->rollButton(), Qt::LeftButton);
+    Parts(*w).cbDateFrom->setChecked(true);
     Parts(*w).suiPanel3->rollButton()->setFocus();
-    const QStringList walk = Walk(*w, Qt::NoModifier);
+    QStringList walk = Walk(*w, Qt::NoModifier);
+    // A date picker keeps Tab for its day, month and year, as Qt's do.
+    EXPECT_EQ(walk.count(QStringLiteral("deDateFrom")), 3);
+    walk.removeDuplicates();
     const auto at = [&](const char* name) { return walk.indexOf(QString::fromLatin1(name)); };
     EXPECT_EQ(at("edMinSize"), at("suiPanel3-Knopf") + 1);
     EXPECT_EQ(at("edMaxSize"), at("edMinSize") + 1);
     EXPECT_EQ(at("suiCheckGroup1"), at("suiPanel4-Knopf") + 1);
-    EXPECT_EQ(at("ToolButton2"), at("suiCheckGroup1") + 1);
+    EXPECT_EQ(at("suiPanelDate-Knopf"), at("suiCheckGroup1") + 1);
+    // A day is visited while its tick is set.
+    const QStringList dates = walk.mid(at("suiPanelDate-Knopf"), 6);
+    EXPECT_EQ(dates, (QStringList{"suiPanelDate-Knopf", "cbDateKind", "cbDateFrom", "deDateFrom", "cbDateTo", "cbDateQuick"}));
+    EXPECT_EQ(at("ToolButton2"), at("cbDateQuick") + 1);
     EXPECT_EQ(at("suiCheckGroup2"), at("suiPanel5-Knopf") + 1);
     // The tree is disabled in drive mode and left out.
     EXPECT_EQ(at("JamShellTree1"), -1);
@@ -278,6 +287,13 @@ TEST_F(WindowInUse, CriteriaPromptsShowWholeBesideTheirPanels)
     }
     EXPECT_EQ(Parts(*w).suiPanel3->width(), sizeWidth);
     EXPECT_EQ(Parts(*w).suiPanel4->width(), attributeWidth);
+    // The date panel open on its own, the other two rolled up above it.
+    Parts(*w).suiPanel3->setRolled(true);
+    Parts(*w).suiPanel4->setRolled(true);
+    QTest::mouseClick(Parts(*w).suiPanelDate->rollButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    noOverlaps("suiPanelDate");
+    EXPECT_LT(Parts(*w).suiPanel3->geometry().bottom(), Parts(*w).suiPanelDate->geometry().top());
 }
 
 TEST_F(WindowInUse, StatusBarHintReachesScreenReaders)

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -54,6 +56,13 @@ WindowParts::WindowParts(const QWidget& w)
     , cbDocuments(Find<QCheckBox>(w, "cbDocuments"))
     , edMinSize(Find<QSpinBox>(w, "edMinSize"))
     , edMaxSize(Find<QSpinBox>(w, "edMaxSize"))
+    , suiPanelDate(Find<RollUpPanel>(w, "suiPanelDate"))
+    , cbDateKind(Find<QComboBox>(w, "cbDateKind"))
+    , cbDateFrom(Find<QCheckBox>(w, "cbDateFrom"))
+    , deDateFrom(Find<QDateEdit>(w, "deDateFrom"))
+    , cbDateTo(Find<QCheckBox>(w, "cbDateTo"))
+    , deDateTo(Find<QDateEdit>(w, "deDateTo"))
+    , cbDateQuick(Find<QComboBox>(w, "cbDateQuick"))
     , ToolButton1(Find<QToolButton>(w, "ToolButton1"))
     , ToolButton2(Find<QToolButton>(w, "ToolButton2"))
     , ToolButton3(Find<QToolButton>(w, "ToolButton3"))
@@ -72,6 +81,8 @@ WindowParts::WindowParts(const QWidget& w)
     , iShowExpl(Find<QAction>(w, "iShowExpl"))
     , iShowHint(Find<QAction>(w, "iShowHint"))
     , iInfo(Find<QAction>(w, "iInfo"))
+    , iOpenSearch(Find<QAction>(w, "iOpenSearch"))
+    , iSaveSearch(Find<QAction>(w, "iSaveSearch"))
     , iMarkAll(Find<QAction>(w, "iMarkAll"))
     , iOPenStd(Find<QAction>(w, "iOPenStd"))
     , iLoadMarkwerk(Find<QAction>(w, "iLoadMarkwerk"))

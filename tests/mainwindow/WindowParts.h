@@ -7,6 +7,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -49,6 +51,13 @@ struct WindowParts {
     QCheckBox* cbDocuments;
     QSpinBox* edMinSize;
     QSpinBox* edMaxSize;
+    RollUpPanel* suiPanelDate;
+    QComboBox* cbDateKind;
+    QCheckBox* cbDateFrom;
+    QDateEdit* deDateFrom;
+    QCheckBox* cbDateTo;
+    QDateEdit* deDateTo;
+    QComboBox* cbDateQuick;
     QToolButton* ToolButton1;
     QToolButton* ToolButton2;
     QToolButton* ToolButton3;
@@ -67,6 +76,8 @@ struct WindowParts {
     QAction* iShowExpl;
     QAction* iShowHint;
     QAction* iInfo;
+    QAction* iOpenSearch;
+    QAction* iSaveSearch;
     QAction* iMarkAll;
     QAction* iOPenStd;
     QAction* iLoadMarkwerk;

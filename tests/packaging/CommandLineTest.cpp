@@ -15,7 +15,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutWindowAndBesideARunningInstance)
     // No display to connect to: a program that made its application object would abort.
     const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"};
     const std::string version = "vorlix " VORLIX_PROJECT_VERSION "\n";
-    const std::string usage = "Aufruf: vorlix [ORDNER]\n";
+    const std::string usage = "Aufruf: vorlix [ORDNER | DATEI.vorlix-suche]\n";
     const struct {
         std::vector<std::string> args;
         std::string answer; // the whole output, or for help its first line

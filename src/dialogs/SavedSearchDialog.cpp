@@ -1,0 +1,28 @@
+#include "dialogs/SavedSearchDialog.h"
+
+#include <QFileDialog>
+
+namespace vorlix {
+
+SavedSearchDialogHookFn SavedSearchDialogHook;
+
+std::optional<QString> AskSavedSearchFile(QWidget* parent, SavedSearchDialogMode mode, const QString& folder)
+{
+    const bool save = mode == SavedSearchDialogMode::Save;
+    QFileDialog dialog(parent, save ? QStringLiteral("Suche speichern") : QStringLiteral("Suche öffnen"), folder,
+                       QStringLiteral("Gespeicherte Suchen (*.vorlix-suche)"));
+    dialog.setObjectName(QStringLiteral("SavedSearchDialog"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save)
+        dialog.setDefaultSuffix(QStringLiteral("vorlix-suche"));
+    if (SavedSearchDialogHook)
+        SavedSearchDialogHook(dialog);
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace vorlix
