@@ -174,20 +174,6 @@ TEST(VorlixFind, BadUsageGivesAGermanMessageAndStatusTwo)
 
 namespace {
 
-// An instant given by its local wall clock (the time must exist and show once).
-time_t localTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    struct tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return ::mktime(&tm);
-}
-
 void setTimes(const std::string& path, struct timespec accessed, struct timespec modified)
 {
     const struct timespec times[2] = {accessed, modified};
@@ -200,11 +186,11 @@ TEST(VorlixFind, DatesPickFilesByTheTimeAsked)
 {
     vorlix::test::TimeZone tz("Europe/Berlin"); // the program inherits it
     TempDir d;
-    const struct timespec lastOfFebruary = {localTime(2026, 2, 28, 23, 59, 59), 0};
-    const struct timespec firstOfMarch = {localTime(2026, 3, 1), 0};
+    const struct timespec lastOfFebruary = {vorlix::test::LocalSeconds(2026, 2, 28, 23, 59, 59), 0};
+    const struct timespec firstOfMarch = {vorlix::test::LocalSeconds(2026, 3, 1), 0};
     setTimes(d.write("februar", "x"), lastOfFebruary, lastOfFebruary);
     setTimes(d.write("maerz", "x"), firstOfMarch, firstOfMarch);
-    setTimes(d.write("gelesen", "x"), {0, UTIME_NOW}, {localTime(2020, 1, 1, 12), 0});
+    setTimes(d.write("gelesen", "x"), {0, UTIME_NOW}, {vorlix::test::LocalSeconds(2020, 1, 1, 12), 0});
     d.write("neu", "x");
     struct statx st;
     const bool births = ::statx(AT_FDCWD, (d / "neu").c_str(), 0, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME);

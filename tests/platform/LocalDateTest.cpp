@@ -9,23 +9,7 @@
 
 using namespace vorlix;
 using vorlix::test::TimeZone;
-
-namespace {
-
-// An instant given by its UTC wall clock, computed by the C library.
-int64_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    struct tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<int64_t>(::timegm(&tm));
-}
-
-} // namespace
+using vorlix::test::UtcSeconds;
 
 TEST(LocalDate, ParsesIsoAndGermanDatesAndNothingElse)
 {
@@ -64,11 +48,11 @@ TEST(LocalDate, DaysAroundTheChangesOfSummerTime)
         int64_t start;  // the day's first second
         int64_t length; // in seconds
     } days[] = {
-        {2026, 3, 1, utc(2026, 2, 28, 23), 24 * 3600},
-        {2026, 3, 29, utc(2026, 3, 28, 23), 23 * 3600},  // summer time begins
-        {2026, 10, 25, utc(2026, 10, 24, 22), 25 * 3600}, // and ends
-        {2026, 12, 31, utc(2026, 12, 30, 23), 24 * 3600},  // the year's last: the next day is in another year
-        {1970, 1, 1, utc(1969, 12, 31, 23), 24 * 3600},
+        {2026, 3, 1, UtcSeconds(2026, 2, 28, 23), 24 * 3600},
+        {2026, 3, 29, UtcSeconds(2026, 3, 28, 23), 23 * 3600},  // summer time begins
+        {2026, 10, 25, UtcSeconds(2026, 10, 24, 22), 25 * 3600}, // and ends
+        {2026, 12, 31, UtcSeconds(2026, 12, 30, 23), 24 * 3600},  // the year's last: the next day is in another year
+        {1970, 1, 1, UtcSeconds(1969, 12, 31, 23), 24 * 3600},
     };
     for (const auto& c : days) {
         SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.mo) + "-" + std::to_string(c.d));
@@ -87,11 +71,11 @@ TEST(LocalDate, DaysAroundTheChangesOfSummerTime)
 
     // 02:30 never shows on 29 March: the clock went on at 03:00. It shows twice on
     // 25 October: the first time counts.
-    EXPECT_EQ(LocalDateTimeToSeconds({2026, 3, 29, 2, 30, 0}), utc(2026, 3, 29, 1));
-    EXPECT_EQ(LocalDateTimeToSeconds({2026, 3, 29, 3, 0, 0}), utc(2026, 3, 29, 1));
-    EXPECT_EQ(LocalDateTimeToSeconds({2026, 3, 29, 1, 59, 59}), utc(2026, 3, 29, 0, 59, 59));
-    EXPECT_EQ(LocalDateTimeToSeconds({2026, 10, 25, 2, 30, 0}), utc(2026, 10, 25, 0, 30));
-    EXPECT_EQ(LocalDateTimeToSeconds({2026, 10, 25, 3, 0, 0}), utc(2026, 10, 25, 2));
+    EXPECT_EQ(LocalDateTimeToSeconds({2026, 3, 29, 2, 30, 0}), UtcSeconds(2026, 3, 29, 1));
+    EXPECT_EQ(LocalDateTimeToSeconds({2026, 3, 29, 3, 0, 0}), UtcSeconds(2026, 3, 29, 1));
+    EXPECT_EQ(LocalDateTimeToSeconds({2026, 3, 29, 1, 59, 59}), UtcSeconds(2026, 3, 29, 0, 59, 59));
+    EXPECT_EQ(LocalDateTimeToSeconds({2026, 10, 25, 2, 30, 0}), UtcSeconds(2026, 10, 25, 0, 30));
+    EXPECT_EQ(LocalDateTimeToSeconds({2026, 10, 25, 3, 0, 0}), UtcSeconds(2026, 10, 25, 2));
 }
 
 TEST(LocalDate, ADayWhoseMidnightTheClockSkippedStartsWhenTheClockGoesOn)
@@ -100,7 +84,7 @@ TEST(LocalDate, ADayWhoseMidnightTheClockSkippedStartsWhenTheClockGoesOn)
     TimeZone tz("America/Sao_Paulo");
     const auto start = StartOfLocalDay(2018, 11, 4);
     ASSERT_TRUE(start);
-    EXPECT_EQ(*start, utc(2018, 11, 4, 3));
+    EXPECT_EQ(*start, UtcSeconds(2018, 11, 4, 3));
     EXPECT_EQ(LocalDateTimeOf(*start), (LocalDateTime{2018, 11, 4, 1, 0, 0}));
     EXPECT_EQ(EndOfLocalDay(2018, 11, 3), *start - 1);
     EXPECT_EQ(LocalDateTimeOf(*start - 1), (LocalDateTime{2018, 11, 3, 23, 59, 59}));
@@ -135,17 +119,17 @@ TEST(LocalDate, SpansBackFromNowByTheLocalCalendar)
         std::optional<int64_t> before;
     } cases[] = {
         // A day back over the change to summer time is 23 hours, 24 hours are 24.
-        {"1d", {2026, 3, 29, 12, 0, 0}, utc(2026, 3, 28, 11)},
-        {"24h", {2026, 3, 29, 12, 0, 0}, utc(2026, 3, 28, 10)},
-        {"2w", {2026, 3, 30, 12, 0, 0}, utc(2026, 3, 16, 11)},
-        {"3d", {2026, 3, 2, 8, 0, 0}, utc(2026, 2, 27, 7)},
+        {"1d", {2026, 3, 29, 12, 0, 0}, UtcSeconds(2026, 3, 28, 11)},
+        {"24h", {2026, 3, 29, 12, 0, 0}, UtcSeconds(2026, 3, 28, 10)},
+        {"2w", {2026, 3, 30, 12, 0, 0}, UtcSeconds(2026, 3, 16, 11)},
+        {"3d", {2026, 3, 2, 8, 0, 0}, UtcSeconds(2026, 2, 27, 7)},
         // 02:30 of the day before does not exist: the clock's next time.
-        {"1d", {2026, 3, 30, 2, 30, 0}, utc(2026, 3, 29, 1)},
+        {"1d", {2026, 3, 30, 2, 30, 0}, UtcSeconds(2026, 3, 29, 1)},
         // No 31 February: its month's last day.
-        {"1m", {2026, 3, 31, 10, 0, 0}, utc(2026, 2, 28, 9)},
-        {"6m", {2026, 3, 31, 10, 0, 0}, utc(2025, 9, 30, 8)},
-        {"14m", {2026, 3, 15, 10, 0, 0}, utc(2025, 1, 15, 9)},
-        {"1y", {2024, 2, 29, 10, 0, 0}, utc(2023, 2, 28, 9)},
+        {"1m", {2026, 3, 31, 10, 0, 0}, UtcSeconds(2026, 2, 28, 9)},
+        {"6m", {2026, 3, 31, 10, 0, 0}, UtcSeconds(2025, 9, 30, 8)},
+        {"14m", {2026, 3, 15, 10, 0, 0}, UtcSeconds(2025, 1, 15, 9)},
+        {"1y", {2024, 2, 29, 10, 0, 0}, UtcSeconds(2023, 2, 28, 9)},
         // Before the first year of the calendar, or far beyond any count: none.
         {"2026y", {2026, 3, 1, 0, 0, 0}, std::nullopt},
         {"999999999999h", {2026, 3, 1, 0, 0, 0}, std::nullopt},

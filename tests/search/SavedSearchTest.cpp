@@ -14,6 +14,7 @@ using namespace vorlix;
 using vorlix::test::ReadWholeFile;
 using vorlix::test::TempDir;
 using vorlix::test::TimeZone;
+using vorlix::test::UtcSeconds;
 
 namespace vorlix {
 // A failed comparison shows the two records as files.
@@ -33,19 +34,6 @@ myFFRecr Criteria(bool hiddenBox, const std::function<void(myFFRecr&)>& fill)
     fill(r);
     ApplyAttributeRules(r, hiddenBox);
     return r;
-}
-
-// Seconds of a UTC date, by the C library.
-int64_t Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return ::timegm(&t);
 }
 
 std::string File(const std::string& lines)
@@ -76,7 +64,7 @@ TEST(SavedSearch, EveryRecordComesBackAsItWasWritten)
              r.MaxSize = 5 << 20;
              r.Attributes = faArchive | faReadOnly | faCompressed | faTemporary;
              r.RecurseDirs = false;
-             r.Date = {DateKind::Accessed, Utc(2026, 3, 1, 0, 0, 0), Utc(2026, 8, 31, 21, 59, 59)};
+             r.Date = {DateKind::Accessed, UtcSeconds(2026, 3, 1, 0, 0, 0), UtcSeconds(2026, 8, 31, 21, 59, 59)};
              r.Folders = {"/home/anna", "/tmp", "/home/anna"};
          })},
         // The hidden box stays off where the attribute asks for hidden entries.
@@ -92,9 +80,9 @@ TEST(SavedSearch, EveryRecordComesBackAsItWasWritten)
              r.ExcludeMasks = " ";
              r.FindString = " x = y ";
          })},
-        {"nur ab", Criteria(false, [](myFFRecr& r) { r.Date.From = Utc(2025, 12, 31, 23, 0, 0); })},
+        {"nur ab", Criteria(false, [](myFFRecr& r) { r.Date.From = UtcSeconds(2025, 12, 31, 23, 0, 0); })},
         {"nur bis", Criteria(false, [](myFFRecr& r) {
-             r.Date = {DateKind::StatusChanged, std::nullopt, Utc(2000, 2, 29, 12, 0, 0)};
+             r.Date = {DateKind::StatusChanged, std::nullopt, UtcSeconds(2000, 2, 29, 12, 0, 0)};
          })},
         {"Zeitart ohne Grenzen", Criteria(false, [](myFFRecr& r) { r.Date.Which = DateKind::Created; })},
         // Moments no four-digit year holds, and sizes at the ends of their range.
@@ -130,14 +118,14 @@ TEST(SavedSearch, DatesAreLocalWithTheirOffsetAndMeanTheSameMomentInAnyZone)
         const char* text; // as written in Berlin
     };
     const Moment moments[] = {
-        {Utc(2026, 1, 15, 7, 30, 0), "2026-01-15T08:30:00+01:00"},
-        {Utc(2026, 7, 1, 10, 0, 0), "2026-07-01T12:00:00+02:00"},
-        {Utc(2026, 3, 29, 1, 0, 0), "2026-03-29T03:00:00+02:00"}, // the first summer second
+        {UtcSeconds(2026, 1, 15, 7, 30, 0), "2026-01-15T08:30:00+01:00"},
+        {UtcSeconds(2026, 7, 1, 10, 0, 0), "2026-07-01T12:00:00+02:00"},
+        {UtcSeconds(2026, 3, 29, 1, 0, 0), "2026-03-29T03:00:00+02:00"}, // the first summer second
         // The hour that comes twice when the clocks go back: the offset tells them apart.
-        {Utc(2026, 10, 25, 0, 30, 0), "2026-10-25T02:30:00+02:00"},
-        {Utc(2026, 10, 25, 1, 30, 0), "2026-10-25T02:30:00+01:00"},
+        {UtcSeconds(2026, 10, 25, 0, 30, 0), "2026-10-25T02:30:00+02:00"},
+        {UtcSeconds(2026, 10, 25, 1, 30, 0), "2026-10-25T02:30:00+01:00"},
         // Local mean time, 53 minutes 28 seconds ahead, fits no "+HH:MM": given in UTC.
-        {Utc(1890, 6, 1, 12, 0, 0), "1890-06-01T12:00:00Z"},
+        {UtcSeconds(1890, 6, 1, 12, 0, 0), "1890-06-01T12:00:00Z"},
     };
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.text);
@@ -175,7 +163,7 @@ TEST(SavedSearch, AHandWrittenFileTakesDefaultsForWhatItLeavesOut)
     const myFFRecr expected = Criteria(true, [](myFFRecr& r) {
         r.Folders = {"/srv/berichte", "/srv/alt"};
         r.IncludeMasks = "*.pdf";
-        r.Date.From = Utc(2024, 2, 29, 0, 0, 0);
+        r.Date.From = UtcSeconds(2024, 2, 29, 0, 0, 0);
     });
     std::string error;
     const std::optional<myFFRecr> back = ParseSavedSearch(text, error);

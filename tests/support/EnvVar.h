@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,10 @@ public:
 private:
     std::optional<EnvVar> tz_;
 };
+
+// Seconds since 1970 of a wall clock, computed by the C library: in UTC, and in
+// the process's time zone (the time must exist and show once).
+int64_t UtcSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+int64_t LocalSeconds(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 } // namespace vorlix::test
