@@ -81,12 +81,17 @@ DateWindow DateWindowOf(const DateInputs& in)
     if (in.panelRolled)
         return w;
     w.Which = in.which;
+    QDate from = in.from, to = in.to;
+    // Days given the wrong way round are put in order, as the sizes are; the
+    // engine would take such a window for an empty one.
+    if (in.fromOn && in.toOn && from > to)
+        std::swap(from, to);
     // From the start of the one day to the start of the day after; a day is not
     // always 24 hours long.
-    if (in.fromOn && in.from.isValid())
-        w.From = in.from.startOfDay().toSecsSinceEpoch();
-    if (in.toOn && in.to.isValid())
-        w.To = in.to.addDays(1).startOfDay().toSecsSinceEpoch() - 1;
+    if (in.fromOn && from.isValid())
+        w.From = from.startOfDay().toSecsSinceEpoch();
+    if (in.toOn && to.isValid())
+        w.To = to.addDays(1).startOfDay().toSecsSinceEpoch() - 1;
     return w.Active() ? w : DateWindow{};
 }
 

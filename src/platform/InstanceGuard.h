@@ -7,8 +7,9 @@ namespace vorlix {
 // One running instance per user, the system's side. The first instance holds an
 // flock on a lock file in a folder of the user's own for its whole run and listens
 // on a local socket beside it; a later start finds the lock taken, asks the first
-// over the socket to come to the front or to open a saved search, and ends. The kernel drops the lock of a
-// crashed instance, and its socket file is replaced by the next first instance.
+// over the socket to come to the front or to open a saved search, and ends. The
+// kernel drops the lock of a crashed instance, and its socket file is replaced by
+// the next first instance.
 // The folder is never one that another user could make first: no other user can
 // block the guard, take the socket or talk to it.
 class InstanceGuard {

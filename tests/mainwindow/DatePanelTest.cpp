@@ -71,7 +71,7 @@ TEST_F(DatePanelTest, BoundsAreWholeLocalDaysAlsoWhereTheClockChanges)
         EXPECT_EQ(date.To, d.toSeconds);
     }
 
-    // Each bound on its own; "von" after "bis" is searched as it is, as the sizes are.
+    // Each bound on its own; "von" after "bis" is put in order, as the sizes are.
     const struct {
         bool fromOn, toOn;
         QDate from, to;
@@ -79,7 +79,7 @@ TEST_F(DatePanelTest, BoundsAreWholeLocalDaysAlsoWhereTheClockChanges)
     } bounds[] = {
         {true, false, {2024, 1, 15}, {2024, 1, 1}, 1705273200, std::nullopt},
         {false, true, {2024, 1, 15}, {2024, 1, 15}, std::nullopt, 1705359599},
-        {true, true, {2024, 1, 16}, {2024, 1, 15}, 1705359600, 1705359599},
+        {true, true, {2024, 1, 16}, {2024, 1, 15}, 1705273200, 1705445999},
     };
     for (const auto& b : bounds) {
         Parts(*w).cbDateFrom->setChecked(b.fromOn);
