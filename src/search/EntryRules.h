@@ -56,6 +56,8 @@ public:
     // No test at all: every file is a hit (and none is counted as found).
     bool AcceptsAll() const { return acceptAll_; }
     bool TestsContent() const { return contentActive_; }
+    // Some test needs a file's facts (attributes, size or date), not only its name.
+    bool TestsFacts() const { return attrActive_ || sizeActive_ || dateActive_; }
     const std::string& FindString() const { return findString_; }
     bool PatternCase() const { return patternCase_; }
 

@@ -26,14 +26,6 @@ namespace {
 // enough that taking them costs nothing beside judging them.
 constexpr size_t kChunk = 256;
 
-// The tests that need a file's facts (attributes, size, date), as the rules
-// switch them on: without them a hit is judged by its name alone.
-bool needsFacts(const myFFRecr& c)
-{
-    return ((c.FilesInclude || c.FilesExclude) && c.Attributes != 0) || c.MinSize > 0 || c.MaxSize < kNoMaxSize
-        || c.Date.Active();
-}
-
 // Positions grouped by the hit's folder, in the list's order within each.
 std::vector<int> ByFolder(const Tmfs& store)
 {
@@ -93,7 +85,7 @@ RefineHits::RefineHits(const Tmfs& store, const myFFRecr& criteria)
 {
     rules_.Prepare();
     documents_.enabled = criteria.Documents && !criteria.FindString.empty();
-    readsFiles_ = needsFacts(criteria) || rules_.TestsContent();
+    readsFiles_ = rules_.TestsFacts() || rules_.TestsContent();
 }
 
 bool RefineHits::stopping() const
