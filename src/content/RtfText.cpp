@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/Utf16Decoder.h"
+#include "platform/AsciiCase.h"
 #include "platform/CodePageDecoder.h"
 #include "platform/Windows1252.h"
 
@@ -87,17 +88,6 @@ constexpr size_t kMaxDecoders = 32;  // code pages opened; more are junk
 
 bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-int HexValue(uint8_t c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -228,8 +218,8 @@ void RtfTextExtractor::Impl::Byte(uint8_t c)
                 return;
             continue;
         case State::Hex1:
-            if (HexValue(c) >= 0) {
-                hex = HexValue(c);
+            if (HexDigitValue(c) >= 0) {
+                hex = HexDigitValue(c);
                 state = State::Hex2;
                 return;
             }
@@ -237,8 +227,8 @@ void RtfTextExtractor::Impl::Byte(uint8_t c)
             continue;
         case State::Hex2:
             state = State::Text;
-            if (HexValue(c) >= 0) {
-                TextByte(uint8_t(hex * 16 + HexValue(c)));
+            if (HexDigitValue(c) >= 0) {
+                TextByte(uint8_t(hex * 16 + HexDigitValue(c)));
                 return;
             }
             TextByte(uint8_t(hex));

@@ -21,4 +21,17 @@ inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// The value of an ASCII hexadecimal digit of either case; -1 for any other byte.
+inline int HexDigitValue(char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace vorlix

@@ -27,17 +27,6 @@ std::string OneLine(std::string_view value)
     return s;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string WithSlash(std::string path)
 {
     if (path.empty() || path.back() != '/')
@@ -265,9 +254,9 @@ std::string UnescapeSettingText(std::string_view value)
         if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') {
             out.push_back('\\');
             ++i;
-        } else if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' && HexDigit(value[i + 2]) >= 0
-                   && HexDigit(value[i + 3]) >= 0) {
-            out.push_back(static_cast<char>(HexDigit(value[i + 2]) * 16 + HexDigit(value[i + 3])));
+        } else if (value[i] == '\\' && i + 3 < value.size() && value[i + 1] == 'x' && HexDigitValue(value[i + 2]) >= 0
+                   && HexDigitValue(value[i + 3]) >= 0) {
+            out.push_back(static_cast<char>(HexDigitValue(value[i + 2]) * 16 + HexDigitValue(value[i + 3])));
             i += 3;
         } else {
             out.push_back(value[i]);

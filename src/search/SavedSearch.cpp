@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ErrorText.h"
+#include "platform/AsciiCase.h"
 #include "platform/CaseFold.h"
 #include "platform/FileKind.h"
 #include "platform/FileWriting.h"
@@ -71,17 +72,6 @@ std::string Escape(std::string_view value)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool Unescape(std::string_view raw, std::string& out, std::string& why)
 {
     out.clear();
@@ -101,8 +91,8 @@ bool Unescape(std::string_view raw, std::string& out, std::string& why)
             out += '\n';
         } else if (next == 'r') {
             out += '\r';
-        } else if (next == 'x' && i + 2 < raw.size() && HexDigit(raw[i + 1]) >= 0 && HexDigit(raw[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(raw[i + 1]) * 16 + HexDigit(raw[i + 2]));
+        } else if (next == 'x' && i + 2 < raw.size() && HexDigitValue(raw[i + 1]) >= 0 && HexDigitValue(raw[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(raw[i + 1]) * 16 + HexDigitValue(raw[i + 2]));
             i += 2;
         } else {
             // The letter, and after an x what should have been its two digits.
