@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
+#include "dialogs/FileDialogAnswer.h"
+
 namespace vorlix {
 
 SaveListDialogHookFn SaveListDialogHook;
@@ -14,13 +16,7 @@ std::optional<QString> AskSaveListName(QWidget* parent, const QString& title)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (SaveListDialogHook)
-        SaveListDialogHook(dialog);
-    else
-        dialog.exec();
-    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return FileDialogAnswer(dialog, SaveListDialogHook);
 }
 
 } // namespace vorlix

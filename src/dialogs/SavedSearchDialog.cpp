@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "dialogs/FileDialogAnswer.h"
+
 namespace vorlix {
 
 SavedSearchDialogHookFn SavedSearchDialogHook;
@@ -16,13 +18,7 @@ std::optional<QString> AskSavedSearchFile(QWidget* parent, SavedSearchDialogMode
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save)
         dialog.setDefaultSuffix(QStringLiteral("vorlix-suche"));
-    if (SavedSearchDialogHook)
-        SavedSearchDialogHook(dialog);
-    else
-        dialog.exec();
-    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return FileDialogAnswer(dialog, SavedSearchDialogHook);
 }
 
 } // namespace vorlix

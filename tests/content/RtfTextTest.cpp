@@ -7,21 +7,12 @@
 #include <random>
 #include <string>
 
+#include "StringSink.h"
+
 using namespace vorlix;
+using vorlix::test::StringSink;
 
 namespace {
-
-class StringSink : public TextSink {
-public:
-    void BeginSegment(std::string_view) override {}
-    bool Write(const void* data, size_t length) override
-    {
-        text.append(static_cast<const char*>(data), length);
-        return text.size() < limit;
-    }
-    std::string text;
-    size_t limit = size_t(-1);
-};
 
 std::string Extract(const std::string& rtf, size_t piece, bool* ok = nullptr)
 {

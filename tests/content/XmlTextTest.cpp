@@ -6,24 +6,12 @@
 #include <algorithm>
 #include <string>
 
+#include "StringSink.h"
+
 using namespace vorlix;
+using vorlix::test::StringSink;
 
 namespace {
-
-// Keeps what it is given; stops taking after limit bytes.
-class StringSink : public TextSink {
-public:
-    void BeginSegment(std::string_view) override {}
-    bool Write(const void* data, size_t length) override
-    {
-        text.append(static_cast<const char*>(data), length);
-        largestWrite = std::max(largestWrite, length);
-        return text.size() < limit;
-    }
-    std::string text;
-    size_t largestWrite = 0;
-    size_t limit = size_t(-1);
-};
 
 struct Outcome {
     std::string text;
