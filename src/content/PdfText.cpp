@@ -39,9 +39,8 @@ PdfTextEntry PdfModule()
     std::call_once(once, [] {
         const std::string installed = ProgramRelativePath(VORLIX_PDF_MODULE_FROM_BIN);
         const bool inBuild = IsWithin(ProgramRelativePath(""), VORLIX_BUILD_FOLDER);
-        void* symbol = inBuild ? LoadModuleSymbol({VORLIX_PDF_MODULE_BUILT}, kPdfTextEntry)
-                               : LoadModuleSymbol({installed}, kPdfTextEntry);
-        entry = reinterpret_cast<PdfTextEntry>(symbol);
+        entry = reinterpret_cast<PdfTextEntry>(
+            LoadModuleSymbol(inBuild ? std::string(VORLIX_PDF_MODULE_BUILT) : installed, kPdfTextEntry));
     });
     return entry;
 }

@@ -9,19 +9,17 @@
 
 namespace vorlix {
 
-void* LoadModuleSymbol(std::initializer_list<std::string> paths, const char* symbol)
+void* LoadModuleSymbol(const std::string& path, const char* symbol)
 {
-    for (const std::string& path : paths) {
-        if (path.empty() || ::access(path.c_str(), R_OK) != 0)
-            continue;
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            continue;
-        if (void* found = ::dlsym(module, symbol))
-            return found;
+    if (path.empty())
+        return nullptr;
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return nullptr;
+    void* found = ::dlsym(module, symbol);
+    if (!found)
         ::dlclose(module);
-    }
-    return nullptr;
+    return found;
 }
 
 std::string ProgramRelativePath(const char* relative)
