@@ -231,16 +231,16 @@ int main(int argc, char** argv)
                 Paint(w);
             }));
         }
-        const bool shown = !w.Store()->Item(0).SizeText.Empty();
-        std::printf("  %-52s %9.1f ms  (first %.1f; row 0 built: %s)\n", "end of the run to the first rows painted",
+        const bool shown = !List(w)->model()->index(0, 3).data().toString().isEmpty();
+        std::printf("  %-52s %9.1f ms  (first %.1f; row 0 shows its size: %s)\n", "end of the run to the first rows painted",
                     Median(firstRows), firstRows[0], shown ? "yes" : "no");
 
         const double endMs = TimeMs([&] {
             List(w)->scrollToBottom();
             Paint(w);
         });
-        std::printf("  %-52s %9.1f ms  (last row built: %s)\n", "scrolling to the end", endMs,
-                    w.Store()->Item(999'999).SizeText.Empty() ? "no" : "yes");
+        std::printf("  %-52s %9.1f ms  (last row shows its size: %s)\n", "scrolling to the end", endMs,
+                    List(w)->model()->index(999'999, 3).data().toString().isEmpty() ? "no" : "yes");
         List(w)->scrollToTop();
 
         std::vector<double> selectAll;

@@ -105,11 +105,10 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
         if (place)
             out.Text(place->Text());
     } else if (o.longFormat) {
-        TFileObject hit = store.Item(index);
         for (int col = 0; col < kFileColumns; ++col) {
             if (col > 0)
                 out.Raw('\t');
-            out.Text(ColumnText(store, hit, col, scratch));
+            out.Text(ColumnText(store, index, col, scratch));
         }
     } else {
         const TFileObject& hit = store.Item(index);
@@ -134,11 +133,18 @@ void printSkipped(int errFd, bool terminal, const SkippedItem& item)
 }
 
 // Exit status: 0 hits, 1 none, 2 none while something could not be searched.
-int Outcome(const Tmfs& store)
+int Outcome(int64_t hits, const Tmfs& store)
 {
-    if (store.Count() > 0)
+    if (hits > 0)
         return 0;
     return store.Skipped().Empty() ? 1 : 2;
+}
+
+// Size, date and attributes are read only for what shows or orders by them.
+HitFactsRead FactsWanted(const CliOptions& o)
+{
+    const bool byFacts = o.sortColumn >= 2 && o.sortColumn <= 4;
+    return o.longFormat || byFacts ? HitFactsRead::AtWalk : HitFactsRead::Never;
 }
 
 int WriteAnswer(int outFd, int errFd, const std::string& text)
@@ -176,6 +182,7 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     Tmfs store;
     store.Threads = o.threads;
     store.Places = o.lines || o.sortColumn == kPlaceColumn; // else nothing shows them
+    store.FactsRead = FactsWanted(o);
     // A cache that cannot be made only costs the next search its time.
     std::unique_ptr<TextCache> cache;
     if (o.criteria.Documents && !o.noCache) {
@@ -189,10 +196,12 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     const auto more = [&](int printed) { return printed < store.Count() && !out.Broken() && interrupt.Signal() == 0; };
     std::string scratch;
     int printed = 0;
+    int64_t forgotten = 0; // hits printed and dropped from the store
     const bool streaming = o.sortColumn < 0;
     if (streaming) {
         // Hits go out while the walk goes on, a folder at a time, so that
-        // "vorlix-find / | head" answers at once and ends when the pipe closes.
+        // "vorlix-find / | head" answers at once and ends when the pipe closes;
+        // printed, they are dropped, so memory does not grow with their number.
         store.OnProgress = [&](void*, const std::string&, const FindData&) {
             const int before = printed;
             while (more(printed))
@@ -202,6 +211,11 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
                 out.Flush();
             if (out.Broken())
                 store.CancelSearch = true;
+            if (printed == store.Count()) {
+                forgotten += printed;
+                printed = 0;
+                store.ForgetHits();
+            }
         };
     }
     if (o.showSkipped) {
@@ -223,12 +237,13 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     // No summary: the counts of a walk cut short would pass for a whole search.
     if (interrupt.Signal() != 0)
         InterruptWatch::EndBySignal(interrupt.Signal());
+    const int64_t hits = forgotten + store.Count();
     if (out.Broken())
-        return store.Count() > 0 ? 0 : 1;
+        return hits > 0 ? 0 : 1;
 
     WriteAll(errFd, SearchSummary(store.TotalFolders, store.TotalFiles, elapsed,
                                   static_cast<int64_t>(store.Skipped().Count())) + "\n");
-    return Outcome(store);
+    return Outcome(hits, store);
 }
 
 } // namespace vorlix::cli

@@ -76,7 +76,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     // The row count may briefly run ahead of a store that was just emptied.
     if (!store_ || index.row() >= store_->Count())
         return {};
-    const std::string_view text = ColumnText(*store_, store_->Item(index.row()), index.column(), scratch_);
+    const std::string_view text = ColumnText(*store_, index.row(), index.column(), scratch_);
     return ShownText(text);
 }
 

@@ -412,12 +412,16 @@ void TfrmVorlix::suiButton1Click()
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
+    // The list shows at once; sizes, dates and attributes follow on threads of
+    // their own (rows shown before are read on the spot).
+    mfs_->FillFacts();
     ShowResults(*searchTime);
 }
 
 Tmfs& TfrmVorlix::NewStore()
 {
     AdoptStore(std::make_unique<Tmfs>());
+    mfs_->FactsRead = HitFactsRead::Later;
     if (criteria_->Inputs().documents)
         mfs_->DocumentCache = textCache();
     return *mfs_;

@@ -56,6 +56,8 @@ struct FindData {
     // listed but not searched); 0 when the facts above are the entry's own.
     int StatError() const { ensureStat(); return statError_; }
 
+    // The stat facts are there (read, or set): asking for them costs nothing.
+    bool StatDone() const { return statDone_; }
     // Fills the stat facts now (also before a copy outlives the listing).
     void ensureStat() const
     {

@@ -35,6 +35,7 @@ struct FolderItem {
     bool enter = false;     // Folder: entered as a sub-folder
     bool linkSkip = false;  // Folder: a link on a pseudo file system, not followed (reason)
     bool regular = false;   // File: the facts below are a regular file's
+    bool facts = false;     // File: the facts below were read
     uint16_t nameLength = 0;
     uint32_t nameOffset = 0;
     uint32_t filesSoFar = 0; // file entries of the folder up to and with this one

@@ -251,7 +251,8 @@ bool ParallelWalk::replay(Node* node, const std::string& folder)
                 b.SetName(name);
                 b.isDirectory = false;
                 b.dirType = item.dirType;
-                b.SetStat(item.attributes, item.lastWrite, item.size, item.regular);
+                if (item.facts)
+                    b.SetStat(item.attributes, item.lastWrite, item.size, item.regular);
                 if (OnHit)
                     OnHit(b, fileItems <= record.places.size() ? &record.places[fileItems - 1] : nullptr);
             } else if (item.verdict == Verdict::Skipped && OnSkip) {

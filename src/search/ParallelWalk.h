@@ -77,6 +77,9 @@ public:
     // Whether hits carry the place of their first match (a console search that
     // shows none saves counting the lines).
     bool Places = true;
+    // Whether a hit needs its size, date and attributes; without, a file whose
+    // tests read none of them costs no stat.
+    bool Facts = true;
     // Documents and archives: searched for their text when switched on.
     DocumentOptions Documents;
 

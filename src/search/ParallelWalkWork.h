@@ -87,6 +87,7 @@ inline void takeFacts(FolderItem& item, const FindData& e)
     item.lastWrite = e.LastWriteTime();
     item.size = e.Size();
     item.regular = e.IsRegular();
+    item.facts = true;
 }
 
 } // namespace walkwork

@@ -64,7 +64,7 @@ struct ParallelWalk::Worker::ListingSink {
         if (worker.walk_.rules_.TestsContent()) {
             item.verdict = Verdict::Pending;
             pending.push_back(uint32_t(record.items.size() - 1));
-        } else {
+        } else if (worker.walk_.Facts || e.StatDone()) {
             takeFacts(item, e);
         }
     }

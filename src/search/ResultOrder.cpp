@@ -21,7 +21,7 @@ int directed(int c, bool ascending) { return ascending ? c : -c; }
 
 // Reorders items in place so that the hit at order[i] comes to position i; follows
 // the permutation's cycles instead of copying the whole list.
-void applyOrder(std::vector<TFileObject>& items, const std::vector<uint32_t>& order)
+void applyOrder(HitTable& items, const std::vector<uint32_t>& order)
 {
     std::vector<bool> placed(items.size(), false);
     for (size_t start = 0; start < items.size(); ++start) {
@@ -43,7 +43,7 @@ void applyOrder(std::vector<TFileObject>& items, const std::vector<uint32_t>& or
 }
 
 template <typename Key>
-std::vector<uint32_t> orderByKey(const std::vector<TFileObject>& items, Key key, bool ascending)
+std::vector<uint32_t> orderByKey(const HitTable& items, Key key, bool ascending)
 {
     using K = decltype(key(items[0]));
     std::vector<std::pair<K, uint32_t>> keyed(items.size());
@@ -61,7 +61,7 @@ std::vector<uint32_t> orderByKey(const std::vector<TFileObject>& items, Key key,
 
 // Name order through precomputed collation keys: one key per hit instead of a
 // locale comparison per pair.
-std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool ascending, const Collation& collation)
+std::vector<uint32_t> orderByName(const HitTable& items, bool ascending, const Collation& collation)
 {
     struct Entry {
         uint64_t offset;
@@ -92,14 +92,14 @@ std::vector<uint32_t> orderByName(const std::vector<TFileObject>& items, bool as
 }
 
 // By line, then offset, then name; hits without a place come first ascending.
-std::vector<uint32_t> orderByPlace(const std::vector<TFileObject>& items, const std::vector<HitPlace>& places,
+std::vector<uint32_t> orderByPlace(const HitTable& items, const std::vector<HitPlace>& places,
                                    bool ascending, const Collation& collation)
 {
     const std::vector<uint32_t> byName = orderByName(items, true, collation);
     std::vector<uint32_t> nameRank(items.size());
     for (size_t i = 0; i < byName.size(); ++i)
         nameRank[byName[i]] = static_cast<uint32_t>(i);
-    const TFileObject* first = items.data();
+    const TFileObject* first = items.begin();
     return orderByKey(items, [&](const TFileObject& h) {
         const HitPlace* place = h.PlaceIndex == 0 ? nullptr : &places[h.PlaceIndex - 1];
         return std::tuple(place ? place->line : 0u, place ? place->offset : int64_t{-1},
@@ -144,6 +144,7 @@ const Collation& Tmfs::nameCollation()
 
 void Tmfs::SortByColumn(int column, bool ascending)
 {
+    WaitForFacts();
     std::vector<uint32_t> order;
     switch (column) {
     case 0:

@@ -8,15 +8,13 @@
 
 namespace vorlix {
 
-void SetAttributeText(TFileObject& hit, uint32_t attributes)
+std::string_view AttributeText(uint32_t attributes, char (&text)[8])
 {
-    hit.FileAttributes = attributes;
-    char text[8] = {'-', '-', '-', '-', '-', '-', ' ', ' '};
     static_assert(kAttributeTable.size() == 6);
     for (size_t i = 0; i < kAttributeTable.size(); ++i)
-        if (attributes & kAttributeTable[i].bit)
-            text[i] = kAttributeTable[i].letter;
-    hit.AttrText.Set(std::string_view(text, 8));
+        text[i] = (attributes & kAttributeTable[i].bit) ? kAttributeTable[i].letter : '-';
+    text[6] = text[7] = ' ';
+    return {text, 8};
 }
 
 std::string StripTrailingBackslash(std::string_view text)
@@ -49,27 +47,36 @@ void AppendPlaceText(std::string& out, const HitPlace& place)
     out += text;
 }
 
-std::string_view ColumnText(const Tmfs& store, TFileObject& hit, int column, std::string& scratch)
+std::string_view ColumnText(const Tmfs& store, int index, int column, std::string& scratch)
 {
+    if (index < 0 || index >= store.Count())
+        return {};
+    const TFileObject& hit = store.Item(index);
     switch (column) {
     case 0:
         return hit.FileName();
     case 1:
         scratch = StripTrailingBackslash(store.GetFolderName(hit.FolderIndex));
         return scratch;
-    case 2:
-        return hit.DateText.View();
-    case 3:
-        if (hit.SizeText.Empty()) {
-            char buf[32];
-            const size_t n = FormatGroupedInto(hit.FileSize, buf);
-            hit.SizeText.Set(std::string_view(buf, n));
-        }
-        return hit.SizeText.View();
-    case 4:
-        if (hit.AttrText.Empty())
-            SetAttributeText(hit, hit.FileAttributes);
-        return hit.AttrText.View();
+    case 2: {
+        const HitFacts facts = store.FactsOf(index);
+        if (facts.date == 0)
+            return "unbekannt";
+        char text[16];
+        DateValueText(facts.date, text);
+        scratch.assign(text, sizeof text);
+        return scratch;
+    }
+    case 3: {
+        char buf[32];
+        scratch.assign(buf, FormatGroupedInto(store.FactsOf(index).size, buf));
+        return scratch;
+    }
+    case 4: {
+        char text[8];
+        scratch = AttributeText(store.FactsOf(index).attributes, text);
+        return scratch;
+    }
     case 5:
         scratch.clear();
         if (const HitPlace* place = store.PlaceOf(hit))

@@ -10,8 +10,8 @@ namespace vorlix {
 
 class Tmfs;
 
-// Stores the bits and builds the 8-character text "ahrstc" with "-" for clear bits.
-void SetAttributeText(TFileObject& hit, uint32_t attributes);
+// The 8-character text "ahrstc" of the bits, "-" for clear bits, then two blanks.
+std::string_view AttributeText(uint32_t attributes, char (&text)[8]);
 // The folder text without its final "/", except for the root "/".
 std::string StripTrailingBackslash(std::string_view text);
 
@@ -21,8 +21,8 @@ std::string StripTrailingBackslash(std::string_view text);
 inline constexpr size_t kPlaceLeadMax = 24;
 void AppendPlaceText(std::string& out, const HitPlace& place);
 
-// Texts of the columns, building and keeping size and attribute texts on first use;
-// "Fundstelle" is empty for a hit without a place.
-std::string_view ColumnText(const Tmfs& store, TFileObject& hit, int column, std::string& scratch);
+// The text of a column of hit index, built in scratch where it is not the
+// store's own; "Fundstelle" is empty for a hit without a place.
+std::string_view ColumnText(const Tmfs& store, int index, int column, std::string& scratch);
 
 } // namespace vorlix

@@ -24,12 +24,61 @@ constexpr size_t kWhereMax = 4096;
 } // namespace
 
 Tmfs::Tmfs() = default;
-Tmfs::~Tmfs() = default;
+Tmfs::~Tmfs() { stopFill(); }
+
+void Tmfs::stopFill()
+{
+    if (fill_)
+        fill_->Stop();
+    fill_.reset();
+}
+
+void Tmfs::FillFacts(int threads)
+{
+    if (fill_ || pendingFacts_ == 0)
+        return;
+    fill_ = std::make_unique<FactsFill>(Items, FolderNames, threads > 0 ? threads : CoreCount());
+}
+
+void Tmfs::WaitForFacts() const
+{
+    if (pendingFacts_ == 0)
+        return;
+    if (!fill_)
+        fill_ = std::make_unique<FactsFill>(const_cast<HitTable&>(Items), FolderNames, 0);
+    fill_->Wait();
+    fill_.reset();
+    pendingFacts_ = 0;
+}
+
+HitFacts Tmfs::FactsOf(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const TFileObject& hit = Item(index);
+    // A hit the fill has not reached is its own; the folder and name are not.
+    if ((fill_ && !fill_->Filled(static_cast<size_t>(index))) || (!fill_ && hit.FactsPending))
+        return ReadHitFacts(GetFolderName(hit.FolderIndex), hit.FileName());
+    return {hit.FileDate, hit.FileSize, hit.FileAttributes};
+}
+
+void Tmfs::ForgetHits()
+{
+    WaitForFacts();
+    Items.clear();
+    places_.clear();
+    // The first block of names (never smaller than kNameBlock) is used again.
+    if (nameBlocks_.size() > 1)
+        nameBlocks_.resize(1);
+    blockUsed_ = 0;
+    blockSize_ = nameBlocks_.empty() ? 0 : kNameBlock;
+}
 
 void Tmfs::Clear()
 {
-    Items.clear();
-    Items.shrink_to_fit();
+    stopFill();
+    pendingFacts_ = 0;
+    Items.release();
     places_.clear();
     places_.shrink_to_fit();
     nameBlocks_.clear();
@@ -53,12 +102,12 @@ const char* Tmfs::storeText(std::string_view name)
 
 void Tmfs::RunSearch(const myFFRecr& criteria)
 {
+    Clear();
     CancelSearch = false;
     TotalFiles = 0;
     TotalFolders = 0;
     FolderNames.assign(50, std::string());
     FolderCount = 0;
-    Clear();
     skipped_.Clear();
     searchedText_ = criteria.FindString;
     searchedTextCase_ = criteria.CmpPatternCase;
@@ -74,6 +123,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         walker.Cancel = &CancelSearch;
         walker.PollBytes = ContentPollBytes;
         walker.Places = Places;
+        walker.Facts = FactsRead == HitFactsRead::AtWalk;
         walker.Documents = documentOptions(criteria);
         walker.OnContentPoll = OnContentPoll;
         walkAll(walker, criteria, [](const ParallelWalk& w) { return std::pair(w.FoldersCounted, w.FilesCounted); });
@@ -169,15 +219,12 @@ void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b, const MatchPlace* 
     }
 
     TFileObject hit;
-    if (const auto date = HitDateFromUtc(b.LastWriteTime())) {
-        hit.FileDate = date->value;
-        hit.DateText.Set(std::string_view(date->text, 16));
-    } else {
-        hit.FileDate = 0;
-        hit.DateText.Set("unbekannt");
+    if (FactsRead == HitFactsRead::AtWalk || b.StatDone()) {
+        SetHitFacts(hit, FactsOfEntry(b));
+    } else if (FactsRead == HitFactsRead::Later) {
+        hit.FactsPending = true;
+        ++pendingFacts_;
     }
-    hit.FileSize = static_cast<int64_t>(b.Size());
-    hit.FileAttributes = b.Attributes();
     hit.FolderIndex = FolderCount - 1;
     hit.NameData = storeText(b.Name());
     hit.NameLength = b.nameLength;
@@ -236,6 +283,7 @@ std::string Tmfs::GetFolderName(int folderIndex) const
 
 void Tmfs::DeleteItems(const std::vector<int>& positions)
 {
+    WaitForFacts();
     std::vector<bool> remove(Items.size(), false);
     for (int pos : positions)
         if (pos >= 0 && static_cast<size_t>(pos) < Items.size())
@@ -244,13 +292,14 @@ void Tmfs::DeleteItems(const std::vector<int>& positions)
     for (size_t i = 0; i < Items.size(); ++i)
         if (!remove[i])
             Items[out++] = Items[i];
-    Items.resize(out);
+    Items.truncate(out);
 }
 
 void Tmfs::SetFileName(int index, std::string_view name)
 {
     if (index < 0 || index >= Count())
         return;
+    WaitForFacts();
     TFileObject& hit = Item(index);
     hit.NameData = storeText(name);
     hit.NameLength = static_cast<uint16_t>(name.size());
@@ -258,7 +307,8 @@ void Tmfs::SetFileName(int index, std::string_view name)
 
 void Tmfs::TakeRefined(RefinedHits&& refined)
 {
-    std::vector<TFileObject> kept;
+    WaitForFacts();
+    HitTable kept;
     kept.reserve(refined.positions.size());
     for (int position : refined.positions)
         kept.push_back(Items[static_cast<size_t>(position)]);

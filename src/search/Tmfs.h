@@ -8,6 +8,8 @@
 
 #include "platform/FindData.h"
 #include "search/DocumentSearch.h"
+#include "search/FactsFill.h"
+#include "search/HitTable.h"
 #include "search/HitPlace.h"
 #include "search/SkipReport.h"
 #include "search/TFileObject.h"
@@ -21,6 +23,14 @@ struct RefinedHits;
 class TextCache;
 class ParallelWalk;
 class TMyFF;
+
+// When the store reads a hit's size, date and attributes. A walk that tests
+// none of them needs no stat per entry; what the hits show is read apart from it.
+enum class HitFactsRead : uint8_t {
+    AtWalk, // as each hit comes (a stat, unless the walk made one anyway)
+    Later,  // by FillFacts after the walk; FactsOf reads those not there yet
+    Never,  // not at all: only names, folders and places are used
+};
 
 // The result store: the hits of one search, their folder table and the run's totals.
 class Tmfs {
@@ -42,12 +52,26 @@ public:
     // criteria's Documents switch); null: taken out anew each time. Trimmed to
     // its limit after each run.
     TextCache* DocumentCache = nullptr;
+    HitFactsRead FactsRead = HitFactsRead::AtWalk;
 
     int Count() const { return static_cast<int>(Items.size()); }
     TFileObject& Item(int index) { return Items[static_cast<size_t>(index)]; }
     const TFileObject& Item(int index) const { return Items[static_cast<size_t>(index)]; }
     // Frees every hit; the folder table and the totals stay.
     void Clear();
+    // Forgets the hits so far but keeps the memory for the next ones: for a
+    // reader that has used them (printed) while the walk goes on.
+    void ForgetHits();
+
+    // Starts reading the facts the walk left pending (FactsRead Later) on threads
+    // of their own (0: one per core) and returns at once.
+    void FillFacts(int threads = 0);
+    // Returns once every hit has its facts; reads them (also without FillFacts).
+    // Whatever reorders or changes the hits waits here first.
+    void WaitForFacts() const;
+    // A hit's size, date and attributes, also while a fill runs (those it has not
+    // reached yet are read from the file now).
+    HitFacts FactsOf(int index) const;
 
     // Where the text was found in hit index; null when the hit has no place (no
     // text was searched, or index is not below Count()).
@@ -118,7 +142,12 @@ private:
     DocumentOptions documentOptions(const myFFRecr& criteria) const;
     const Collation& nameCollation();
 
-    std::vector<TFileObject> Items;
+    void stopFill();
+
+    HitTable Items;
+    // Hits left pending by the walk; the fill that reads them, while it runs.
+    mutable size_t pendingFacts_ = 0;
+    mutable std::unique_ptr<FactsFill> fill_;
     // The places of content hits, in the order found; a hit holds the number of its own.
     std::vector<HitPlace> places_;
     std::string searchedText_;

@@ -141,9 +141,6 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     EXPECT_EQ(Parts(*w).lv1->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(Parts(*w).lv1->selectionMode(), QAbstractItemView::ExtendedSelection);
 
-    // Size and attribute texts are kept in the hit once shown.
-    EXPECT_EQ(w->Store()->Item(docRow).SizeText.View(), "1.536");
-    EXPECT_EQ(w->Store()->Item(docRow).AttrText.View(), "a-r---  ");
 }
 
 TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)

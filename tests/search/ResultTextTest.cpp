@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "EnvVar.h"
@@ -12,26 +15,29 @@ using namespace vorlix;
 using vorlix::test::EnvVar;
 using vorlix::test::TempDir;
 
-TEST(ResultText, ColumnTextsAreBuiltOnceAndKept)
+TEST(ResultText, ColumnTexts)
 {
     TempDir d;
     d.write("unter/datei.bin", std::string(1536, 'x'));
+    const std::string when = d / "unter/datei.bin";
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1614834367, 0}}; // 2021-03-04 05:06:07 UTC
+    ASSERT_EQ(::utimensat(AT_FDCWD, when.c_str(), times, 0), 0);
     Tmfs store;
     myFFRecr rec;
     rec.Folders = {d.path()};
-    store.RunSearch(rec);
+    {
+        vorlix::test::TimeZone utc("UTC");
+        store.RunSearch(rec);
+    }
     ASSERT_EQ(store.Count(), 1);
-    TFileObject& hit = store.Item(0);
     std::string scratch;
-    EXPECT_EQ(ColumnText(store, hit, 0, scratch), "datei.bin");
-    EXPECT_EQ(ColumnText(store, hit, 1, scratch), d / "unter");
-    EXPECT_EQ(ColumnText(store, hit, 2, scratch), hit.DateText.View());
-    EXPECT_EQ(ColumnText(store, hit, 3, scratch), "1.536");
-    EXPECT_EQ(hit.SizeText.View(), "1.536");
-    EXPECT_EQ(ColumnText(store, hit, 4, scratch), "a-----  ");
+    EXPECT_EQ(ColumnText(store, 0, 0, scratch), "datei.bin");
+    EXPECT_EQ(ColumnText(store, 0, 1, scratch), d / "unter");
+    EXPECT_EQ(ColumnText(store, 0, 2, scratch), "04.03.2021 05:06");
+    EXPECT_EQ(ColumnText(store, 0, 3, scratch), "1.536");
+    EXPECT_EQ(ColumnText(store, 0, 4, scratch), "a-----  ");
+    EXPECT_EQ(ColumnText(store, 1, 3, scratch), "");
 
-    TFileObject empty;
-    EXPECT_EQ(ColumnText(store, empty, 3, scratch), "0");
     const struct {
         uint32_t bits;
         const char* text;
@@ -40,9 +46,8 @@ TEST(ResultText, ColumnTextsAreBuiltOnceAndKept)
                  {faDirectory | 0x4000, "------  "},
                  {faArchive | faHidden | faReadOnly | faSystem | faTemporary | faCompressed, "ahrstc  "}};
     for (const auto& a : attrs) {
-        SetAttributeText(empty, a.bits);
-        EXPECT_EQ(empty.AttrText.View(), a.text);
-        EXPECT_EQ(empty.FileAttributes, a.bits);
+        char text[8];
+        EXPECT_EQ(AttributeText(a.bits, text), a.text);
     }
     EXPECT_EQ(StripTrailingBackslash("/"), "/");
     EXPECT_EQ(StripTrailingBackslash("/home/daten/"), "/home/daten");
@@ -98,7 +103,7 @@ std::vector<std::string> placeColumn(Tmfs& store)
     std::string scratch;
     for (int i = 0; i < store.Count(); ++i)
         out.emplace_back(std::string(store.Item(i).FileName()) + "|"
-                         + std::string(ColumnText(store, store.Item(i), kPlaceColumn, scratch)));
+                         + std::string(ColumnText(store, i, kPlaceColumn, scratch)));
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "EnvVar.h"
 #include "TempDir.h"
+#include "search/ResultText.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
@@ -85,18 +86,17 @@ TEST_P(TmfsStore, DatesSizesAndUnknownDates)
         run(store, myFFRecr{}, {d.path()});
     }
     ASSERT_EQ(store.Count(), 2);
+    std::string scratch;
     for (int i = 0; i < store.Count(); ++i) {
         const TFileObject& h = store.Item(i);
         if (h.FileName() == "alt.txt") {
-            EXPECT_EQ(h.DateText.View(), "unbekannt");
+            EXPECT_EQ(ColumnText(store, i, 2, scratch), "unbekannt");
             EXPECT_EQ(h.FileDate, 0.0);
         } else {
             EXPECT_EQ(h.FileSize, (5LL << 30) + 7);
-            EXPECT_EQ(h.DateText.View().size(), 16u);
+            EXPECT_EQ(ColumnText(store, i, 2, scratch).size(), 16u);
             EXPECT_GT(h.FileDate, 45000.0);
         }
-        EXPECT_TRUE(h.SizeText.Empty());
-        EXPECT_TRUE(h.AttrText.Empty());
     }
 }
 

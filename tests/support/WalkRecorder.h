@@ -9,6 +9,7 @@
 #include "search/ParallelWalk.h"
 #include "search/SkipReport.h"
 #include "search/TMyFF.h"
+#include "search/ResultText.h"
 #include "search/Tmfs.h"
 
 namespace vorlix::test {
@@ -105,11 +106,12 @@ inline std::string StoreOutcome(const Tmfs& s, bool withFacts = true)
     out << "folders " << s.TotalFolders << " files " << s.TotalFiles << " count " << s.Count() << "\n";
     for (const std::string& f : s.FolderNames)
         out << "D " << f << "\n";
+    std::string date;
     for (int i = 0; i < s.Count(); ++i) {
         const TFileObject& hit = s.Item(i);
         out << "H " << hit.FolderIndex << " " << s.GetFullPath(i);
         if (withFacts)
-            out << " " << hit.FileSize << " " << hit.FileAttributes << " " << hit.DateText.View();
+            out << " " << hit.FileSize << " " << hit.FileAttributes << " " << ColumnText(s, i, 2, date);
         out << "\n";
     }
     for (const SkippedItem& item : s.Skipped().Items())
