@@ -90,12 +90,31 @@ void BM_WalkContent(benchmark::State& state) { walk(state, criteriaOf("*", "inha
 void BM_WalkSize(benchmark::State& state) { walk(state, criteriaOf("*", "", 9)); }
 void BM_RefineContent(benchmark::State& state) { refine(state, criteriaOf("*", "inhalt 4")); }
 void BM_RefineSize(benchmark::State& state) { refine(state, criteriaOf("*", "", 9)); }
+// The sizes, dates and attributes of the hits of a walk that left them pending,
+// read afterwards as the window reads them while its first rows show: by range(0)
+// threads of the fill beside the waiting thread (0: the waiting thread alone).
+void BM_FillFacts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tmfs store;
+        store.FactsRead = HitFactsRead::Later;
+        store.RunSearch(criteriaOf("*", ""));
+        state.ResumeTiming();
+        if (state.range(0) > 0)
+            store.FillFacts(static_cast<int>(state.range(0)));
+        store.WaitForFacts();
+    }
+    state.SetItemsProcessed(state.iterations() * 20000);
+}
+
 BENCHMARK(BM_WalkAll)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkNamesCaseFolded)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkContent)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkSize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefineContent)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefineSize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillFacts)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -130,6 +130,7 @@ double ConsoleSearchMs(const std::string& program, const std::string& tree)
 
 struct WindowRun {
     double wallMs = 0;
+    double firstRowsMs = 0; // from the search's return to the first rows painted
     double maxGapMs = 0; // longest stretch without event processing
     int hits = 0;
 };
@@ -165,6 +166,9 @@ WindowRun WindowSearch(TfrmVorlix& w, const std::string& folder, const QString& 
     w.suiButton1Click();
     run.wallMs = Ms(Clock::now() - t0);
     probe.stop();
+    const auto shown = Clock::now();
+    Paint(w);
+    run.firstRowsMs = Ms(Clock::now() - shown);
     run.hits = w.Store()->Count();
     return run;
 }
@@ -184,6 +188,7 @@ void EvictFiles(const std::string& folder)
 double EngineSearchMs(const std::string& folder, int* hits, const std::string& text = {})
 {
     Tmfs store;
+    store.FactsRead = HitFactsRead::Later; // as the window's
     myFFRecr r;
     r.DoHidden = true;
     r.FindString = text;
@@ -284,12 +289,13 @@ int main(int argc, char** argv)
             std::printf("\nSearch over %s, hidden entries included (5 runs each, median)\n", tree.c_str());
             int engineHits = 0;
             EngineSearchMs(tree, &engineHits); // warms the cache
-            std::vector<double> engine, window, consoleMs;
+            std::vector<double> engine, window, consoleMs, firstRows;
             int windowHits = 0;
             for (int i = 0; i < 5; ++i) {
                 consoleMs.push_back(ConsoleSearchMs(console, tree));
                 const WindowRun run = WindowSearch(w, tree);
                 window.push_back(run.wallMs);
+                firstRows.push_back(run.firstRowsMs);
                 windowHits = run.hits;
                 engine.push_back(EngineSearchMs(tree, &engineHits));
             }
@@ -299,6 +305,21 @@ int main(int argc, char** argv)
                         windowHits);
             std::printf("  %-52s %9.1f ms  (%d hits)\n", "store alone, no progress call", Median(engine), engineHits);
             std::printf("  %-52s %9.2f\n", "window / vorlix-find", Median(window) / Median(consoleMs));
+            std::printf("  %-52s %9.1f ms\n", "search's end to the first rows painted", Median(firstRows));
+            // Sizes and dates are still being read when the user clicks at once.
+            const auto sortAfterSearch = [&](int column) {
+                std::vector<double> v;
+                for (int i = 0; i < 3; ++i) {
+                    WindowSearch(w, tree);
+                    v.push_back(TimeMs([&] {
+                        List(w)->iListView1ColumnClick(column);
+                        Paint(w);
+                    }));
+                }
+                return Median(v);
+            };
+            std::printf("  %-52s %9.1f ms\n", "sorting by size right after the search", sortAfterSearch(3));
+            std::printf("  %-52s %9.1f ms\n", "sorting by date right after the search", sortAfterSearch(2));
             std::printf("  %-52s %9.1f ms\n", "longest stretch without event processing", gap);
         }
 

@@ -177,15 +177,4 @@ std::optional<HitDate> HitDateFromUtc(FileTime utc)
     return hd;
 }
 
-void DateValueText(DateValue value, char out[16])
-{
-    int64_t days, secs;
-    splitDateValue(value, days, secs);
-    const auto h = static_cast<unsigned>(secs / 3600), mi = static_cast<unsigned>(secs / 60 % 60);
-    int64_t year;
-    int month, day;
-    CivilFromDays(days, year, month, day);
-    formatParts(static_cast<int>(year), static_cast<unsigned>(month), static_cast<unsigned>(day), h, mi, out);
-}
-
 } // namespace vorlix

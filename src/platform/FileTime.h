@@ -39,7 +39,5 @@ struct HitDate {
     char text[16];
 };
 std::optional<HitDate> HitDateFromUtc(FileTime utc);
-// The 16-character text "dd.mm.yyyy hh:mm" of a date value (not 0), as HitDateFromUtc gives it.
-void DateValueText(DateValue value, char out[16]);
 
 } // namespace vorlix

@@ -10,8 +10,7 @@ namespace vorlix {
 HitFacts FactsOfEntry(const FindData& entry)
 {
     HitFacts facts;
-    if (const auto date = HitDateFromUtc(entry.LastWriteTime()))
-        facts.date = date->value;
+    facts.date = entry.LastWriteTime();
     facts.size = static_cast<int64_t>(entry.Size());
     facts.attributes = entry.Attributes();
     return facts;

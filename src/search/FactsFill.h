@@ -16,7 +16,7 @@ namespace vorlix {
 
 // What a hit shows of its file: taken at the walk, by a fill, or read on the spot.
 struct HitFacts {
-    DateValue date = 0; // local last-write time, 0 = none
+    FileTime date = 0; // last-write time, UTC; 0 = none
     int64_t size = 0;
     uint32_t attributes = 0;
 };

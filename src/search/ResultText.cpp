@@ -59,12 +59,10 @@ std::string_view ColumnText(const Tmfs& store, int index, int column, std::strin
         scratch = StripTrailingBackslash(store.GetFolderName(hit.FolderIndex));
         return scratch;
     case 2: {
-        const HitFacts facts = store.FactsOf(index);
-        if (facts.date == 0)
+        const std::optional<HitDate> date = HitDateFromUtc(store.FactsOf(index).date);
+        if (!date)
             return "unbekannt";
-        char text[16];
-        DateValueText(facts.date, text);
-        scratch.assign(text, sizeof text);
+        scratch.assign(date->text, sizeof date->text);
         return scratch;
     }
     case 3: {

@@ -10,7 +10,9 @@ namespace vorlix {
 // The texts of its columns are built when they are shown, not kept: a million
 // hits cost their facts and their names, nothing more.
 struct TFileObject {
-    DateValue FileDate = 0;   // local last-write time, 0 = no usable date
+    // Last-write time in UTC; turned into local time only when shown, so that
+    // reading a million of them takes no time zone lookup. 0 = none.
+    FileTime FileDate = 0;
     int64_t FileSize = 0;
     uint32_t FileAttributes = 0;
     int32_t FolderIndex = 0;

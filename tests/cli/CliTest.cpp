@@ -130,6 +130,7 @@ TEST(VorlixFind, ListsFiltersAndExitCodes)
     } cases[] = {
         {{"-n", "*.txt"}, {"klein.txt", "mittel.TXT"}},
         {{"-n", "*.txt", "-c"}, {"klein.txt"}},
+        {{"-n", "klein.txt"}, {"klein.txt"}}, // the only hit printed before the last folder
         {{"-x", "*.doc;klein*"}, {"mittel.TXT"}},
         {{"-t", "zwetschgenröster"}, {"mittel.TXT"}},
         {{"-t", "zwetschgenröster", "-H"}, {".versteckt/geheim.txt", "mittel.TXT"}},

@@ -107,8 +107,8 @@ TEST(ResultOrder, ComparatorsFollowTheDirection)
     EXPECT_LT(CompareByAttributes(a, b, true), 0);
     EXPECT_EQ(CompareByName(a, b, true, collation), 0);
     EXPECT_EQ(CompareByDate(a, b, true), 0);
-    a.FileDate = 45000.5;
-    b.FileDate = 45001.0;
+    a.FileDate = UnixToFileTime(1600000000, 0);
+    b.FileDate = UnixToFileTime(1600086400, 0);
     EXPECT_LT(CompareByDate(a, b, true), 0);
     EXPECT_GT(CompareBySize(a, b, false), 0);
     EXPECT_GT(CompareByDate(a, b, false), 0);

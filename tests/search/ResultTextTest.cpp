@@ -25,10 +25,8 @@ TEST(ResultText, ColumnTexts)
     Tmfs store;
     myFFRecr rec;
     rec.Folders = {d.path()};
-    {
-        vorlix::test::TimeZone utc("UTC");
-        store.RunSearch(rec);
-    }
+    vorlix::test::TimeZone utc("UTC"); // dates are shown in the zone in force
+    store.RunSearch(rec);
     ASSERT_EQ(store.Count(), 1);
     std::string scratch;
     EXPECT_EQ(ColumnText(store, 0, 0, scratch), "datei.bin");

@@ -81,23 +81,112 @@ TEST_P(TmfsStore, DatesSizesAndUnknownDates)
     ASSERT_EQ(::ftruncate(fd, (5LL << 30) + 7), 0);
     ::close(fd);
 
-    {
-        vorlix::test::TimeZone utc("UTC");
-        run(store, myFFRecr{}, {d.path()});
-    }
+    vorlix::test::TimeZone utc("UTC"); // dates are shown in the zone in force
+    run(store, myFFRecr{}, {d.path()});
     ASSERT_EQ(store.Count(), 2);
     std::string scratch;
     for (int i = 0; i < store.Count(); ++i) {
         const TFileObject& h = store.Item(i);
         if (h.FileName() == "alt.txt") {
             EXPECT_EQ(ColumnText(store, i, 2, scratch), "unbekannt");
-            EXPECT_EQ(h.FileDate, 0.0);
+            EXPECT_EQ(h.FileDate, UnixToFileTime(315532799, 0));
         } else {
             EXPECT_EQ(h.FileSize, (5LL << 30) + 7);
             EXPECT_EQ(ColumnText(store, i, 2, scratch).size(), 16u);
-            EXPECT_GT(h.FileDate, 45000.0);
+            EXPECT_GT(h.FileDate, UnixToFileTime(315532800, 0));
         }
     }
+}
+
+// What a hit shows: size, date and attributes; equal however they were read.
+std::vector<std::string> shownFacts(const Tmfs& s)
+{
+    std::vector<std::string> out;
+    std::string scratch;
+    for (int i = 0; i < s.Count(); ++i) {
+        std::string row = s.GetFullPath(i);
+        for (int column = 2; column <= 4; ++column)
+            row += "|" + std::string(ColumnText(s, i, column, scratch));
+        out.push_back(row);
+    }
+    return out;
+}
+
+TEST_P(TmfsStore, FactsReadAfterTheWalkAreThoseTheWalkWouldHaveRead)
+{
+    // Over two chunks of the fill, in three folders, with sizes, dates and a
+    // read-only file among them.
+    TempDir d;
+    for (int i = 0; i < 2500; ++i)
+        d.write("o" + std::to_string(i % 3) + "/f" + std::to_string(i), std::string(size_t(i % 7), 'x'));
+    const std::string old = d / "o1/f1";
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1614834367, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    ASSERT_EQ(::chmod((d / "o2/f2").c_str(), 0444), 0);
+
+    run(store, myFFRecr{}, {d.path()});
+    const std::vector<std::string> atWalk = shownFacts(store);
+    ASSERT_EQ(atWalk.size(), 2500u);
+
+    Tmfs later;
+    later.Threads = GetParam();
+    later.FactsRead = HitFactsRead::Later;
+    run(later, myFFRecr{}, {d.path()});
+    ASSERT_EQ(later.Count(), 2500);
+    EXPECT_TRUE(later.Item(0).FactsPending && later.Item(2499).FactsPending);
+    EXPECT_EQ(shownFacts(later), atWalk); // read on the spot, before any fill
+    later.FillFacts(2);
+    EXPECT_EQ(shownFacts(later), atWalk); // while it runs
+    later.WaitForFacts();
+    EXPECT_EQ(shownFacts(later), atWalk);
+    for (int i = 0; i < later.Count(); ++i)
+        ASSERT_FALSE(later.Item(i).FactsPending) << i;
+
+    // A sort needs no fill started first; a file gone before it shows nothing.
+    Tmfs sorted;
+    sorted.Threads = GetParam();
+    sorted.FactsRead = HitFactsRead::Later;
+    run(sorted, myFFRecr{}, {d.path()});
+    ASSERT_EQ(::unlink((d / "o0/f6").c_str()), 0);
+    sorted.SortByColumn(3, false);
+    for (int i = 1; i < sorted.Count(); ++i)
+        ASSERT_GE(sorted.Item(i - 1).FileSize, sorted.Item(i).FileSize) << i;
+    EXPECT_EQ(sorted.Item(0).FileSize, 6);
+    const std::vector<std::string> gone = fullPaths(sorted);
+    const int at = int(std::find(gone.begin(), gone.end(), d / "o0/f6") - gone.begin());
+    ASSERT_LT(at, sorted.Count());
+    std::string scratch;
+    EXPECT_EQ(ColumnText(sorted, at, 2, scratch), "unbekannt");
+    EXPECT_EQ(sorted.Item(at).FileSize, 0);
+}
+
+TEST(HitTable, GrowsWithoutLosingOrMovingTheHitsItHolds)
+{
+    HitTable table;
+    const size_t many = 300'000; // several steps of growth
+    for (size_t i = 0; i < many; ++i) {
+        TFileObject hit;
+        hit.FolderIndex = int32_t(i);
+        hit.FileSize = int64_t(i) * 3;
+        table.push_back(hit);
+    }
+    ASSERT_EQ(table.size(), many);
+    for (size_t i = 0; i < many; ++i)
+        ASSERT_TRUE(table[i].FolderIndex == int32_t(i) && table[i].FileSize == int64_t(i) * 3) << i;
+
+    HitTable moved(std::move(table));
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(moved.size(), many);
+    moved.truncate(10);
+    EXPECT_EQ(moved.end() - moved.begin(), 10);
+    EXPECT_EQ(moved[9].FolderIndex, 9);
+    moved.clear();
+    moved.push_back(TFileObject{});
+    EXPECT_EQ(moved.size(), 1u);
+    table = std::move(moved);
+    table.reserve(many * 2);
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].FolderIndex, 0);
 }
 
 TEST_P(TmfsStore, DeleteItemsKeepsTheOthersInOrder)
