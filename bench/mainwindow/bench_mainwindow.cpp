@@ -296,10 +296,13 @@ int main(int argc, char** argv)
                 const WindowRun run = WindowSearch(w, tree);
                 window.push_back(run.wallMs);
                 firstRows.push_back(run.firstRowsMs);
+                // The facts read after the search must not slow the next runs down.
+                w.Store()->WaitForFacts();
                 windowHits = run.hits;
                 engine.push_back(EngineSearchMs(tree, &engineHits));
             }
             const double gap = WindowSearch(w, tree, {}, [](double) {}).maxGapMs;
+            w.Store()->WaitForFacts();
             std::printf("  %-52s %9.1f ms\n", "vorlix-find -H (process, output to /dev/null)", Median(consoleMs));
             std::printf("  %-52s %9.1f ms  (%d hits)\n", "window search (dialog, progress 25 times a second)", Median(window),
                         windowHits);
