@@ -19,4 +19,10 @@ int CoreCount()
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+int WalkThreads()
+{
+    const int cores = CoreCount();
+    return cores > 1 && cores < 4 ? 4 : cores;
+}
+
 } // namespace vorlix

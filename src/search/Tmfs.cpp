@@ -117,7 +117,7 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
         ~CutFolderTable() { store.FolderNames.resize(static_cast<size_t>(store.FolderCount)); }
     } cut{*this};
 
-    const int threads = Threads > 0 ? Threads : CoreCount();
+    const int threads = Threads > 0 ? Threads : WalkThreads();
     if (threads > 1) {
         ParallelWalk walker(criteria, threads);
         walker.Cancel = &CancelSearch;

@@ -44,7 +44,7 @@ public:
     // The events and OnProgress come on the calling thread, in the serial walk's
     // order whatever the number of threads.
     void RunSearch(const myFFRecr& criteria);
-    // Threads that walk: 0 = one per core, 1 = the serial walk on the calling thread.
+    // Threads that walk: 0 = WalkThreads(), 1 = the serial walk on the calling thread.
     int Threads = 0;
     // Whether hits of a text search keep where the text was found ("Fundstelle").
     bool Places = true;
