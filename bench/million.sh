@@ -38,7 +38,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=90% vorlix-bench "$work" 2>/dev/null; then
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=90%,nr_inodes=0 vorlix-bench "$work" 2>/dev/null; then
     mounted=1
 fi
 

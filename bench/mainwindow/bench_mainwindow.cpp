@@ -286,12 +286,12 @@ int main(int argc, char** argv)
         w.ToolButton1Click();
 
         if (!tree.empty() && std::filesystem::is_directory(tree)) {
-            std::printf("\nSearch over %s, hidden entries included (5 runs each, median)\n", tree.c_str());
+            std::printf("\nSearch over %s, hidden entries included (9 runs each, median)\n", tree.c_str());
             int engineHits = 0;
             EngineSearchMs(tree, &engineHits); // warms the cache
             std::vector<double> engine, window, consoleMs, firstRows;
             int windowHits = 0;
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 9; ++i) {
                 consoleMs.push_back(ConsoleSearchMs(console, tree));
                 const WindowRun run = WindowSearch(w, tree);
                 window.push_back(run.wallMs);

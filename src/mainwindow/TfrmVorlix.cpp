@@ -412,10 +412,10 @@ void TfrmVorlix::suiButton1Click()
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    // The list shows at once; sizes, dates and attributes follow on threads of
-    // their own (rows shown before are read on the spot).
-    mfs_->FillFacts();
     ShowResults(*searchTime);
+    // Sizes, dates and attributes follow on threads of their own, started once
+    // the list has its rows (those shown before are read on the spot).
+    mfs_->FillFacts();
 }
 
 Tmfs& TfrmVorlix::NewStore()
