@@ -17,18 +17,7 @@ threads=("$@")
 root=$(mktemp -d "${TMPDIR:-/tmp}/vorlix-deep-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
-python3 - "$root" "$levels" <<'PY'
-import os, sys
-root, levels = sys.argv[1], int(sys.argv[2])
-fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
-for _ in range(levels):
-    os.mkdir("d", dir_fd=fd)
-    nfd = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-    os.close(fd)
-    fd = nfd
-os.close(os.open("ende.txt", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
-os.close(fd)
-PY
+python3 "$here/make_chain.py" "$root" "$levels"
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 printf '%-12s %8s s\n' "find" "$(seconds find "$root" -name ende.txt)"

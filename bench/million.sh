@@ -57,21 +57,6 @@ for d in range((files + 999) // 1000):
 PY
 }
 
-make_deep() { # ROOT LEVELS: folders "d" one below the other, "ende.txt" in the deepest
-    python3 - "$1" "$2" <<'PY'
-import os, sys
-root, levels = sys.argv[1], int(sys.argv[2])
-os.makedirs(root)
-fd = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
-for _ in range(levels):
-    os.mkdir("d", dir_fd=fd)
-    nfd = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-    os.close(fd)
-    fd = nfd
-os.close(os.open("ende.txt", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
-os.close(fd)
-PY
-}
 
 # Pairs "case|target|peer command|vorlix-find command", timed in turns.
 time_pairs() { # ROUNDS < PAIRS
@@ -127,7 +112,8 @@ EOF
 done
 
 deep=$work/deep
-make_deep "$deep" "$levels"
+mkdir "$deep"
+python3 "$here/make_chain.py" "$deep" "$levels"
 q=$(printf %q "$deep")
 time_pairs "$rounds" <<EOF
 $levels levels, find, -j 1|<= 1.50|find $q -name ende.txt|$prog -j 1 -n ende.txt $q

@@ -173,6 +173,20 @@ WindowRun WindowSearch(TfrmVorlix& w, const std::string& folder, const QString& 
     return run;
 }
 
+// Median of three column clicks with the repaint, each after before().
+double SortClickMs(TfrmVorlix& w, int column, const std::function<void()>& before)
+{
+    std::vector<double> v;
+    for (int i = 0; i < 3; ++i) {
+        before();
+        v.push_back(TimeMs([&] {
+            List(w)->iListView1ColumnClick(column);
+            Paint(w);
+        }));
+    }
+    return Median(v);
+}
+
 // Drops the contents of the files in folder from the page cache (as a user may).
 void EvictFiles(const std::string& folder)
 {
@@ -271,15 +285,7 @@ int main(int argc, char** argv)
         const double qtMs = TimeMs([&] { qtRows = static_cast<size_t>(List(w)->selectionModel()->selectedRows().size()); });
         std::printf("  %-52s %9.1f ms  (%zu rows, for comparison)\n", "  QItemSelectionModel::selectedRows()", qtMs, qtRows);
 
-        const auto sortMs = [&](int column) {
-            std::vector<double> v;
-            for (int i = 0; i < 3; ++i)
-                v.push_back(TimeMs([&] {
-                    List(w)->iListView1ColumnClick(column);
-                    Paint(w);
-                }));
-            return Median(v);
-        };
+        const auto sortMs = [&](int column) { return SortClickMs(w, column, [] {}); };
         std::printf("  %-52s %9.1f ms\n", "sorting by name (column click, repaint)", sortMs(0));
         std::printf("  %-52s %9.1f ms\n", "sorting by size (column click, repaint)", sortMs(3));
         std::printf("  %-52s %9.1f ms\n", "sorting by date (column click, repaint)", sortMs(2));
@@ -310,17 +316,7 @@ int main(int argc, char** argv)
             std::printf("  %-52s %9.2f\n", "window / vorlix-find", Median(window) / Median(consoleMs));
             std::printf("  %-52s %9.1f ms\n", "search's end to the first rows painted", Median(firstRows));
             // Sizes and dates are still being read when the user clicks at once.
-            const auto sortAfterSearch = [&](int column) {
-                std::vector<double> v;
-                for (int i = 0; i < 3; ++i) {
-                    WindowSearch(w, tree);
-                    v.push_back(TimeMs([&] {
-                        List(w)->iListView1ColumnClick(column);
-                        Paint(w);
-                    }));
-                }
-                return Median(v);
-            };
+            const auto sortAfterSearch = [&](int column) { return SortClickMs(w, column, [&] { WindowSearch(w, tree); }); };
             std::printf("  %-52s %9.1f ms\n", "sorting by size right after the search", sortAfterSearch(3));
             std::printf("  %-52s %9.1f ms\n", "sorting by date right after the search", sortAfterSearch(2));
             std::printf("  %-52s %9.1f ms\n", "longest stretch without event processing", gap);
