@@ -143,8 +143,7 @@ int Outcome(int64_t hits, const Tmfs& store)
 // Size, date and attributes are read only for what shows or orders by them.
 HitFactsRead FactsWanted(const CliOptions& o)
 {
-    const bool byFacts = o.sortColumn >= 2 && o.sortColumn <= 4;
-    return o.longFormat || byFacts ? HitFactsRead::AtWalk : HitFactsRead::Never;
+    return o.longFormat || ShowsFacts(o.sortColumn) ? HitFactsRead::AtWalk : HitFactsRead::Never;
 }
 
 int WriteAnswer(int outFd, int errFd, const std::string& text)

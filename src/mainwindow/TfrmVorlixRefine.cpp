@@ -39,8 +39,6 @@ void TfrmVorlix::iRefineClick()
         mfs_->DocumentCache = textCache();
     const int before = mfs_->Count();
     refineItem_->setEnabled(false);
-    // The refine reads the hits on threads of its own: the fill must be done.
-    mfs_->WaitForFacts();
     std::optional<RefineRun> run = search_->Refine(*mfs_);
     updateRefineItem();
     if (!run)

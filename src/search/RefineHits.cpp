@@ -83,6 +83,8 @@ RefineHits::RefineHits(const Tmfs& store, const myFFRecr& criteria)
     : store_(store)
     , rules_(criteria)
 {
+    // Its threads read the hits' facts: those a walk left pending are read first.
+    store.WaitForFacts();
     rules_.Prepare();
     documents_.enabled = criteria.Documents && !criteria.FindString.empty();
     readsFiles_ = rules_.TestsFacts() || rules_.TestsContent();

@@ -35,7 +35,8 @@ struct RefinedHits {
 // the text is searched as a search searches it (places, documents). A hit that
 // cannot be judged (gone meanwhile, no longer readable) is dropped and reported.
 // Reads the store only: it may be shown meanwhile, and stays as it is when the
-// refine is cancelled.
+// refine is cancelled. Made on the thread that owns the store, it first waits for
+// the facts a walk left to be read later.
 class RefineHits {
 public:
     RefineHits(const Tmfs& store, const myFFRecr& criteria);

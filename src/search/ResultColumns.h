@@ -26,6 +26,8 @@ inline constexpr std::array<ResultColumn, 6> kResultColumns{{
 }};
 inline constexpr int kFileColumns = 5;
 inline constexpr int kPlaceColumn = 5;
+// Date, size and attributes: the columns that show a hit's facts.
+constexpr bool ShowsFacts(int column) { return column >= 2 && column <= 4; }
 
 // The number of the column a sort key names, or -1.
 constexpr int ColumnOfSortKey(std::string_view key)

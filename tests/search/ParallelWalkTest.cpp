@@ -296,14 +296,6 @@ void AddWideFolders(const TempDir& d)
                     (a + f) % 3 == 0 ? "ärger" : "nichts");
 }
 
-std::vector<std::string> HitPaths(const Tmfs& s)
-{
-    std::vector<std::string> paths;
-    for (int i = 0; i < s.Count(); ++i)
-        paths.push_back(s.GetFullPath(i));
-    return paths;
-}
-
 } // namespace
 
 // With few descriptors allowed, the walk keeps to them whatever the number of

@@ -10,6 +10,7 @@
 
 #include "ArchiveWriter.h"
 #include "TempDir.h"
+#include "WalkRecorder.h"
 #include "platform/FileAttributes.h"
 #include "search/RefineHits.h"
 #include "search/Tmfs.h"
@@ -17,19 +18,12 @@
 using namespace vorlix;
 using vorlix::test::ArchiveFormat;
 using vorlix::test::MakeArchive;
+using vorlix::test::HitPaths;
 using vorlix::test::TempDir;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> paths(const Tmfs& store)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < store.Count(); ++i)
-        out.push_back(store.GetFullPath(i));
-    return out;
-}
 
 void search(Tmfs& store, myFFRecr criteria, const std::string& folder)
 {
@@ -117,12 +111,12 @@ TEST_P(RefineOrder, KeepsWhatASearchWouldFindInTheListsOrder)
         search(store, everything, tree.path());
         // Sorted by size, descending: an order no walk gives.
         store.SortByColumn(3, false);
-        const std::vector<std::string> before = paths(store);
+        const std::vector<std::string> before = HitPaths(store);
         ASSERT_EQ(before.size(), 901u);
 
         Tmfs searched;
         search(searched, c.criteria, tree.path());
-        const std::vector<std::string> found = paths(searched);
+        const std::vector<std::string> found = HitPaths(searched);
         const std::set<std::string> wanted(found.begin(), found.end());
         ASSERT_FALSE(wanted.empty());
         ASSERT_LT(wanted.size(), before.size());
@@ -131,7 +125,7 @@ TEST_P(RefineOrder, KeepsWhatASearchWouldFindInTheListsOrder)
         std::vector<std::string> expected;
         std::copy_if(before.begin(), before.end(), std::back_inserter(expected),
                      [&](const std::string& p) { return wanted.count(p) != 0; });
-        EXPECT_EQ(paths(store), expected);
+        EXPECT_EQ(HitPaths(store), expected);
         EXPECT_TRUE(store.Skipped().Empty());
     }
 }
@@ -158,7 +152,7 @@ TEST(RefineHits, TextGivesThePlacesASearchGivesAndNameRefinesKeepThem)
     EXPECT_EQ(store.Count(), 3);
     EXPECT_TRUE(store.TextSearched());
     EXPECT_EQ(store.SearchedText(), "ärger");
-    for (const std::string& path : paths(store)) {
+    for (const std::string& path : HitPaths(store)) {
         SCOPED_TRACE(path);
         const HitPlace* refined = placeOf(store, path);
         const HitPlace* found = placeOf(searched, path);
@@ -215,7 +209,7 @@ TEST(RefineHits, HitsWhoseFilesWentAway)
 
         ASSERT_TRUE(refine(store, c.criteria));
         std::vector<std::string> kept, reported;
-        for (const std::string& p : paths(store))
+        for (const std::string& p : HitPaths(store))
             kept.push_back(p.substr(tree.path().size() + 1));
         for (const SkippedItem& item : store.Skipped().Items()) {
             reported.push_back(item.path.substr(tree.path().size() + 1));

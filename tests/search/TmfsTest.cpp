@@ -8,21 +8,15 @@
 
 #include "EnvVar.h"
 #include "TempDir.h"
+#include "WalkRecorder.h"
 #include "search/ResultText.h"
 #include "search/Tmfs.h"
 
 using namespace vorlix;
+using vorlix::test::HitPaths;
 using vorlix::test::TempDir;
 
 namespace {
-
-std::vector<std::string> fullPaths(const Tmfs& s)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < s.Count(); ++i)
-        out.push_back(s.GetFullPath(i));
-    return out;
-}
 
 void run(Tmfs& store, myFFRecr rec, std::vector<std::string> folders)
 {
@@ -56,7 +50,7 @@ TEST_P(TmfsStore, HitsCarryTheirFolderAndFullPath)
     run(store, rec, {d1.path(), d2.path() + "/"});
 
     EXPECT_EQ(store.Count(), 3);
-    EXPECT_EQ(fullPaths(store), (std::vector<std::string>{d1 / "wurzel.txt", d1 / "nur/ordner/tief.txt",
+    EXPECT_EQ(HitPaths(store), (std::vector<std::string>{d1 / "wurzel.txt", d1 / "nur/ordner/tief.txt",
                                                           d2 / "zwei.txt"}));
     // Only folders with a hit are entered, each with a trailing "/".
     EXPECT_EQ(store.FolderNames, (std::vector<std::string>{d1.path() + "/", d1.path() + "/nur/ordner/",
@@ -152,7 +146,7 @@ TEST_P(TmfsStore, FactsReadAfterTheWalkAreThoseTheWalkWouldHaveRead)
     for (int i = 1; i < sorted.Count(); ++i)
         ASSERT_GE(sorted.Item(i - 1).FileSize, sorted.Item(i).FileSize) << i;
     EXPECT_EQ(sorted.Item(0).FileSize, 6);
-    const std::vector<std::string> gone = fullPaths(sorted);
+    const std::vector<std::string> gone = HitPaths(sorted);
     const int at = int(std::find(gone.begin(), gone.end(), d / "o0/f6") - gone.begin());
     ASSERT_LT(at, sorted.Count());
     std::string scratch;

@@ -99,6 +99,15 @@ private:
     std::vector<std::string> skipped_;
 };
 
+// The full paths of the store's hits, in store order.
+inline std::vector<std::string> HitPaths(const Tmfs& s)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < s.Count(); ++i)
+        paths.push_back(s.GetFullPath(i));
+    return paths;
+}
+
 // Everything a run leaves in the store, one line per fact, in store order.
 inline std::string StoreOutcome(const Tmfs& s, bool withFacts = true)
 {
