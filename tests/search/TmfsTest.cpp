@@ -9,6 +9,7 @@
 #include "EnvVar.h"
 #include "TempDir.h"
 #include "WalkRecorder.h"
+#include "search/RefineHits.h"
 #include "search/ResultText.h"
 #include "search/Tmfs.h"
 
@@ -135,6 +136,20 @@ TEST_P(TmfsStore, FactsReadAfterTheWalkAreThoseTheWalkWouldHaveRead)
     EXPECT_EQ(shownFacts(later), atWalk);
     for (int i = 0; i < later.Count(); ++i)
         ASSERT_FALSE(later.Item(i).FactsPending) << i;
+
+    // A refine made while the fill runs waits for it: its threads read the hits.
+    Tmfs filling;
+    filling.Threads = GetParam();
+    filling.FactsRead = HitFactsRead::Later;
+    run(filling, myFFRecr{}, {d.path()});
+    filling.FillFacts(2);
+    myFFRecr bySize;
+    bySize.MinSize = 5;
+    RefineHits refine(filling, bySize);
+    const std::optional<RefinedHits> kept = refine.Run();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->positions.size(), 714u); // sizes 5 and 6 of 0..6
+    EXPECT_FALSE(filling.Item(2499).FactsPending);
 
     // A sort needs no fill started first; a file gone before it shows nothing.
     Tmfs sorted;
