@@ -145,7 +145,7 @@ bool TextCacheFormat::ReadTable(std::string_view table, const Trailer& trailer, 
     TextCacheKey stored;
     uint64_t statusValue = 0, count = 0;
     if (!ReadKey(in, stored) || !(stored == key) || !in.Number(statusValue, 1)
-        || statusValue > static_cast<uint8_t>(ExtractStatus::NoRoom) || !in.Number(count, 4)
+        || statusValue > static_cast<uint8_t>(ExtractStatus::Unsupported) || !in.Number(count, 4)
         || count > in.Left() / kSegmentSize)
         return false;
     status = static_cast<ExtractStatus>(statusValue);

@@ -112,6 +112,9 @@ SkipReason ReasonOf(ExtractStatus status)
     case ExtractStatus::TimedOut: return SkipReason::TookTooLong;
     case ExtractStatus::NoRoom: return SkipReason::NoRoomForText;
     case ExtractStatus::NoReader: return SkipReason::NoPdfReader;
+    case ExtractStatus::NoMemory: return SkipReason::NoMemory;
+    case ExtractStatus::TooDeep: return SkipReason::NestedTooDeep;
+    case ExtractStatus::Unsupported: return SkipReason::UnsupportedMethod;
     case ExtractStatus::Ok:
     case ExtractStatus::Broken:
     case ExtractStatus::Cancelled:
@@ -125,7 +128,7 @@ SkipReason ReasonOf(ExtractStatus status)
 bool Keepable(ExtractStatus status)
 {
     return status == ExtractStatus::Ok || status == ExtractStatus::Encrypted || status == ExtractStatus::Broken
-        || status == ExtractStatus::TooLarge;
+        || status == ExtractStatus::TooLarge || status == ExtractStatus::TooDeep || status == ExtractStatus::Unsupported;
 }
 
 } // namespace

@@ -24,6 +24,9 @@ std::string_view SkipReasonText(SkipReason reason)
     case SkipReason::TookTooLong: return "Zeitlimit beim Entpacken überschritten";
     case SkipReason::NoRoomForText: return "kein Platz für den entpackten Text";
     case SkipReason::NoPdfReader: return "PDF-Unterstützung nicht installiert";
+    case SkipReason::NoMemory: return "zu wenig Speicher";
+    case SkipReason::NestedTooDeep: return "zu tief verschachtelt";
+    case SkipReason::UnsupportedMethod: return "Kompressionsverfahren nicht unterstützt";
     }
     return "konnte nicht geöffnet werden";
 }

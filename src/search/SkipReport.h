@@ -26,6 +26,9 @@ enum class SkipReason : uint8_t {
     TookTooLong,
     NoRoomForText,
     NoPdfReader,
+    NoMemory,
+    NestedTooDeep,
+    UnsupportedMethod,
 };
 
 // The fixed German text of a reason, as the window and the console show it.
