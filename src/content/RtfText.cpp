@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kOutChunk = 16 * 1024;
 constexpr size_t kMaxWord = 32;      // letters of a control word kept; longer ones are junk
 constexpr int kMaxParamDigits = 10;  // digits of a parameter read; the rest are dropped
-constexpr size_t kMaxDepth = 1024;   // groups deeper than this are junk: skipped
+constexpr size_t kMaxDepth = 1024;   // groups deeper than this are junk: skipped, the document broken
 constexpr int64_t kMaxFallback = 16; // \ucN beyond this is junk
 
 // Destinations whose text a reader does not see.
@@ -132,6 +132,9 @@ struct RtfTextExtractor::Impl {
     Group group;
     std::vector<Group> groups;
     size_t overflow = 0; // groups opened beyond kMaxDepth
+    bool tooDeep = false; // some group was opened beyond kMaxDepth
+    bool groupStart = false; // nothing read yet since the last '{': where \* may stand
+    bool opened = false;  // the document's own group was opened
     std::string word;
     bool negative = false;
     int digits = 0;
@@ -162,6 +165,8 @@ void RtfTextExtractor::Impl::Byte(uint8_t c)
             state = State::Text;
             continue;
         case State::Text:
+            if (c != '\\' && c != '{' && c != '\r' && c != '\n')
+                groupStart = false;
             if (c == '\\')
                 state = State::Escape;
             else if (c == '{')
@@ -181,6 +186,7 @@ void RtfTextExtractor::Impl::Byte(uint8_t c)
                 param = 0;
                 state = State::Word;
             } else if (c == '\'') {
+                groupStart = false;
                 state = State::Hex1;
             } else {
                 state = State::Text;
@@ -241,6 +247,7 @@ void RtfTextExtractor::Impl::ControlWord()
 {
     const int64_t value = negative ? -param : param;
     const bool hasParam = digits > 0;
+    groupStart = false;
     if (word == "bin") {
         binLeft = hasParam ? std::max<int64_t>(value, 0) : 0;
         state = State::Bin;
@@ -289,7 +296,11 @@ void RtfTextExtractor::Impl::ControlWord()
 
 void RtfTextExtractor::Impl::ControlSymbol(uint8_t c)
 {
-    if (c == '*') { // an optional destination: none of ours holds text
+    // \* marks an optional destination (none of ours holds text) only
+    // right after the brace that opens it; elsewhere it means nothing.
+    const bool destination = c == '*' && groupStart;
+    groupStart = false;
+    if (destination) {
         if (overflow == 0)
             group.skip = true;
         return;
@@ -311,8 +322,11 @@ void RtfTextExtractor::Impl::ControlSymbol(uint8_t c)
 void RtfTextExtractor::Impl::OpenGroup()
 {
     fallbackLeft = 0;
+    groupStart = true;
+    opened = true;
     if (overflow > 0 || groups.size() >= kMaxDepth) {
         ++overflow;
+        tooDeep = true;
         return;
     }
     groups.push_back(group);
@@ -480,6 +494,8 @@ size_t RtfTextExtractor::Impl::PlainRun(const uint8_t* bytes, size_t length)
     size_t n = 0;
     while (n < length && bytes[n] >= 0x20 && bytes[n] < 0x80 && bytes[n] != '\\' && bytes[n] != '{' && bytes[n] != '}')
         ++n;
+    if (n > 0)
+        groupStart = false;
     if (n > 0 && !Skipping())
         Put({reinterpret_cast<const char*>(bytes), n});
     return n;
@@ -515,6 +531,12 @@ bool RtfTextExtractor::Finish()
     m.FlushSurrogate();
     m.FlushCodePage(true);
     return m.Flush();
+}
+
+bool RtfTextExtractor::Broken() const
+{
+    const Impl& m = *impl_;
+    return m.tooDeep || !m.opened || !m.groups.empty() || m.overflow > 0 || (m.state == Impl::State::Bin && m.binLeft > 0);
 }
 
 } // namespace vorlix

@@ -19,6 +19,9 @@ public:
 
     bool Feed(const void* data, size_t length); // false: the sink stopped
     bool Finish();
+    // After Finish: the document was cut short (a group left open, \bin data
+    // missing) or nested deeper than is kept, so its text is not all there.
+    bool Broken() const;
 
 private:
     struct Impl;

@@ -67,6 +67,9 @@ TEST(RtfText, GivesTheTextAReaderSees)
          "Bild:Verweis Ende"},
         {"binary data skipped, braces in it included", "{\\rtf1 x\\bin5 {}\\}{y}", "xy"},
         {"table cells and rows", R"({\rtf1 \trowd\cellx100\cellx200 A\cell B\cell\row})", "A\tB\t\n"},
+        {"\\* marks a destination only right after its brace", R"({\rtf1 {\i0\*\cs7 The quick brown fox}})", "The quick brown fox"},
+        {"\\* after a line break that follows the brace", "{\\rtf1 a{\r\n\\*\\unbekannt b}c}", "ac"},
+        {"\\* after text", R"({\rtf1 {x\*\cs7 y}})", "xy"},
     };
     for (const Case& c : cases) {
         for (size_t piece : {c.rtf.size(), size_t(1)}) {
@@ -108,6 +111,39 @@ TEST(RtfText, SurvivesJunk)
         const std::string text = Extract(junk, 1 + random() % 64, &ok);
         EXPECT_TRUE(ok);
         EXPECT_LE(text.size(), junk.size() * 3);
+    }
+}
+
+// A document cut short or nested deeper than kept is broken: its text so far
+// is written all the same. Fed whole and a byte at a time.
+TEST(RtfText, SaysWhenTheDocumentIsNotWhole)
+{
+    const struct {
+        const char* what;
+        std::string rtf;
+        std::string text;
+        bool broken;
+    } cases[] = {
+        {"whole", R"({\rtf1 Pflaumen{\b kuchen}})", "Pflaumenkuchen", false},
+        {"whole, a line break after it", "{\\rtf1 Pflaumenkuchen}\r\n", "Pflaumenkuchen", false},
+        {"cut inside a group", R"({\rtf1 Pflaumen{\b kuchen)", "Pflaumenkuchen", true},
+        {"cut before the last brace", R"({\rtf1 Pflaumen{\b kuchen})", "Pflaumenkuchen", true},
+        {"cut inside \\bin data", "{\\rtf1 Pflaumenkuchen{\\bin20 abc", "Pflaumenkuchen", true},
+        {"cut in a control word", "{\\rtf1 Pflaumenkuchen\\pa", "Pflaumenkuchen", true},
+        {"nested deeper than kept", "{\\rtf1 a" + std::string(2000, '{') + "tief" + std::string(2000, '}') + "b}", "ab", true},
+        {"nested as deep as kept", "{\\rtf1 a" + std::string(1000, '{') + "tief" + std::string(1000, '}') + "b}", "atiefb", false},
+        {"no group at all", "\\rtf1 Text", "Text", true},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {c.rtf.size(), size_t(1)}) {
+            StringSink sink;
+            RtfTextExtractor extractor(sink);
+            for (size_t at = 0; at < c.rtf.size(); at += piece)
+                ASSERT_TRUE(extractor.Feed(c.rtf.data() + at, std::min(piece, c.rtf.size() - at))) << c.what;
+            EXPECT_TRUE(extractor.Finish()) << c.what;
+            EXPECT_EQ(extractor.Broken(), c.broken) << c.what << ", pieces of " << piece;
+            EXPECT_EQ(sink.text, c.text) << c.what << ", pieces of " << piece;
+        }
     }
 }
 
