@@ -64,8 +64,8 @@ QMessageBox::Icon IconOf(TMsgKind kind)
 QString MsgTitle(TMsgKind kind)
 {
     if (kind >= mkWarning && kind < mkCustom)
-        return QStringLiteral("Lastkahn  ") + QString::fromUtf8(kKindCaptions[static_cast<size_t>(kind)]);
-    return QStringLiteral("lastkahn  ");
+        return QStringLiteral("Vorlix – ") + QString::fromUtf8(kKindCaptions[static_cast<size_t>(kind)]);
+    return QStringLiteral("Vorlix");
 }
 
 TMsgBox::TMsgBox(const QString& title, const QString& text, TMsgKind kind, uint16_t buttons, QWidget* owner)
@@ -107,12 +107,20 @@ uint16_t TMsgBox::ModalResult() const
     return v.isValid() ? static_cast<uint16_t>(v.toUInt()) : static_cast<uint16_t>(mrOk);
 }
 
-// QMessageBox answers Escape and the close box with its escape button (No in a
-// question); here only a button may end the dialog.
+void TMsgBox::SetEscapeAnswer(TMsgButton button)
+{
+    escapeAnswer_ = ButtonFor(button);
+}
+
+// QMessageBox answers Escape and the close box with a button it guesses; here
+// only the button the caller named for them may, else nothing but a click ends
+// the dialog.
 void TMsgBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
         event->accept();
+        if (escapeAnswer_)
+            escapeAnswer_->click();
         return;
     }
     QMessageBox::keyPressEvent(event);
@@ -121,6 +129,8 @@ void TMsgBox::keyPressEvent(QKeyEvent* event)
 void TMsgBox::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    if (escapeAnswer_)
+        escapeAnswer_->click();
 }
 
 int TMsgBox::TitleWidth() const
@@ -187,10 +197,20 @@ bool MsgConfirm(const QString& text)
 bool MsgConfirmDefaultNo(const QString& text, const QString& details)
 {
     TMsgBox box(MsgTitle(mkConfirmation), text, mkConfirmation, mbYes | mbNo, QApplication::activeWindow());
+    // The default button also takes the focus, so a stray Enter or Space keeps the files.
     box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
+    box.SetEscapeAnswer(mbNo);
     if (!details.isEmpty())
         box.setDetailedText(details);
     return ShowMsgBox(box) == mrYes;
+}
+
+uint16_t MsgReport(const QString& text, const QString& details, TMsgKind kind)
+{
+    TMsgBox box(MsgTitle(kind), text, kind, mbOK, QApplication::activeWindow());
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    return ShowMsgBox(box);
 }
 
 } // namespace vorlix

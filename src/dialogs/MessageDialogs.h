@@ -52,6 +52,10 @@ public:
     // The button that stands for bit n of the button set, or nullptr.
     QAbstractButton* ButtonFor(TMsgButton button) const;
 
+    // Escape and the close box then give this button's answer; without it only a
+    // click ends the dialog.
+    void SetEscapeAnswer(TMsgButton button);
+
     // Width the window needs so that the title bar shows the whole title beside
     // its buttons.
     int TitleWidth() const;
@@ -63,6 +67,9 @@ protected:
 
 public slots:
     void reject() override;
+
+private:
+    QAbstractButton* escapeAnswer_ = nullptr;
 };
 
 // Window title that belongs to a kind.
@@ -78,9 +85,13 @@ uint16_t MsgDialog(const QString& text, TMsgKind kind, uint16_t buttons);
 uint16_t MsgInfo(const QString& text);
 // Question answered by Yes (true) or No (false).
 bool MsgConfirm(const QString& text);
-// A question whose safe answer is No: No is the default button, and details (a
-// long list, say) show under the dialog's details button when not empty.
+// A question whose safe answer is No: No is the default button and has the focus,
+// Escape and the close box answer No, and details (a long list, say) show under
+// the dialog's details button when not empty.
 bool MsgConfirmDefaultNo(const QString& text, const QString& details);
+// A message of kind with an OK button and, when not empty, details under the
+// dialog's details button.
+uint16_t MsgReport(const QString& text, const QString& details, TMsgKind kind = mkInformation);
 
 // For tests only: when set, it receives every dialog fully built just before it
 // would be shown. A returned value is taken as the answer and the dialog is not

@@ -58,10 +58,43 @@ TEST(MessageDialogs, ConfirmIsTrueOnlyForYesAndCannotBeEscaped)
             box.ButtonFor(yes ? mbYes : mbNo)->click();
         });
         EXPECT_EQ(MsgConfirm(QStringLiteral("Löschen?")), yes);
-        EXPECT_EQ(d.title, QStringLiteral("Lastkahn  Bestätigung"));
+        EXPECT_EQ(d.title, QStringLiteral("Vorlix – Bestätigung"));
         EXPECT_EQ(d.text, QStringLiteral("Löschen?"));
         EXPECT_EQ(d.icon, QMessageBox::Question);
         EXPECT_EQ(d.captions, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
+    }
+}
+
+// A question whose safe answer is "Nein": that button has the focus, so Space or
+// Enter keep things as they are, and Escape or the close box say "Nein" too.
+TEST(MessageDialogs, TheSafeAnswerHasTheFocusAndEscapeGivesIt)
+{
+    const struct {
+        const char* how;
+        std::function<void(TMsgBox&)> act;
+        bool answer;
+    } cases[] = {
+        {"Escape", [](TMsgBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, false},
+        {"close box", [](TMsgBox& box) { box.close(); }, false},
+        {"Space on the focus", [](TMsgBox& box) { QTest::keyClick(box.focusWidget(), Qt::Key_Space); }, false},
+        {"Ja", [](TMsgBox& box) { box.ButtonFor(mbYes)->click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget* focus = nullptr;
+        QAbstractButton* no = nullptr;
+        DriveDialog d([&](TMsgBox& box) {
+            focus = box.focusWidget();
+            no = box.ButtonFor(mbNo);
+            c.act(box);
+            QApplication::processEvents();
+            if (box.isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                box.ButtonFor(mbYes)->click();
+            }
+        });
+        EXPECT_EQ(MsgConfirmDefaultNo(QStringLiteral("Endgültig löschen?"), QString()), c.answer);
+        EXPECT_EQ(focus, no);
     }
 }
 
@@ -72,7 +105,7 @@ TEST(MessageDialogs, InfoEndsOnlyByOk)
         box.ButtonFor(mbOK)->click();
     });
     EXPECT_EQ(MsgInfo(QStringLiteral("Keine Treffer")), mrOk);
-    EXPECT_EQ(d.title, QStringLiteral("Lastkahn  Information"));
+    EXPECT_EQ(d.title, QStringLiteral("Vorlix – Information"));
     EXPECT_EQ(d.icon, QMessageBox::Information);
     EXPECT_EQ(d.captions, QStringList{QStringLiteral("OK")});
 }
@@ -107,13 +140,13 @@ TEST(MessageDialogs, TitlesAndIconsByKind)
         int kind;
         const char* title;
         QMessageBox::Icon icon;
-    } cases[] = {{mkWarning, "Lastkahn  Warnung", QMessageBox::Warning},
-                 {mkError, "Lastkahn  Fehler", QMessageBox::Critical},
-                 {mkInformation, "Lastkahn  Information", QMessageBox::Information},
-                 {mkConfirmation, "Lastkahn  Bestätigung", QMessageBox::Question},
-                 {mkCustom, "lastkahn  ", QMessageBox::NoIcon},
-                 {129, "lastkahn  ", QMessageBox::Critical}, // icons wrap at 128
-                 {9, "lastkahn  ", QMessageBox::NoIcon}};
+    } cases[] = {{mkWarning, "Vorlix – Warnung", QMessageBox::Warning},
+                 {mkError, "Vorlix – Fehler", QMessageBox::Critical},
+                 {mkInformation, "Vorlix – Information", QMessageBox::Information},
+                 {mkConfirmation, "Vorlix – Bestätigung", QMessageBox::Question},
+                 {mkCustom, "Vorlix", QMessageBox::NoIcon},
+                 {129, "Vorlix", QMessageBox::Critical}, // icons wrap at 128
+                 {9, "Vorlix", QMessageBox::NoIcon}};
     for (const auto& c : cases) {
         DriveDialog d([](TMsgBox& box) { box.ButtonFor(mbOK)->click(); });
         MsgDialog(QStringLiteral("x"), static_cast<TMsgKind>(c.kind), mbOK);
