@@ -33,10 +33,39 @@ FileOutcome RenameInFolder(const std::string& path, std::string newName)
     return outcome;
 }
 
+// Copies file into the folder into under name, or, where that is taken (by the
+// file itself too), under the first free copy name; copyName is the name tried last.
+CopyResult CopyUnderFreeName(const std::string& file, const std::string& into, const std::string& name,
+                             std::string& copyName, const CopyObserver& observer)
+{
+    copyName = name;
+    CopyResult copy = CopyFileAtomically(file, into + name, CopyMode::KeepExisting, observer.Bytes, observer.Cancel);
+    for (int n = 1; (copy.Status == CopyStatus::DestinationExists || copy.Status == CopyStatus::SameFile) && n < 10000;
+         ++n) {
+        copyName = CopyNameOnCollision(name, n);
+        copy = CopyFileAtomically(file, into + copyName, CopyMode::KeepExisting, observer.Bytes, observer.Cancel);
+    }
+    return copy;
+}
+
+CopyResult CopyAs(const std::string& file, const std::string& dest, CopyMode mode, const CopyObserver& observer)
+{
+    return CopyFileAtomically(file, dest, mode, observer.Bytes, observer.Cancel);
+}
+
+// A copy that a cancel stopped half-way.
+bool Stopped(const CopyResult& copy)
+{
+    return copy.Status == CopyStatus::WriteFailed && copy.Error == ECANCELED;
+}
+
 using FolderId = std::pair<uint64_t, uint64_t>;
 
-void CollectBelow(const std::string& folder, std::vector<std::string>& folders, std::set<FolderId>& visited)
+void CollectBelow(const std::string& folder, std::vector<std::string>& folders, std::set<FolderId>& visited,
+                  const std::atomic<bool>* cancel)
 {
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return;
     struct Entry {
         std::string name;
         FolderId id;
@@ -61,7 +90,7 @@ void CollectBelow(const std::string& folder, std::vector<std::string>& folders, 
             continue;
         const std::string path = folder + sub.name;
         folders.push_back(path);
-        CollectBelow(AddBackslash(path), folders, visited);
+        CollectBelow(AddBackslash(path), folders, visited, cancel);
     }
 }
 
@@ -90,7 +119,7 @@ std::vector<FileOutcome> ChangeExtension(const std::vector<std::string>& paths, 
     return outcomes;
 }
 
-void CollectSubfolders(const std::string& folder, std::vector<std::string>& folders)
+void CollectSubfolders(const std::string& folder, std::vector<std::string>& folders, const std::atomic<bool>* cancel)
 {
     std::set<FolderId> visited;
     FolderListing start;
@@ -98,14 +127,14 @@ void CollectSubfolders(const std::string& folder, std::vector<std::string>& fold
         return;
     visited.insert({start.Device(), start.Inode()});
     start.Close();
-    CollectBelow(AddBackslash(folder), folders, visited);
+    CollectBelow(AddBackslash(folder), folders, visited, cancel);
 }
 
-std::vector<std::string> TargetFolders(const std::string& target, bool withSubfolders)
+std::vector<std::string> TargetFolders(const std::string& target, bool withSubfolders, const std::atomic<bool>* cancel)
 {
     std::vector<std::string> folders{target};
     if (withSubfolders)
-        CollectSubfolders(AddBackslash(target), folders);
+        CollectSubfolders(AddBackslash(target), folders, cancel);
     return folders;
 }
 
@@ -126,10 +155,9 @@ ExistingFiles FindExistingFiles(const std::vector<std::string>& files, const std
             dest.append(name);
             if (!PathExists(dest))
                 continue;
-            const bool onlyItself = std::all_of(sources.begin(), sources.end(),
-                                                [&dest](const std::string* source) { return IsSameFile(*source, dest); });
-            if (!onlyItself)
-                existing.Paths.insert(std::move(dest));
+            const bool aHit = std::any_of(sources.begin(), sources.end(),
+                                          [&dest](const std::string* source) { return IsSameFile(*source, dest); });
+            (aHit ? existing.Hits : existing.Paths).insert(std::move(dest));
         }
     }
     return existing;
@@ -140,6 +168,7 @@ CopyRun CopyToFolders(const std::vector<std::string>& files, const std::vector<s
 {
     CopyRun run;
     std::set<std::string> made; // destinations this run has written
+    const std::set<std::string> sources(files.begin(), files.end());
     size_t index = 0;
     for (const std::string& file : files) {
         const std::string name(NamePart(file));
@@ -149,27 +178,41 @@ CopyRun CopyToFolders(const std::vector<std::string>& files, const std::vector<s
                 return run;
             }
             ++index;
-            std::string dest = AddBackslash(folder) + name;
-            CopyMode mode = CopyMode::KeepExisting;
-            if (made.count(dest) > 0) {
-                mode = CopyMode::ReplaceExisting;
-            } else if (existing.Holds(dest)) {
+            const std::string into = AddBackslash(folder);
+            const std::string dest = into + name;
+            // The name belongs to a file of this run, or to this run's copy of one: that stays.
+            const bool runsOwn = made.count(dest) > 0 || sources.count(dest) > 0 || existing.Hits.count(dest) > 0;
+            std::string copyName = name;
+            CopyResult copy;
+            if (!runsOwn && existing.Holds(dest)) {
                 if (!existing.Replace) {
                     ++run.Skipped;
                     continue;
                 }
-                mode = CopyMode::ReplaceExisting;
+                copy = CopyAs(file, dest, CopyMode::ReplaceExisting, observer);
+            } else {
+                copy = CopyAs(file, dest, CopyMode::KeepExisting, observer);
+                if (runsOwn && copy.Status == CopyStatus::DestinationExists)
+                    copy = CopyUnderFreeName(file, into, name, copyName, observer);
             }
-            const CopyResult& copy = run.Outcomes.emplace_back(CopyFileAtomically(file, dest, mode, observer.Bytes));
+            if (Stopped(copy)) {
+                run.Cancelled = true;
+                return run;
+            }
+            run.Outcomes.push_back(copy);
             if (copy.Status == CopyStatus::SourceNotOpened) {
                 run.UnopenedSource = file;
                 run.SourceError = copy.Error;
                 return run;
             }
-            if (copy.ok())
-                made.insert(std::move(dest));
-            else if (copy.Status != CopyStatus::SameFile)
-                run.Failures.push_back({std::move(dest), CopyFailureReason(copy)});
+            if (copy.ok()) {
+                ++run.Copied;
+                if (copyName != name)
+                    run.Renamed.push_back({file, into + copyName});
+                made.insert(into + copyName);
+            } else if (copy.Status != CopyStatus::SameFile) {
+                run.Failures.push_back({into + copyName, CopyFailureReason(copy)});
+            }
         }
     }
     return run;
@@ -196,22 +239,22 @@ DropCopy CopyIntoFolder(const std::vector<std::string>& files, const std::string
                 run.Outcomes.push_back(std::move(outcome));
                 continue;
             }
-            copy = CopyFileAtomically(files[i], into + name, CopyMode::ReplaceExisting, observer.Bytes);
+            copy = CopyAs(files[i], into + name, CopyMode::ReplaceExisting, observer);
         } else {
-            copy = CopyFileAtomically(files[i], into + name, CopyMode::KeepExisting, observer.Bytes);
+            // A name taken otherwise, the source's own included, gives the copy the next free one.
+            copy = CopyUnderFreeName(files[i], into, name, copyName, observer);
         }
-        // A name taken otherwise, the source's own included, gives the copy the next free one.
-        for (int n = 1; (copy.Status == CopyStatus::DestinationExists || copy.Status == CopyStatus::SameFile)
-             && n < 10000;
-             ++n) {
-            copyName = CopyNameOnCollision(name, n);
-            copy = CopyFileAtomically(files[i], into + copyName, CopyMode::KeepExisting, observer.Bytes);
+        if (Stopped(copy)) {
+            run.Cancelled = true;
+            break;
         }
         outcome.Result = copy.ok() ? FileOutcome::Done : FileOutcome::Failed;
         outcome.Error = copy.Error;
         if (copy.ok()) {
             ++run.Copied;
             made.insert(into + copyName);
+            if (copyName != name)
+                run.Renamed.push_back({files[i], into + copyName});
             outcome.NewName = copyName;
         } else {
             const bool sourceFailed = copy.Status == CopyStatus::SourceNotOpened;

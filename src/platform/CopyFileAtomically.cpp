@@ -39,12 +39,14 @@ private:
 
 // Reads the source from its start into the copy; copy_file_range where the kernel
 // can, read and write where it cannot.
-int CopyContent(int in, int out, uint64_t& bytes, const CopyBytesFn& onBytes)
+int CopyContent(int in, int out, uint64_t& bytes, const CopyBytesFn& onBytes, const std::atomic<bool>* cancel)
 {
     bool plain = false;
     std::unique_ptr<char[]> buffer;
     uint64_t nextReport = kReportEvery;
     for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return ECANCELED;
         ssize_t n;
         if (!plain) {
             n = ::copy_file_range(in, nullptr, out, nullptr, kBufferSize, 0);
@@ -84,7 +86,7 @@ bool IsHiddenName(std::string_view name)
 } // namespace
 
 CopyResult CopyFileAtomically(const std::string& source, const std::string& dest, CopyMode mode,
-                              const CopyBytesFn& onBytes)
+                              const CopyBytesFn& onBytes, const std::atomic<bool>* cancel)
 {
     CopyResult result;
     // O_NONBLOCK: a FIFO must not block the open; only regular files are copied.
@@ -125,7 +127,7 @@ CopyResult CopyFileAtomically(const std::string& source, const std::string& dest
     const int error = WriteThroughOwnTemporary(
         dest, destExists ? &old : nullptr, 0666,
         mode == CopyMode::KeepExisting ? Placing::NoReplace : Placing::Replace,
-        [&](int out) { return CopyContent(in.get(), out, result.Bytes, onBytes); });
+        [&](int out) { return CopyContent(in.get(), out, result.Bytes, onBytes, cancel); });
     if (error) {
         result.Status = error == EEXIST && mode == CopyMode::KeepExisting ? CopyStatus::DestinationExists
                                                                          : CopyStatus::WriteFailed;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,8 +36,9 @@ using CopyBytesFn = std::function<void(uint64_t bytesSoFar)>;
 // written as WriteThroughOwnTemporary writes: one that replaces a file is on disk
 // before it takes the name, and keeps the old file's permissions (also while it is written);
 // a new file gets the permissions a new file gets. Time stamps are not copied. Temporaries that killed copies left in dest's folder are removed
-// once that folder has been quiet for a while.
+// once that folder has been quiet for a while. A cancel is looked at after each
+// MiB: the copy then ends as WriteFailed with ECANCELED, and nothing is left.
 CopyResult CopyFileAtomically(const std::string& source, const std::string& dest, CopyMode mode,
-                              const CopyBytesFn& onBytes = {});
+                              const CopyBytesFn& onBytes = {}, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace vorlix

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -141,13 +142,19 @@ TEST(BatchCopy, EveryFileIntoEveryFolder)
     // Into its own folder: skipped, never truncated.
     EXPECT_EQ(run.Outcomes[3].Status, CopyStatus::SameFile);
     EXPECT_EQ(run.Outcomes[7].Status, CopyStatus::SameFile);
-    // The later of two files with one name wins in every folder, the source
-    // folder included, where the earlier was the source of its own copy and
-    // the user let it be replaced.
+    // Of two files with one name neither replaces the other, in the source folder
+    // neither: the later gets the copy name, and the run lists it.
     for (const std::string& folder : {dir / "t", dir / "t/s1", dir / "t/s2", dir / "src"}) {
-        EXPECT_EQ(ReadWholeFile(folder + "/one.txt"), "later") << folder;
+        EXPECT_EQ(ReadWholeFile(folder + "/one.txt"), "1") << folder;
+        EXPECT_EQ(ReadWholeFile(folder + "/one - Kopie.txt"), "later") << folder;
         EXPECT_EQ(ReadWholeFile(folder + "/two.txt"), "2") << folder;
     }
+    EXPECT_EQ(run.Renamed, (std::vector<RenamedCopy>{{files[2], dir / "t/one - Kopie.txt"},
+                                                     {files[2], dir / "t/s1/one - Kopie.txt"},
+                                                     {files[2], dir / "t/s2/one - Kopie.txt"},
+                                                     {files[2], dir / "src/one - Kopie.txt"}}));
+    EXPECT_EQ(run.Copied, 10u);
+    EXPECT_TRUE(run.Failures.empty());
 }
 
 TEST(BatchCopy, AnUnopenedSourceEndsTheRunAndCancelStopsIt)
@@ -171,6 +178,38 @@ TEST(BatchCopy, AnUnopenedSourceEndsTheRunAndCancelStopsIt)
     EXPECT_TRUE(NamesIn(dir / "u3").empty());
 }
 
+// A cancel reaches into the copy of a large file: it stops there and leaves
+// neither the copy nor its temporary; the copies made before stay.
+TEST(BatchCopy, ACancelStopsInsideALargeFileAndLeavesNothingOfIt)
+{
+    TempDir dir;
+    const std::string big = dir.write("src/gross.bin");
+    ASSERT_EQ(::truncate(big.c_str(), 64 << 20), 0);
+    const Strings files = {dir.write("src/klein.txt", "k"), big, dir.write("src/danach.txt", "d")};
+    const std::string target = dir.mkdir("t");
+    std::atomic<bool> cancel{false};
+    uint64_t bytesAtCancel = 0;
+    CopyObserver observer;
+    observer.Cancel = &cancel;
+    observer.Bytes = [&](uint64_t bytes) {
+        if (bytes > 1000 && !cancel) { // inside the large file
+            bytesAtCancel = bytes;
+            cancel = true;
+        }
+    };
+    const CopyRun run = CopyToFolders(files, {target}, {}, observer);
+    EXPECT_TRUE(run.Cancelled);
+    EXPECT_LT(bytesAtCancel, uint64_t{64} << 20) << "the cancel came before the end of the file";
+    EXPECT_EQ(run.Copied, 1u);
+    EXPECT_TRUE(run.Failures.empty());
+    EXPECT_EQ(NamesIn(target), std::set<std::string>{"klein.txt"});
+
+    const DropCopy drop = CopyIntoFolder({big}, target, {}, observer);
+    EXPECT_TRUE(drop.Cancelled);
+    EXPECT_TRUE(drop.Failures.empty());
+    EXPECT_EQ(NamesIn(target), std::set<std::string>{"klein.txt"});
+}
+
 TEST(BatchCopy, FilesThereBeforeTheCopyAreFoundOnce)
 {
     TempDir dir;
@@ -180,7 +219,9 @@ TEST(BatchCopy, FilesThereBeforeTheCopyAreFoundOnce)
     // t/one.txt is the user's; src/one.txt is a source, but the other one.txt
     // would replace it; src/two.txt would only be copied onto itself.
     const ExistingFiles existing = FindExistingFiles(files, {dir / "t", dir / "t/s", dir / "src", dir / "t/"});
-    EXPECT_EQ(existing.Paths, (std::set<std::string>{dir / "t/one.txt", dir / "src/one.txt"}));
+    EXPECT_EQ(existing.Paths, (std::set<std::string>{dir / "t/one.txt"}));
+    // The files themselves are no one's to replace: not asked about.
+    EXPECT_EQ(existing.Hits, (std::set<std::string>{dir / "src/one.txt", dir / "src/two.txt"}));
     EXPECT_FALSE(existing.Replace);
     EXPECT_EQ(FindExistingFiles({files[0], files[1]}, {dir / "src", dir / "t/s"}).Count(), 0u);
 }
@@ -203,17 +244,24 @@ TEST(BatchCopy, FilesThereBeforeAreReplacedOnlyWhenTheUserSaysSo)
             return true;
         };
         const CopyRun run = CopyToFolders(files, folders, existing, observer);
-        EXPECT_EQ(ReadWholeFile(dir / "t/one.txt"), replace ? "later" : "old") << replace;
+        // "Ersetzen" lets the first copy replace the user's file; the second file
+        // of that name never replaces the first one's copy.
+        EXPECT_EQ(ReadWholeFile(dir / "t/one.txt"), replace ? "1" : "old") << replace;
         EXPECT_EQ(run.Skipped, replace ? 0u : 2u);
-        // Of two files with one name the later wins where nothing was before.
-        EXPECT_EQ(ReadWholeFile(dir / "t/s/one.txt"), "later");
+        EXPECT_EQ(ReadWholeFile(dir / "t/s/one.txt"), "1");
+        EXPECT_EQ(ReadWholeFile(dir / "t/s/one - Kopie.txt"), "later");
         EXPECT_EQ(ReadWholeFile(dir / "t/two.txt"), "2");
         EXPECT_EQ(ReadWholeFile(dir / "t/s/two.txt"), "appeared");
         ASSERT_EQ(run.Failures.size(), 1u);
         EXPECT_EQ(run.Failures[0].Path, dir / "t/s/two.txt");
         EXPECT_EQ(run.Failures[0].Reason, "eine Datei dieses Namens ist während des Kopierens entstanden");
-        EXPECT_EQ(NamesIn(dir / "t"), (std::set<std::string>{"one.txt", "two.txt", "s"}));
-        EXPECT_EQ(NamesIn(dir / "t/s"), (std::set<std::string>{"one.txt", "two.txt"}));
+        if (replace) {
+            EXPECT_EQ(ReadWholeFile(dir / "t/one - Kopie.txt"), "later");
+            EXPECT_EQ(NamesIn(dir / "t"), (std::set<std::string>{"one.txt", "one - Kopie.txt", "two.txt", "s"}));
+        } else {
+            EXPECT_EQ(NamesIn(dir / "t"), (std::set<std::string>{"one.txt", "two.txt", "s"}));
+        }
+        EXPECT_EQ(NamesIn(dir / "t/s"), (std::set<std::string>{"one.txt", "one - Kopie.txt", "two.txt"}));
     }
 }
 
