@@ -6,17 +6,18 @@
 # As root it installs them with apt-get; otherwise it names them and fails.
 set -euo pipefail
 
-# Compiler, CMake and the libraries (ICU; libarchive, poppler's C++ library and expat for the
-# text inside documents and archives); rsvg-convert renders the icons at build time.
-BUILD=(cmake g++ ninja-build pkg-config qt6-base-dev libicu-dev libarchive-dev libpoppler-cpp-dev libexpat1-dev librsvg2-bin)
+# Compiler, CMake and the libraries (ICU; libarchive, zlib, poppler's C++ library, expat and libgsf,
+# for old Office files, for the text inside documents and archives); rsvg-convert renders the
+# icons at build time.
+BUILD=(cmake g++ ninja-build pkg-config qt6-base-dev libicu-dev libarchive-dev libpoppler-cpp-dev libexpat1-dev libgsf-1-dev zlib1g-dev librsvg2-bin)
 # Qt's own texts in German (edit menus, dialog buttons).
 RUN=(qt6-translations-l10n)
 # GoogleTest and Google Benchmark; the checks of the installed files (manual pages,
 # desktop entry, AppStream data, the type of saved searches) and lintian on the package
 # made of the tested build;
 # a bus daemon for the file manager that does not answer; 7z makes the encrypted archives of
-# the document tests.
-TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full)
+# the document tests, zstd and msoffcrypto-tool the long-window and password-protected ones.
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full zstd python3-msoffcrypto-tool)
 # dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
 PACKAGE=(dpkg-dev file)
 

@@ -172,6 +172,27 @@ bool ArchiveReader::NeedsPassword() const
     return error && (std::strstr(error, "ncrypt") || std::strstr(error, "assphrase"));
 }
 
+bool ArchiveReader::Unsupported() const
+{
+    if (!archive_)
+        return false;
+    // libarchive tells these apart from damage only by its message.
+    const char* error = archive_error_string(archive_);
+    if (!error)
+        return false;
+    for (const char* says : {"Unknown codec", "Unsupported", "unsupported", "not supported", "requires too much memory"})
+        if (std::strstr(error, says))
+            return true;
+    return false;
+}
+
+ExtractStatus ArchiveReader::FaultStatus() const
+{
+    if (NeedsPassword())
+        return ExtractStatus::Encrypted;
+    return Unsupported() ? ExtractStatus::Unsupported : ExtractStatus::Broken;
+}
+
 ssize_t ArchiveReader::Read(void* buffer, size_t length)
 {
     const la_ssize_t n = archive_read_data(archive_, buffer, length);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/DocumentExtractor.h"
 #include "content/DocumentKind.h"
 
 struct archive;
@@ -70,6 +71,11 @@ public:
     bool IsEncrypted() const;
     // Whether a fault of the archive is a password it needs.
     bool NeedsPassword() const;
+    // Whether a fault of the archive is a method libarchive does not read (a
+    // 7z coder it lacks, a zstd window over its limit), not damage.
+    bool Unsupported() const;
+    // What the last fault means: Encrypted, Unsupported or Broken.
+    ExtractStatus FaultStatus() const;
     // The entry's next bytes unpacked: their count, 0 at its end, -1 on a fault.
     ssize_t Read(void* buffer, size_t length);
     // The last Read or NextEntry fault left the archive unreadable.

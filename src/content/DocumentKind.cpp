@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "content/CompoundFile.h"
+
 namespace vorlix {
 
 namespace {
@@ -50,11 +52,21 @@ bool IsFlatOdf(const uint8_t* head, size_t length)
 
 } // namespace
 
+DocumentKind DocumentKindOf(int fd, const uint8_t* head, size_t length)
+{
+    const DocumentKind kind = SniffDocument(head, length);
+    if (kind == DocumentKind::Compound && LookAtCompoundFile(fd) != CompoundLook::Encrypted)
+        return DocumentKind::None;
+    return kind;
+}
+
 DocumentKind SniffDocument(const uint8_t* head, size_t length)
 {
     using namespace std::literals;
     if (StartsWith(head, length, "PK\x03\x04"sv) || StartsWith(head, length, "PK\x05\x06"sv))
         return DocumentKind::Zip;
+    if (StartsWith(head, length, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv))
+        return DocumentKind::Compound;
     if (StartsWith(head, length, "7z\xBC\xAF\x27\x1C"sv))
         return DocumentKind::SevenZip;
     if (StartsWith(head, length, "\x1F\x8B\x08"sv) || StartsWith(head, length, "\xFD" "7zXZ\x00"sv)

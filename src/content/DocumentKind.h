@@ -16,6 +16,7 @@ enum class DocumentKind : uint8_t {
     Pdf,
     Rtf,
     FlatOdf,    // .fodt, .fods, .fodp: one XML file
+    Compound,   // an OLE2 compound file: .doc, .xls, .ppt, and .docx, .xlsx, .pptx with a password
 };
 
 // Bytes of a file's start that SniffDocument looks at (a tar header needs 512).
@@ -23,5 +24,10 @@ constexpr size_t kDocumentSniffBytes = 4096;
 
 // The kind from the first bytes of a file (fewer where the file is shorter).
 DocumentKind SniffDocument(const uint8_t* head, size_t length);
+
+// The kind of the file open at fd whose first bytes are head: as
+// SniffDocument, but a compound file is a document only where it needs a
+// password; any other is searched as its bytes, as a plain file.
+DocumentKind DocumentKindOf(int fd, const uint8_t* head, size_t length);
 
 } // namespace vorlix

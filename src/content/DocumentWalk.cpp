@@ -3,9 +3,13 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include "content/CompoundFile.h"
+#include "content/EpubPackage.h"
+#include "content/GzipInput.h"
 #include "content/PdfText.h"
 #include "content/RtfText.h"
 #include "content/XmlText.h"
@@ -100,7 +104,8 @@ public:
             xml_ = std::make_unique<XmlTextExtractor>(XmlDialect::OpenDocument, sink);
     }
     bool Feed(const void* data, size_t length) { return xml_ ? xml_->Feed(data, length) : rtf_->Feed(data, length); }
-    bool Finish() { return xml_ ? xml_->Finish() : rtf_->Finish(); }
+    // False: the sink stopped, or the document is not whole.
+    bool Finish() { return xml_ ? xml_->Finish() : rtf_->Finish() && !rtf_->Broken(); }
 
 private:
     std::unique_ptr<XmlTextExtractor> xml_;
@@ -138,7 +143,11 @@ void DocumentWalk::File(int fd, int64_t size, DocumentKind kind, const std::stri
     case DocumentKind::Tar:
     case DocumentKind::Compressed: {
         FileInput input(fd, size, budget_, Top(depth));
-        Archive(input, kind, label, depth);
+        char magic[3] = {};
+        if (kind == DocumentKind::Compressed && ReadAt(fd, magic, sizeof magic, 0) == sizeof magic && GzipInput::IsGzip(magic, sizeof magic))
+            Gzip(input, label, depth);
+        else
+            Archive(input, kind, label, depth);
         break;
     }
     case DocumentKind::Pdf: {
@@ -155,7 +164,19 @@ void DocumentWalk::File(int fd, int64_t size, DocumentKind kind, const std::stri
     case DocumentKind::None:
         StreamedText(fd, size, kind, label, depth);
         break;
+    case DocumentKind::Compound:
+        CompoundFile(fd, size, label, depth);
+        break;
     }
+}
+
+// Its bytes are searched as they are, as those of any file; one that needs a
+// password says so, since they hold none of its text.
+void DocumentWalk::CompoundFile(int fd, int64_t size, const std::string& label, int depth)
+{
+    StreamedText(fd, size, DocumentKind::None, label, depth);
+    if (!budget_.Stopped() && LookAtCompoundFile(fd) == CompoundLook::Encrypted)
+        budget_.Fault(ExtractStatus::Encrypted);
 }
 
 void DocumentWalk::StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth)
@@ -191,7 +212,7 @@ bool DocumentWalk::NextEntry(ArchiveReader& reader)
 {
     const ArchiveReader::Step step = reader.NextEntry();
     if (step == ArchiveReader::Step::Fault && !budget_.Stopped())
-        budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
+        budget_.Fault(reader.FaultStatus());
     return step == ArchiveReader::Step::Entry;
 }
 
@@ -205,12 +226,27 @@ void DocumentWalk::Archive(ArchiveInput& input, DocumentKind kind, const std::st
     }
 }
 
+// Inflated here rather than by libarchive, which reads past a damaged trailer.
+void DocumentWalk::Gzip(ArchiveInput& packed, const std::string& label, int depth)
+{
+    GzipInput input(packed);
+    Archive(input, DocumentKind::Compressed, label, depth);
+    // A tar ends before the end of its data (the padding of its last
+    // record): the rest is inflated too, for the trailer to be checked.
+    const void* rest = nullptr;
+    ssize_t n;
+    while (!budget_.Stopped() && (n = input.Next(&rest)) > 0)
+        budget_.Charge(n);
+    if (input.Failed() && !budget_.Stopped())
+        budget_.Fault(ExtractStatus::Broken);
+}
+
 ssize_t DocumentWalk::Pull(ArchiveReader& reader, char* buffer, size_t length)
 {
     const ssize_t n = reader.Read(buffer, length);
     if (n < 0) {
         if (!budget_.Stopped())
-            budget_.Fault(reader.NeedsPassword() ? ExtractStatus::Encrypted : ExtractStatus::Broken);
+            budget_.Fault(reader.FaultStatus());
         return -1;
     }
     if (n > 0 && !budget_.Charge(n))
@@ -245,9 +281,13 @@ void DocumentWalk::Member(ArchiveReader& reader, const std::string& label, int d
     }
     head.resize(got);
     const DocumentKind kind = SniffDocument(reinterpret_cast<const uint8_t*>(head.data()), head.size());
-    if (kind == DocumentKind::None || depth + 1 > budget_.Limits().maxDepth)
+    if (kind == DocumentKind::None) {
         PlainMember(reader, memberLabel, head);
-    else
+    } else if (depth + 1 > budget_.Limits().maxDepth) {
+        // Searched as its bytes, which do not hold its text as a reader sees it.
+        budget_.Fault(ExtractStatus::TooDeep);
+        PlainMember(reader, memberLabel, head);
+    } else
         NestedMember(reader, kind, memberLabel, std::move(head), depth + 1);
 }
 
@@ -270,12 +310,17 @@ void DocumentWalk::NestedMember(ArchiveReader& reader, DocumentKind kind, const 
     case DocumentKind::Zip:
     case DocumentKind::SevenZip:
     case DocumentKind::Pdf:
+    case DocumentKind::Compound:
         CopiedMember(reader, kind, label, head, depth);
         return;
     case DocumentKind::Tar:
     case DocumentKind::Compressed: {
+        const bool gzip = GzipInput::IsGzip(head.data(), head.size());
         MemberInput input(reader, std::move(head), budget_);
-        Archive(input, kind, label, depth);
+        if (gzip)
+            Gzip(input, label, depth);
+        else
+            Archive(input, kind, label, depth);
         return;
     }
     case DocumentKind::Rtf:
@@ -398,6 +443,10 @@ void DocumentWalk::Zip(int fd, int64_t size, const std::string& label, int depth
         budget_.Fault(ExtractStatus::Encrypted);
         return;
     }
+    if (look.kind == ZipKind::Epub) {
+        Epub(fd, size, label, depth);
+        return;
+    }
     ArchiveReader reader(input, DocumentKind::Zip);
     sink_.BeginSegment(label);
     bool first = true;
@@ -413,15 +462,15 @@ void DocumentWalk::Zip(int fd, int64_t size, const std::string& label, int depth
         if (!first && !sink_.Write("\n", 1))
             return;
         first = false;
-        if (!DocumentPartText(reader, *dialect) || reader.Fatal())
+        if (!DocumentPartText(reader, *dialect, sink_) || reader.Fatal())
             return;
     }
 }
 
 // One XML part of a document; false when nothing more is to be read.
-bool DocumentWalk::DocumentPartText(ArchiveReader& reader, XmlDialect dialect)
+bool DocumentWalk::DocumentPartText(ArchiveReader& reader, XmlDialect dialect, TextSink& sink)
 {
-    TextParser parser(dialect, sink_);
+    TextParser parser(dialect, sink);
     const std::unique_ptr<char[]> block(new char[kArchiveBlock]);
     for (;;) {
         const ssize_t n = Pull(reader, block.get(), kArchiveBlock);
@@ -442,6 +491,132 @@ bool DocumentWalk::DocumentPartText(ArchiveReader& reader, XmlDialect dialect)
         budget_.Fault(ExtractStatus::Broken);
     }
     return true;
+}
+
+namespace {
+
+constexpr size_t kPackageBytes = size_t(4) << 20;  // a container or package document read at most
+constexpr int kPackagesKept = 8;                   // .opf members looked at
+constexpr int64_t kHeldBytes = int64_t(32) << 20; // chapter text held to put it in the spine's order
+
+// A chapter's text held until the chapters before it are written.
+class HeldText : public TextSink {
+public:
+    void BeginSegment(std::string_view) override {}
+    bool Write(const void* data, size_t length) override
+    {
+        text.append(static_cast<const char*>(data), length);
+        return true;
+    }
+    std::string text;
+};
+
+} // namespace
+
+// A member's bytes up to kPackageBytes; what is beyond is not read.
+std::string DocumentWalk::SmallMember(ArchiveReader& reader)
+{
+    std::string text;
+    char block[16 << 10];
+    ssize_t n;
+    while (text.size() < kPackageBytes && (n = Pull(reader, block, sizeof block)) > 0)
+        text.append(block, size_t(n));
+    return text;
+}
+
+// The content documents the package document lists, in the spine's order;
+// empty where the container or the package cannot be read.
+std::vector<std::string> DocumentWalk::EpubChapters(int fd, int64_t size, int depth)
+{
+    std::string container;
+    std::map<std::string, std::string, std::less<>> packages;
+    FileInput input(fd, size, budget_, Top(depth));
+    ArchiveReader reader(input, DocumentKind::Zip);
+    while (NextEntry(reader) && !budget_.Stopped()) {
+        const std::string_view name = reader.Name();
+        if (!reader.IsRegularFile() || reader.IsEncrypted())
+            continue;
+        if (name == "META-INF/container.xml")
+            container = SmallMember(reader);
+        else if (EndsWith(name, ".opf") && int(packages.size()) < kPackagesKept)
+            packages.emplace(std::string(name), SmallMember(reader));
+    }
+    const std::string root = EpubRootFile(container);
+    const auto package = packages.find(root);
+    if (package == packages.end())
+        return {};
+    return EpubContentDocuments(package->second, root);
+}
+
+// An EPUB: each chapter a segment named by its path, in the spine's order.
+// Chapters stored out of that order are held until their turn, up to
+// kHeldBytes; beyond it they are written as they come.
+void DocumentWalk::Epub(int fd, int64_t size, const std::string& label, int depth)
+{
+    const std::vector<std::string> chapters = EpubChapters(fd, size, depth);
+    if (budget_.Stopped())
+        return;
+    std::map<std::string, size_t, std::less<>> order;
+    for (size_t i = 0; i < chapters.size(); ++i)
+        order.emplace(chapters[i], i);
+    std::vector<bool> written(chapters.size()), met(chapters.size());
+    std::map<size_t, std::pair<std::string, std::string>> held; // index -> label, text
+    int64_t heldBytes = 0;
+    size_t next = 0; // the first chapter not written
+    const auto writeHeld = [&](const std::pair<std::string, std::string>& chapter) {
+        sink_.BeginSegment(chapter.first);
+        heldBytes -= int64_t(chapter.second.size());
+        return chapter.second.empty() || sink_.Write(chapter.second.data(), chapter.second.size());
+    };
+    FileInput input(fd, size, budget_, Top(depth));
+    ArchiveReader reader(input, DocumentKind::Zip);
+    while (NextEntry(reader)) {
+        const std::string_view name = reader.Name();
+        size_t index = next;
+        if (!chapters.empty()) {
+            const auto found = order.find(name);
+            if (found == order.end() || met[found->second])
+                continue;
+            index = found->second;
+        } else if (!DocumentPart(ZipKind::Epub, name)) {
+            continue; // no package to go by: every XHTML member, as stored
+        }
+        if (!reader.IsRegularFile())
+            continue;
+        if (reader.IsEncrypted()) {
+            budget_.Fault(ExtractStatus::Encrypted);
+            continue;
+        }
+        const std::string segment = Join(label, name);
+        if (chapters.empty() || index == next || heldBytes > kHeldBytes) {
+            sink_.BeginSegment(segment);
+            if (!DocumentPartText(reader, XmlDialect::Xhtml, sink_) || reader.Fatal())
+                return;
+            if (!chapters.empty())
+                written[index] = true;
+        } else {
+            HeldText hold;
+            if (!DocumentPartText(reader, XmlDialect::Xhtml, hold) || reader.Fatal())
+                return;
+            heldBytes += int64_t(hold.text.size());
+            held.emplace(index, std::pair(segment, std::move(hold.text)));
+        }
+        if (!chapters.empty())
+            met[index] = true;
+        // The chapters whose turn has come.
+        while (next < chapters.size() && (written[next] || held.contains(next))) {
+            if (const auto chapter = held.find(next); chapter != held.end()) {
+                if (!writeHeld(chapter->second))
+                    return;
+                held.erase(chapter);
+            }
+            ++next;
+        }
+    }
+    // Those after a chapter the zip lacks.
+    for (const auto& [index, chapter] : held)
+        if (!writeHeld(chapter))
+            return;
 }
 
 } // namespace vorlix

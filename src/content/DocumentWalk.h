@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/ArchiveReader.h"
 #include "content/DocumentKind.h"
@@ -26,13 +27,18 @@ public:
 
 private:
     bool NextEntry(ArchiveReader& reader);
+    void Gzip(ArchiveInput& packed, const std::string& label, int depth);
     void Archive(ArchiveInput& input, DocumentKind kind, const std::string& label, int depth);
     void Zip(int fd, int64_t size, const std::string& label, int depth);
     void Member(ArchiveReader& reader, const std::string& label, int depth);
     void PlainMember(ArchiveReader& reader, const std::string& label, const std::string& head);
     void NestedMember(ArchiveReader& reader, DocumentKind kind, const std::string& label, std::string head, int depth);
     void CopiedMember(ArchiveReader& reader, DocumentKind kind, const std::string& label, const std::string& head, int depth);
-    bool DocumentPartText(ArchiveReader& reader, XmlDialect dialect);
+    bool DocumentPartText(ArchiveReader& reader, XmlDialect dialect, TextSink& sink);
+    void Epub(int fd, int64_t size, const std::string& label, int depth);
+    std::vector<std::string> EpubChapters(int fd, int64_t size, int depth);
+    std::string SmallMember(ArchiveReader& reader);
+    void CompoundFile(int fd, int64_t size, const std::string& label, int depth);
     void StreamedText(int fd, int64_t size, DocumentKind kind, const std::string& label, int depth);
 
     // The current entry's next unpacked bytes, charged; 0 at its end, -1 on

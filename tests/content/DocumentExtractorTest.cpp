@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ArchiveWriter.h"
+#include "CompoundWriter.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 #include "content/DocumentExtractor.h"
@@ -165,19 +166,26 @@ TEST(DocumentExtractorTest, NestedMembersAreOpened)
 }
 
 // Five zips inside each other: three levels are opened, the fourth is searched
-// as its own bytes (stored, so the words inside it are still there to find).
+// as its own bytes (stored, so the words inside it are still there to find),
+// and the document says it was not searched whole.
 TEST(DocumentExtractorTest, NestingDeeperThanTheLimitIsSearchedAsBytes)
 {
     std::string level = MakeArchive(ArchiveFormat::ZipStored, {{"stufe5.txt", "Wort5"}});
     for (int i = 4; i >= 1; --i)
         level = MakeArchive(ArchiveFormat::ZipStored, {{"stufe" + std::to_string(i) + ".txt", "Wort" + std::to_string(i)}, {"l" + std::to_string(i + 1) + ".zip", level}});
     const Extracted e = Extract(level);
-    EXPECT_EQ(e.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(e.result.status, ExtractStatus::TooDeep);
     EXPECT_EQ(e.Labels(), (std::vector<std::string>{"stufe1.txt", "l2.zip/stufe2.txt", "l2.zip/l3.zip/stufe3.txt", "l2.zip/l3.zip/l4.zip"}));
     const std::string bytes = e.Text("l2.zip/l3.zip/l4.zip");
     EXPECT_TRUE(bytes.starts_with("PK\x03\x04"));
     EXPECT_TRUE(Contains(bytes, "Wort4"));
     EXPECT_TRUE(Contains(bytes, "Wort5"));
+
+    // Three levels are all there is to it: nothing too deep.
+    const std::string three = MakeArchive(ArchiveFormat::ZipStored, {{"l2.zip", MakeArchive(ArchiveFormat::ZipStored, {{"l3.tar.gz", MakeArchive(ArchiveFormat::TarGz, {{"a.txt", "Wort3"}})}})}});
+    const Extracted whole = Extract(three);
+    EXPECT_EQ(whole.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(whole.Text("l2.zip/l3.tar.gz/a.txt"), "Wort3");
 }
 
 // Member names are labels only: nothing is written by them, whatever they say.
@@ -301,7 +309,8 @@ TEST(DocumentExtractorTest, TruncatedFilesAreBroken)
 }
 
 // Documents are one segment of the text a reader sees: runs joined, parts
-// in order; the label is the document's own ("" for the file itself).
+// in order; the label is the document's own ("" for the file itself). An
+// EPUB's chapters are segments of their own (EpubChaptersAreSegments).
 TEST(DocumentExtractorTest, DocumentsAreTheirText)
 {
     const std::string xlsxSheet = R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
@@ -322,7 +331,6 @@ TEST(DocumentExtractorTest, DocumentsAreTheirText)
         {"odt", MakeOdt(R"(<text:p>Pflaumen<text:span>kuchen</text:span></text:p><text:h>Rezept</text:h>)"), {"Pflaumenkuchen", "Rezept"}},
         {"xlsx", MakeOoxml({{"xl/sharedStrings.xml", xlsxStrings}, {"xl/worksheets/sheet1.xml", xlsxSheet}}), {"Geteilter Text", "Inline Zelle"}},
         {"pptx", MakeOoxml({{"ppt/slides/slide1.xml", slide}}), {"Folientitel"}},
-        {"epub", MakeEpub("<h1>Kapitel</h1><p>Pflaumen<em>kuchen</em></p>"), {"Kapitel", "Pflaumenkuchen"}},
         {"rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}Pflaumen{\b kuchen}\par Gr\'fc\'dfe})", {"Pflaumenkuchen\n", "Grüße"}},
         {"flat odt", R"(<?xml version="1.0" encoding="UTF-8"?>)"
                      R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
@@ -427,6 +435,188 @@ TEST(DocumentExtractorTest, EncryptedArchives)
         EXPECT_EQ(e.Text("geheim.txt"), "<none>") << name;
     }
     EXPECT_EQ(ExtractFile(dir / "teils.zip").Text("offen.txt"), "Pflaumenkuchen");
+}
+
+// An RTF document cut short or nested too deep is Broken, its text before
+// the fault kept; alone and inside an archive.
+TEST(DocumentExtractorTest, RtfNotWholeIsBroken)
+{
+    const struct {
+        const char* name;
+        std::string rtf;
+        ExtractStatus status;
+        std::string text;
+    } cases[] = {
+        {"whole", R"({\rtf1 {\i0\*\cs7 The quick brown fox}})", ExtractStatus::Ok, "The quick brown fox"},
+        {"cut short", R"({\rtf1 Pflaumen{\b kuchen)", ExtractStatus::Broken, "Pflaumenkuchen"},
+        {"nested too deep", "{\\rtf1 Pflaumenkuchen" + std::string(1100, '{') + "tief" + std::string(1100, '}') + "}", ExtractStatus::Broken,
+         "Pflaumenkuchen"},
+    };
+    for (const auto& c : cases) {
+        const Extracted e = Extract(c.rtf);
+        EXPECT_EQ(e.result.status, c.status) << c.name;
+        EXPECT_EQ(e.Text(""), c.text) << c.name;
+        const Extracted inTar = Extract(MakeArchive(ArchiveFormat::Tar, {{"brief.rtf", c.rtf}}));
+        EXPECT_EQ(inTar.result.status, c.status) << c.name << " in a tar";
+        EXPECT_EQ(inTar.Text("brief.rtf"), c.text) << c.name << " in a tar";
+    }
+}
+
+// An EPUB's chapters are what its package document lists, whatever their
+// names, in the spine's order, each a segment named by its path; without a
+// package, its XHTML members as stored.
+TEST(DocumentExtractorTest, EpubChaptersAreSegments)
+{
+    const auto chapter = [](const std::string& body) {
+        return R"(<?xml version="1.0" encoding="UTF-8"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>T</title></head><body>)" + body
+            + "</body></html>";
+    };
+    const std::string container = R"(<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">)"
+                                  R"(<rootfiles><rootfile full-path="OPS/paket.opf" media-type="application/oebps-package+xml"/></rootfiles></container>)";
+    const std::string opf = R"(<?xml version="1.0"?><opf:package xmlns:opf="http://www.idpf.org/2007/opf" version="2.0"><opf:metadata/><opf:manifest>)"
+                            R"(<opf:item id="s" href="stil.css" media-type="text/css"/>)"
+                            R"(<opf:item id="k2" href="text/zwei.xml" media-type="application/xhtml+xml"/>)"
+                            R"(<opf:item id="k1" href="text/eins%20a.xml#anfang" media-type="application/xhtml+xml"/>)"
+                            R"(<opf:item id="k3" href="../anhang.html" media-type="application/xhtml+xml"/>)"
+                            R"(<opf:item id="nav" href="./inhalt.xhtml" media-type="application/xhtml+xml"/>)"
+                            R"(</opf:manifest><opf:spine><opf:itemref idref="k1"/><opf:itemref idref="k2"/><opf:itemref idref="k3"/></opf:spine></opf:package>)";
+    // Stored in another order than read: the spine's order holds.
+    const std::string epub = MakeArchive(ArchiveFormat::ZipDeflate,
+                                         {{"mimetype", "application/epub+zip"},
+                                          {"OPS/text/zwei.xml", chapter("<p>Zweites Kapitel</p>")},
+                                          {"anhang.html", chapter("<p>Anhang</p>")},
+                                          {"META-INF/container.xml", container},
+                                          {"OPS/paket.opf", opf},
+                                          {"OPS/stil.css", "p { Pflaumenkuchen: 1 }"},
+                                          {"OPS/inhalt.xhtml", chapter("<p>Inhalt</p>")},
+                                          {"OPS/text/eins a.xml", chapter("<h1>Kapitel</h1><p>Pflaumen<em>kuchen</em></p>")}});
+    const std::vector<std::string> labels = {"OPS/text/eins a.xml", "OPS/text/zwei.xml", "anhang.html", "OPS/inhalt.xhtml"};
+    const Extracted e = Extract(epub);
+    EXPECT_EQ(e.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(e.Labels(), labels);
+    EXPECT_EQ(e.Text("OPS/text/eins a.xml"), "Kapitel\nPflaumenkuchen\n");
+    EXPECT_TRUE(Contains(e.Text("OPS/text/zwei.xml"), "Zweites Kapitel"));
+    EXPECT_TRUE(Contains(e.Text("anhang.html"), "Anhang"));
+
+    const Extracted inTar = Extract(MakeArchive(ArchiveFormat::TarGz, {{"ordner/buch.epub", epub}}));
+    EXPECT_EQ(inTar.result.status, ExtractStatus::Ok);
+    std::vector<std::string> nested;
+    for (const std::string& label : labels)
+        nested.push_back("ordner/buch.epub/" + label);
+    EXPECT_EQ(inTar.Labels(), nested);
+    EXPECT_EQ(inTar.Text("ordner/buch.epub/OPS/text/eins a.xml"), e.Text("OPS/text/eins a.xml"));
+
+    const Extracted simple = Extract(MakeEpub("<h1>Kapitel</h1><p>Pflaumen<em>kuchen</em></p>"));
+    EXPECT_EQ(simple.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(simple.Labels(), std::vector<std::string>{"OEBPS/chapter1.xhtml"});
+    EXPECT_TRUE(Contains(simple.Text("OEBPS/chapter1.xhtml"), "Pflaumenkuchen"));
+
+    const Extracted withoutPackage = Extract(MakeArchive(ArchiveFormat::ZipDeflate, {{"mimetype", "application/epub+zip"},
+                                                                                     {"b.xhtml", chapter("<p>Erstes</p>")},
+                                                                                     {"a.html", chapter("<p>Zweites</p>")}}));
+    EXPECT_EQ(withoutPackage.result.status, ExtractStatus::Ok);
+    EXPECT_EQ(withoutPackage.Labels(), (std::vector<std::string>{"b.xhtml", "a.html"}));
+    EXPECT_TRUE(Contains(withoutPackage.Text("a.html"), "Zweites"));
+}
+
+// A compound file is searched as its bytes, as any file; one that needs a
+// password says so: a new Office file saved with one, an old one whose Word
+// FIB, Excel workbook or PowerPoint streams say it is encrypted. The same
+// inside an archive.
+TEST(DocumentExtractorTest, CompoundFilesSayWhetherTheyNeedAPassword)
+{
+    const std::string text = "Pflaumenkuchen";
+    const struct {
+        const char* name;
+        std::string bytes;
+        ExtractStatus status;
+    } cases[] = {
+        {"docx with a password", EncryptedOoxml(), ExtractStatus::Encrypted},
+        {"doc", MakeCompoundFile({{"WordDocument", WordStream(false, text)}, {"1Table", std::string(64, '\0')}}), ExtractStatus::Ok},
+        {"doc, encrypted", MakeCompoundFile({{"WordDocument", WordStream(true, text)}, {"1Table", std::string(64, '\0')}}), ExtractStatus::Encrypted},
+        {"xls", MakeCompoundFile({{"Workbook", WorkbookStream(false, text)}}), ExtractStatus::Ok},
+        {"xls, encrypted", MakeCompoundFile({{"Workbook", WorkbookStream(true, text)}}), ExtractStatus::Encrypted},
+        {"xls of Excel 5, encrypted", MakeCompoundFile({{"Book", WorkbookStream(true, text)}}), ExtractStatus::Encrypted},
+        {"ppt", MakeCompoundFile({{"Current User", CurrentUserStream(false)}, {"PowerPoint Document", text}}), ExtractStatus::Ok},
+        {"ppt, encrypted session", MakeCompoundFile({{"Current User", CurrentUserStream(true)}, {"PowerPoint Document", text}}), ExtractStatus::Encrypted},
+        {"ppt, encrypted summary", MakeCompoundFile({{"Current User", CurrentUserStream(false)}, {"PowerPoint Document", text}, {"EncryptedSummary", "x"}}),
+         ExtractStatus::Encrypted},
+        {"other compound file", MakeCompoundFile({{"Contents", text}}), ExtractStatus::Ok},
+        {"a stream named so, not Word's", MakeCompoundFile({{"WordDocument", std::string(12, '\xFF') + text}}), ExtractStatus::Ok},
+    };
+    for (const auto& c : cases) {
+        const Extracted e = Extract(c.bytes);
+        EXPECT_EQ(e.result.status, c.status) << c.name;
+        EXPECT_EQ(e.Text(""), c.bytes) << c.name;
+        const Extracted inZip = Extract(MakeArchive(ArchiveFormat::ZipDeflate, {{"ordner/datei", c.bytes}, {"z.txt", "danach"}}));
+        EXPECT_EQ(inZip.result.status, c.status) << c.name << " in a zip";
+        EXPECT_EQ(inZip.Text("ordner/datei"), c.bytes) << c.name << " in a zip";
+        EXPECT_EQ(inZip.Text("z.txt"), "danach") << c.name << " in a zip";
+    }
+}
+
+// gzip data whose trailer does not match them are Broken (libarchive does
+// not look at it); what came out before is kept. Members one after another
+// and zeros padding the end are no fault.
+TEST(DocumentExtractorTest, GzipTrailersAreChecked)
+{
+    const std::string text = "Pflaumenkuchen\n";
+    const std::string gz = MakeArchive(ArchiveFormat::Gz, {{"", text}});
+    const std::string tgz = MakeArchive(ArchiveFormat::TarGz, {{"a.txt", text}});
+    const auto flipped = [](std::string bytes, size_t fromEnd) {
+        bytes[bytes.size() - fromEnd] ^= 0x55;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        ExtractStatus status;
+        std::string label, text;
+    } cases[] = {
+        {"whole", gz, ExtractStatus::Ok, "", text},
+        {"crc", flipped(gz, 8), ExtractStatus::Broken, "", text},
+        {"length", flipped(gz, 1), ExtractStatus::Broken, "", text},
+        {"cut in the trailer", gz.substr(0, gz.size() - 3), ExtractStatus::Broken, "", text},
+        {"two members", gz + MakeArchive(ArchiveFormat::Gz, {{"", "Sahne\n"}}), ExtractStatus::Ok, "", text + "Sahne\n"},
+        {"second member's crc", gz + flipped(MakeArchive(ArchiveFormat::Gz, {{"", "Sahne\n"}}), 8), ExtractStatus::Broken, "", text + "Sahne\n"},
+        {"zeros after the end", gz + std::string(512, '\0'), ExtractStatus::Ok, "", text},
+        {"tar.gz", tgz, ExtractStatus::Ok, "a.txt", text},
+        {"tar.gz, crc", flipped(tgz, 8), ExtractStatus::Broken, "a.txt", text},
+    };
+    for (const auto& c : cases) {
+        const Extracted e = Extract(c.bytes);
+        EXPECT_EQ(e.result.status, c.status) << c.name;
+        EXPECT_EQ(e.Text(c.label), c.text) << c.name;
+        const Extracted inZip = Extract(MakeArchive(ArchiveFormat::ZipStored, {{"x.gz", c.bytes}}));
+        EXPECT_EQ(inZip.result.status, c.status) << c.name << " in a zip";
+        EXPECT_EQ(inZip.Text(c.label.empty() ? "x.gz" : "x.gz/" + c.label), c.text) << c.name << " in a zip";
+    }
+}
+
+// A method no reader here has is not damage: a 7z coder libarchive lacks
+// (Deflate64; 7-Zip here writes no Zstandard), a zstd window over its 128 MiB.
+TEST(DocumentExtractorTest, MethodsWithoutAReaderAreUnsupported)
+{
+    if (std::system("command -v 7z >/dev/null 2>&1 && command -v zstd >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "7z or zstd is not installed";
+    const TempDir dir;
+    dir.write("in/a.txt", "Pflaumenkuchen\n");
+    const std::string in = dir.path() + "/in";
+    for (const std::string& command : {"cd '" + in + "' && 7z a -bd -y -m0=Deflate64 ../d64.7z a.txt >/dev/null 2>&1",
+                                       "cd '" + in + "' && 7z a -bd -y ../lzma.7z a.txt >/dev/null 2>&1",
+                                       // Through a pipe the size is not known: the window stays 256 MiB.
+                                       "cd '" + in + "' && zstd -q --long=28 -c < a.txt > ../lang.zst",
+                                       "cd '" + in + "' && zstd -q -c < a.txt > ../kurz.zst"})
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const struct {
+        const char* name;
+        ExtractStatus status;
+    } cases[] = {{"d64.7z", ExtractStatus::Unsupported}, {"lzma.7z", ExtractStatus::Ok}, {"lang.zst", ExtractStatus::Unsupported}, {"kurz.zst", ExtractStatus::Ok}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFile(dir / c.name).result.status, c.status) << c.name;
+        const Extracted inTar = Extract(MakeArchive(ArchiveFormat::Tar, {{c.name, ReadWholeFile(dir / c.name)}}));
+        EXPECT_EQ(inTar.result.status, c.status) << c.name << " in a tar";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ArchiveWriter.h"
+#include "CompoundWriter.h"
 #include "content/DocumentKind.h"
 
 using namespace vorlix;
@@ -43,6 +44,8 @@ TEST(DocumentKindTest, KindsFromTheFirstBytes)
         {"pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj", DocumentKind::Pdf},
         {"pdf after junk", At(1000, "%PDF-1.4\n"), DocumentKind::Pdf},
         {"rtf", "{\\rtf1\\ansi Hallo}", DocumentKind::Rtf},
+        {"doc", MakeCompoundFile({{"WordDocument", WordStream(false, one)}}), DocumentKind::Compound},
+        {"docx with a password", EncryptedOoxml(), DocumentKind::Compound},
         {"flat odt", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<office:document xmlns:office=\"urn:x\" office:mimetype=\"x\">",
          DocumentKind::FlatOdf},
         // Near misses: text that starts like a magic, and what only looks like one.
@@ -62,7 +65,7 @@ TEST(DocumentKindTest, ShortHeadsOfMagicsAreNotRead)
 {
     // Every prefix of a magic is shorter than it: none may be taken for the kind,
     // and none may be read past its end (the sanitizer build sees that).
-    for (const std::string& magic : {"PK\x03\x04"s, "7z\xBC\xAF\x27\x1C"s, "\x1F\x8B\x08"s, "BZh91AY&SY"s, "%PDF-"s, "{\\rtf"s}) {
+    for (const std::string& magic : {"PK\x03\x04"s, "7z\xBC\xAF\x27\x1C"s, "\x1F\x8B\x08"s, "BZh91AY&SY"s, "%PDF-"s, "{\\rtf"s, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s}) {
         for (size_t n = 0; n < magic.size(); ++n) {
             const std::string head = magic.substr(0, n);
             const auto copy = std::make_unique<uint8_t[]>(n + 1);
