@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <getopt.h>
 
+#include "cli/FindHabits.h"
 #include "platform/CoreCount.h"
 #include "platform/LocalDate.h"
 #include "search/AttributeTable.h"
@@ -140,6 +142,57 @@ bool TakeSavedSearch(const std::string& criteriaOption, const char* folder, CliO
     return true;
 }
 
+// Whether the long option word (without "--" and "=VALUE") takes the next word as
+// its value: by its whole name, or by a start no other option shares, as getopt does.
+bool LongTakesValue(std::string_view word, const option* longOptions)
+{
+    const option* found = nullptr;
+    for (const option* o = longOptions; o->name; ++o) {
+        const std::string_view name = o->name;
+        if (name == word)
+            return o->has_arg == required_argument;
+        if (name.substr(0, word.size()) == word) {
+            if (found)
+                return false; // ambiguous: getopt refuses it
+            found = o;
+        }
+    }
+    return found && found->has_arg == required_argument;
+}
+
+// The first word of find's language where an option stands, with what to use
+// instead. The values of options are passed over, so that "-t -name" still looks
+// for the text "-name"; "--" ends the options.
+std::optional<std::string> FindHabit(int argc, char** argv, const char* shortOptions, const option* longOptions)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--")
+            break;
+        if (word.size() < 2 || word[0] != '-')
+            continue;
+        if (word[1] == '-') {
+            if (word.find('=') == std::string_view::npos && LongTakesValue(word.substr(2), longOptions))
+                ++i;
+            continue;
+        }
+        if (const char* hint = FindHabitHint(word.substr(1)))
+            return std::string(word) + " gehört zu find, nicht zu vorlix-find; hier: " + hint + ".";
+        // Short options: the first that takes a value takes the rest of the word, or the next one.
+        for (size_t k = 1; k < word.size() && word[k] != ':'; ++k) {
+            const char* spec = std::strchr(shortOptions, word[k]);
+            if (!spec)
+                break;
+            if (spec[1] == ':') {
+                if (k + 1 == word.size())
+                    ++i;
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string CliUsageText()
@@ -147,6 +200,7 @@ std::string CliUsageText()
     return "Aufruf: vorlix-find [OPTIONEN] ORDNER...\n"
            "       vorlix-find [AUSGABEOPTIONEN] --suche DATEI\n"
            "Sucht Dateien in den ORDNERn und ihren Unterordnern und gibt ihre Pfade aus.\n"
+           "Eine Datei an der Stelle eines ORDNERs wird selbst geprüft, wie ein Fund.\n"
            "\n"
            "  -n, --name MUSTER       Dateinamen, die gesucht werden (Vorgabe \"*\");\n"
            "                          mehrere Muster mit \",\" oder \";\" trennen\n"
@@ -154,9 +208,9 @@ std::string CliUsageText()
            "  -t, --text TEXT         Text, den die Datei enthalten muss\n"
            "  -c, --case              Groß-/Kleinschreibung der Namen beachten\n"
            "  -C, --text-case         Groß-/Kleinschreibung des Textes beachten\n"
-           "  -D, --documents         den Text auch in Dokumenten (PDF, Office, OpenDocument,\n"
-           "                          EPUB, RTF) und Archiven (zip, 7z, tar, gz, xz, bz2, zst)\n"
-           "                          suchen, nur mit -t\n"
+           "  -D, --documents         den Text auch in Dokumenten (PDF, Office,\n"
+           "                          OpenDocument, EPUB, RTF) und Archiven (zip, 7z,\n"
+           "                          tar, gz, xz, bz2, zst) suchen, nur mit -t\n"
            "      --no-cache          den Text der Dokumente neu entpacken und nicht für\n"
            "                          die nächste Suche aufheben\n"
            "      --min-kb N          Mindestgröße in KiB, 0 = keine\n"
@@ -177,7 +231,8 @@ std::string CliUsageText()
            "                          Ordnern; ohne Suchkriterien und ORDNER\n"
            "  -s, --sort SPALTE       sortieren nach " + sortKeys(", ") + "\n"
            "  -r, --desc              absteigend sortieren\n"
-           "  -l, --long              die fünf Spalten der Ergebnisliste, durch Tabulatoren getrennt\n"
+           "  -l, --long              die fünf Spalten der Ergebnisliste, durch\n"
+           "                          Tabulatoren getrennt\n"
            "      --lines             je Treffer PFAD:ZEILE:TEXT der ersten Fundstelle,\n"
            "                          nur mit -t; in einem Archiv oder PDF\n"
            "                          PFAD:MITGLIED:ZEILE:TEXT bzw. PFAD:Seite N:ZEILE:TEXT\n"
@@ -193,6 +248,8 @@ std::string CliUsageText()
            "\n"
            "Eine Zusammenfassung steht auf der Standardfehlerausgabe, mit der Zahl dessen,\n"
            "was nicht durchsucht werden konnte.\n"
+           "Ausdrücke von find wie -name, -type oder -mtime gibt es nicht; an ihrer Stelle\n"
+           "stehen -n MUSTER, --within DAUER, --newer DATUM und --min-kb N.\n"
            "Rückgabewert: 0 = Treffer gefunden, 1 = keine Treffer, 2 = falscher Aufruf,\n"
            "ein Fehler, oder keine Treffer, aber etwas konnte nicht durchsucht werden.\n";
 }
@@ -215,6 +272,11 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
         {"suche", required_argument, nullptr, kSavedSearch},
         {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
 
+    static constexpr const char* kShort = ":n:x:t:cCDa:Hs:rl0j:";
+    if (std::optional<std::string> habit = FindHabit(argc, argv, kShort, kLong)) {
+        error = *habit;
+        return false;
+    }
     bool hiddenBox = false;
     std::optional<int64_t> newer, older, within;
     DateKind dateKind = DateKind::Modified;
@@ -225,7 +287,7 @@ bool ParseCliOptions(int argc, char** argv, CliOptions& o, std::string& error)
     std::string criteriaOption; // the first one given, for the message about --suche
     int c;
     int longIndex = -1;
-    while ((c = getopt_long(argc, argv, ":n:x:t:cCDa:Hs:rl0j:", kLong, &longIndex)) != -1) {
+    while ((c = getopt_long(argc, argv, kShort, kLong, &longIndex)) != -1) {
         if (!GoesWithSavedSearch(c) && criteriaOption.empty())
             criteriaOption = longIndex >= 0 ? std::string("--") + kLong[longIndex].name : optionName(argv, optind, c);
         longIndex = -1;

@@ -1,5 +1,6 @@
 #include "cli/CliRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include "cli/CliOptions.h"
+#include "cli/StartFiles.h"
+#include "cli/StartPaths.h"
 #include "cli/TerminalText.h"
 #include "common/THRTimer.h"
 #include "common/ErrorText.h"
@@ -108,7 +111,11 @@ void printHit(Output& out, const Tmfs& store, int index, const CliOptions& o, st
         for (int col = 0; col < kFileColumns; ++col) {
             if (col > 0)
                 out.Raw('\t');
-            out.Text(ColumnText(store, index, col, scratch));
+            std::string_view text = ColumnText(store, index, col, scratch);
+            // The list pads its last column; a line of text ends with its last letter.
+            if (col == kFileColumns - 1)
+                text = text.substr(0, text.find_last_not_of(' ') + 1);
+            out.Text(text);
         }
     } else {
         const TFileObject& hit = store.Item(index);
@@ -132,12 +139,42 @@ void printSkipped(int errFd, bool terminal, const SkippedItem& item)
     WriteAll(errFd, line);
 }
 
+// A message on standard error, "vorlix-find: " before its first line; on a
+// terminal escaped like the hits, since it may quote a file's bytes.
+void WriteError(int errFd, std::string_view message)
+{
+    const bool terminal = ::isatty(errFd) == 1;
+    std::string text = "vorlix-find: ";
+    while (!message.empty()) {
+        const size_t end = std::min(message.find('\n'), message.size());
+        if (terminal)
+            AppendForTerminal(text, message.substr(0, end));
+        else
+            text += message.substr(0, end);
+        text += '\n';
+        message.remove_prefix(std::min(end + 1, message.size()));
+    }
+    WriteAll(errFd, text);
+}
+
 // Exit status: 0 hits, 1 none, 2 none while something could not be searched.
-int Outcome(int64_t hits, const Tmfs& store)
+int Outcome(int64_t hits, size_t skipped)
 {
     if (hits > 0)
         return 0;
-    return store.Skipped().Empty() ? 1 : 2;
+    return skipped == 0 ? 1 : 2;
+}
+
+// The summary, with the time in the German form of its numbers whatever the
+// locale, and where something was not searched the option that names it.
+std::string SummaryText(const Tmfs& store, double seconds, size_t skipped, bool skippedShown)
+{
+    std::string text = SearchSummary(store.TotalFolders, store.TotalFiles, THRTimer::SecondsText(seconds, ','),
+                                     static_cast<int64_t>(skipped))
+        + "\n";
+    if (skipped > 0 && !skippedShown)
+        text += "Was nicht durchsucht wurde, nennt --show-skipped mit dem Grund.\n";
+    return text;
 }
 
 // Size, date and attributes are read only for what shows or orders by them.
@@ -162,20 +199,22 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     std::signal(SIGPIPE, SIG_IGN);
     if (!ParseCliOptions(argc, argv, o, error)) {
         // A saved search that cannot be read is no matter of the options.
-        const std::string hint = o.fileError ? "" : "\"vorlix-find --help\" zeigt die Optionen.\n";
-        WriteAll(errFd, "vorlix-find: " + error + "\n" + hint);
+        WriteError(errFd, error);
+        if (!o.fileError)
+            WriteAll(errFd, "\"vorlix-find --help\" zeigt die Optionen.\n");
         return 2;
     }
     if (o.showHelp)
         return WriteAnswer(outFd, errFd, CliUsageText());
     if (o.showVersion)
         return WriteAnswer(outFd, errFd, "vorlix-find " + GetVersionText(3) + "\n");
-    for (const std::string& f : o.criteria.Folders) {
-        if (!IsExistingFolder(f)) {
-            WriteAll(errFd, "vorlix-find: Ordner nicht gefunden: " + f + "\n");
-            return 2;
-        }
+    StartPaths starts;
+    if (!SortStartPaths(o.criteria, starts, error)) {
+        WriteError(errFd, error);
+        return 2;
     }
+    myFFRecr walked = o.criteria;
+    walked.Folders = starts.folders;
 
     Output out(outFd);
     Tmfs store;
@@ -217,14 +256,17 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
             }
         };
     }
-    if (o.showSkipped) {
-        const bool terminal = ::isatty(errFd) == 1;
-        store.OnSkipped = [errFd, terminal](const SkippedItem& item) { printSkipped(errFd, terminal, item); };
-    }
+    const bool errTerminal = ::isatty(errFd) == 1;
+    if (o.showSkipped)
+        store.OnSkipped = [errFd, errTerminal](const SkippedItem& item) { printSkipped(errFd, errTerminal, item); };
 
     const THRTimer timer;
-    store.RunSearch(o.criteria);
-    const std::string elapsed = timer.ElapsedText();
+    store.RunSearch(walked);
+    const SkipReport fileSkips = AddStartFiles(starts.files, o.criteria, store);
+    const double seconds = timer.ElapsedSeconds();
+    if (o.showSkipped && !store.CancelSearch)
+        for (const SkippedItem& item : fileSkips.Items())
+            printSkipped(errFd, errTerminal, item);
 
     if (o.sortColumn >= 0 && interrupt.Signal() == 0)
         store.SortByColumn(o.sortColumn, !o.descending);
@@ -240,9 +282,9 @@ int RunCli(int argc, char** argv, int outFd, int errFd)
     if (out.Broken())
         return hits > 0 ? 0 : 1;
 
-    WriteAll(errFd, SearchSummary(store.TotalFolders, store.TotalFiles, elapsed,
-                                  static_cast<int64_t>(store.Skipped().Count())) + "\n");
-    return Outcome(hits, store);
+    const size_t skipped = store.Skipped().Count() + fileSkips.Count();
+    WriteAll(errFd, SummaryText(store, seconds, skipped, o.showSkipped));
+    return Outcome(hits, skipped);
 }
 
 } // namespace vorlix::cli

@@ -13,6 +13,7 @@
 #include "platform/FileWriting.h"
 #include "platform/IniLines.h"
 #include "platform/IsoDateTime.h"
+#include "platform/LocalDate.h"
 #include "platform/Utf8Case.h"
 #include "search/AttributeTable.h"
 
@@ -26,6 +27,8 @@ constexpr std::string_view kCommentStarts = "#";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::string_view kNotASearch = "Die Datei ist keine gespeicherte Suche von Vorlix.";
+constexpr std::string_view kNoVersion = "Die Datei ist keine gespeicherte Suche von Vorlix: Unter [Vorlix-Suche] "
+                                        "fehlt die Zeile Version=1.";
 constexpr std::string_view kTooLarge = "Die Datei ist zu groß für eine gespeicherte Suche (mehr als 1 MiB).";
 
 // ---- values -----------------------------------------------------------------
@@ -212,12 +215,30 @@ std::string MomentText(const std::optional<int64_t>& seconds)
     return "@" + std::to_string(*seconds);
 }
 
-bool ReadMoment(std::string_view key, std::string_view value, std::optional<int64_t>& seconds, std::string& why)
+// A date alone, as --newer takes it ("2026-03-01", "1.3.2026"): digits, dashes and dots only.
+std::optional<LocalDateTime> DateAlone(std::string_view value)
+{
+    if (value.find_first_not_of("0123456789-.") != std::string_view::npos)
+        return std::nullopt;
+    return ParseLocalDate(value);
+}
+
+// Where a day stands for a bound: From is its first second, To its last, so that
+// "Von=2026-03-01" and "Bis=2026-03-31" take all of March, as the window's days do.
+enum class DayBound : bool { Start, End };
+
+bool ReadMoment(std::string_view key, std::string_view value, DayBound bound, std::optional<int64_t>& seconds,
+                std::string& why)
 {
     seconds.reset();
     if (value.empty())
         return true;
-    if (value.front() == '@') {
+    if (const std::optional<LocalDateTime> day = DateAlone(value)) {
+        seconds = bound == DayBound::Start ? StartOfLocalDay(day->year, day->month, day->day)
+                                           : EndOfLocalDay(day->year, day->month, day->day);
+        if (seconds)
+            return true;
+    } else if (value.front() == '@') {
         int64_t s = 0;
         auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), s);
         if (ec == std::errc() && end == value.data() + value.size() && value.size() > 1) {
@@ -227,7 +248,7 @@ bool ReadMoment(std::string_view key, std::string_view value, std::optional<int6
     } else if ((seconds = ParseIsoDateTime(value))) {
         return true;
     }
-    why = BadValue(key, value, "Datum und Uhrzeit wie 2026-03-01T00:00:00+01:00, oder leer");
+    why = BadValue(key, value, "ein Datum wie 2026-03-01, Datum und Uhrzeit wie 2026-03-01T00:00:00+01:00, oder leer");
     return false;
 }
 
@@ -293,16 +314,25 @@ const Field kFields[] = {
      }},
     {"Von", [](const myFFRecr& r, Values& v) { v.push_back(MomentText(r.Date.From)); },
      [](std::string_view k, const std::string& s, Draft& d, std::string& why) {
-         return ReadMoment(k, s, d.criteria.Date.From, why);
+         return ReadMoment(k, s, DayBound::Start, d.criteria.Date.From, why);
      }},
     {"Bis", [](const myFFRecr& r, Values& v) { v.push_back(MomentText(r.Date.To)); },
      [](std::string_view k, const std::string& s, Draft& d, std::string& why) {
-         return ReadMoment(k, s, d.criteria.Date.To, why);
+         return ReadMoment(k, s, DayBound::End, d.criteria.Date.To, why);
      }},
     {"Ordner", [](const myFFRecr& r, Values& v) { v.insert(v.end(), r.Folders.begin(), r.Folders.end()); },
      [](std::string_view, const std::string& s, Draft& d, std::string&) { return d.criteria.Folders.push_back(s), true; },
      true},
 };
+
+// The keys a file may hold, for the message about one it may not.
+std::string KnownKeys()
+{
+    std::string keys(kVersionKey);
+    for (const Field& f : kFields)
+        keys += ", " + std::string(f.key);
+    return keys;
+}
 
 const Field* FieldOf(std::string_view key)
 {
@@ -316,10 +346,16 @@ const Field* FieldOf(std::string_view key)
 
 // The format version the file declares: the first thing that is no comment must
 // be the header, and the version must stand in its section; 0 where either fails.
-int64_t DeclaredVersion(std::string_view text)
+struct Declared {
+    int64_t version = 0;
+    bool lacksVersion = false; // the header is there, no line "Version=" below it
+};
+
+Declared DeclaredVersion(std::string_view text)
 {
     int64_t version = 0;
     bool inSection = false;
+    bool versionLine = false;
     ForEachIniLine(text, kCommentStarts, [&](const IniLine& l) {
         switch (l.kind) {
         case IniLine::Kind::Blank:
@@ -335,6 +371,7 @@ int64_t DeclaredVersion(std::string_view text)
                 return false;
             if (l.name != kVersionKey)
                 return true;
+            versionLine = true;
             {
                 const std::string_view v = TrimIni(l.value);
                 auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), version);
@@ -347,7 +384,7 @@ int64_t DeclaredVersion(std::string_view text)
         }
         return false;
     });
-    return version;
+    return {version, inSection && !versionLine};
 }
 
 // The number of the first line holding bytes that are no UTF-8, or 0.
@@ -398,7 +435,7 @@ bool ReadEntries(std::string_view text, Draft& d, std::string& error)
         }
         const Field* field = FieldOf(l.name);
         if (!field && l.name != kVersionKey) {
-            error = at + "unbekannter Schlüssel „" + Shown(l.name) + "“.";
+            error = at + "unbekannter Schlüssel „" + Shown(l.name) + "“ (bekannt: " + KnownKeys() + ").";
             return false;
         }
         const auto [earlier, first] = seen.emplace(l.name, line);
@@ -454,9 +491,9 @@ std::optional<myFFRecr> ParseSavedSearch(std::string_view text, std::string& err
     }
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
-    const int64_t version = DeclaredVersion(text);
+    const auto [version, lacksVersion] = DeclaredVersion(text);
     if (version < 1) {
-        error = kNotASearch;
+        error = lacksVersion ? kNoVersion : kNotASearch;
         return std::nullopt;
     }
     if (version > kSavedSearchVersion) {

@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "DeepTree.h"
 #include "ArchiveWriter.h"
 #include "EnvVar.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
+#include "search/SearchSummary.h"
 
 using vorlix::test::TempDir;
 
@@ -82,6 +85,36 @@ Result run(const std::vector<std::string>& args)
     return r;
 }
 
+// Runs the program with one of its streams on a terminal (1 or 2) and the other
+// on a pipe; returns what the terminal showed.
+std::string onTerminal(const std::vector<std::string>& args, int stream = 1, int expectedStatus = 0)
+{
+    int master = -1, slave = -1;
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int other[2];
+    EXPECT_EQ(::pipe2(other, O_CLOEXEC), 0);
+    const pid_t pid = stream == 1 ? spawn(args, slave, other[1]) : spawn(args, other[1], slave);
+    ::close(slave);
+    ::close(other[1]);
+    std::string screen;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0) // ends with EIO when the child is gone
+        screen.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(waitStatus(pid), expectedStatus);
+    ::close(master);
+    ::close(other[0]);
+    return screen;
+}
+
+// The summary's sentence up to its time, as the search layer words it.
+std::string summaryStart(int64_t folders, int64_t files, int64_t skipped = 0)
+{
+    const std::string sentence = vorlix::SearchSummary(folders, files, "", skipped);
+    const std::string time = "Suchzeit: ";
+    return sentence.substr(0, sentence.rfind(time) + time.size());
+}
+
 std::vector<std::string> lines(const std::string& s, char sep = '\n')
 {
     std::vector<std::string> v;
@@ -122,7 +155,7 @@ TEST(VorlixFind, ListsFiltersAndExitCodes)
     auto got = lines(all.out);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{r + "klein.txt", r + "mittel.TXT", r + "unter/gross.doc"}));
-    EXPECT_NE(all.err.find("2 Ordner und 3 Dateien.  Suchzeit: "), std::string::npos) << all.err;
+    EXPECT_NE(all.err.find(summaryStart(2, 3)), std::string::npos) << all.err;
 
     const struct {
         std::vector<std::string> args;
@@ -273,7 +306,7 @@ TEST(VorlixFind, LongAndNullSeparatedOutput)
     EXPECT_EQ(cols[1], d.path());
     EXPECT_EQ(cols[2].size(), 16u);
     EXPECT_EQ(cols[3], "1.536");
-    EXPECT_EQ(cols[4], "a-----  ");
+    EXPECT_EQ(cols[4], "a-----"); // a line ends with its last letter
 }
 
 TEST(VorlixFind, LinesGiveThePlaceOfTheFirstMatchAsGrepDoes)
@@ -327,24 +360,6 @@ TEST(VorlixFind, EscapesControlCharactersOnATerminal)
     d.write("roh\x9b" "31m.txt", "x");           // the same byte alone, no UTF-8
     d.write("txt.\xe2\x80\xae" "exe", "x");      // right-to-left override
     d.write("Grüße.txt", "eine Nadel \xe2\x80\xae rechts"); // the text of its place too
-    const auto onTerminal = [](const std::vector<std::string>& args) {
-        int master = -1, slave = -1;
-        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        int err[2];
-        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-        const pid_t pid = spawn(args, slave, err[1]);
-        ::close(slave);
-        ::close(err[1]);
-        std::string screen;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(master, buf, sizeof buf)) > 0) // ends with EIO when the child is gone
-            screen.append(buf, static_cast<size_t>(n));
-        EXPECT_EQ(waitStatus(pid), 0);
-        ::close(master);
-        ::close(err[0]);
-        return screen;
-    };
     const std::string lines = onTerminal({"--lines", "-t", "nadel", d.path()});
     EXPECT_NE(lines.find("Grüße.txt:1:eine Nadel \\xe2\\x80\\xae rechts"), std::string::npos) << lines;
     const std::string screen = onTerminal({d.path()});
@@ -431,7 +446,7 @@ TEST(VorlixFind, WhatWasNotSearchedIsCountedShownAndTurnsNothingIntoStatusTwo)
     const Result found = run({d.path()});
     EXPECT_EQ(found.status, 0);
     EXPECT_EQ(found.out, d / "a/treffer.txt\n");
-    EXPECT_NE(found.err.find("3 Ordner und 1 Dateien, 1 nicht durchsucht.  Suchzeit: "), std::string::npos) << found.err;
+    EXPECT_NE(found.err.find(summaryStart(3, 1, 1)), std::string::npos) << found.err;
     EXPECT_EQ(found.err.find("vorlix-find:"), std::string::npos); // the lines only when asked for
 
     const Result nothing = run({"--show-skipped", "-n", "*.doc", d.path()});
@@ -593,5 +608,271 @@ TEST(VorlixFind, RunsASavedSearchWithItsFoldersAndTheOutputOptionsGiven)
         EXPECT_EQ(res.status, 2);
         EXPECT_EQ(res.out, "");
         EXPECT_EQ(res.err, c.err);
+    }
+}
+
+// A saved search's message quotes the file's own bytes and its name: on a
+// terminal they are escaped as the hits are, so a file cannot set the window's
+// title or clear the screen.
+TEST(VorlixFind, MessagesAboutASavedSearchAreEscapedOnATerminal)
+{
+    TempDir saves;
+    const std::string title = saves.write("titel.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nZeitart=\x1b]0;gehackt\x07\n");
+    const std::string clear = saves.write("leer\x1b[2J.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nOrdnr\x1b[2J=x\n");
+    const struct {
+        std::string file;
+        const char* shown;
+    } cases[] = {
+        {title, "unbekannter Wert „\\x1b]0;gehackt\\x07“ für Zeitart"},
+        {clear, "leer\\x1b[2J.vorlix-suche: Zeile 3: unbekannter Schlüssel „Ordnr\\x1b[2J“"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string screen = onTerminal({"--suche", c.file}, 2, 2);
+        EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+        EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
+        EXPECT_EQ(screen.find('\x07'), std::string::npos) << screen;
+        // Into a pipe the message keeps the bytes, as the hits do.
+        EXPECT_NE(run({"--suche", c.file}).err.find('\x1b'), std::string::npos);
+    }
+}
+
+// find's words with one dash would be read as clusters of short options ("-name"
+// as "-n ame"); they are refused with the option that does it here. A value that
+// looks like one is still a value.
+TEST(VorlixFind, WordsOfFindAreRefusedWithTheOptionThatDoesIt)
+{
+    Tree t;
+    const struct {
+        std::vector<std::string> args;
+        const char* hint;
+    } refused[] = {
+        {{"-name", "*.txt"}, "-n MUSTER"},
+        {{"-iname", "*.txt"}, "-n MUSTER"},
+        {{"-type", "f"}, "nur Dateien"},
+        {{"-mtime", "-3"}, "--within DAUER"},
+        {{"-size", "+1M"}, "--min-kb N"},
+        {{"-path", "*/unter/*"}, "-n MUSTER"},
+        {{"-newer", "klein.txt"}, "--newer DATUM"},
+        {{"-H", "-atime", "1"}, "--time atime"},
+        {{"-maxdepth", "1"}, "alle Unterordner"},
+        {{"-print0"}, "-0"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        std::vector<std::string> args = c.args;
+        args.push_back(t.d.path());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        const std::string& word = c.args[c.args[0] == "-H" ? 1 : 0];
+        EXPECT_EQ(r.err.rfind("vorlix-find: " + word + " gehört zu find, nicht zu vorlix-find; hier: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.hint), std::string::npos) << r.err;
+    }
+    // Values of options, and words after "--", are no options.
+    const std::string r = t.d.path() + "/";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } taken[] = {
+        {{"-t", "-name", t.d.path()}, 1},
+        {{"--text", "-type", t.d.path()}, 1},
+        {{"--exclude=-size", "-x", "-mtime", "-n", "*.doc", t.d.path()}, 0},
+        {{"-ls", "size", t.d.path()}, 0}, // -l -s size
+        {{"-n", "*.doc", t.d.path(), "--", "-name"}, 2}, // a folder named so, which is not there
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result res = run(c.args);
+        EXPECT_EQ(res.status, c.status) << res.err;
+        EXPECT_EQ(res.err.find("gehört zu find"), std::string::npos) << res.err;
+    }
+}
+
+// A file among the start paths is judged by the criteria as a file found in a
+// folder would be, and printed as a hit; with a folder its hits come after the
+// folder's, and a sort orders them all.
+TEST(VorlixFind, AFileGivenAsStartPathIsSearchedAsAFileFound)
+{
+    Tree t;
+    TempDir z;
+    const std::string zip = z.write("notizen.zip", vorlix::test::MakeArchive(vorlix::test::ArchiveFormat::ZipDeflate,
+                                                                     {{"notiz.txt", "eins\nDer Pflaumenkuchen\n"}}));
+    const std::string klein = t.d / "klein.txt", mittel = t.d / "mittel.TXT", geheim = t.d / ".versteckt/geheim.txt";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{klein}, klein + "\n", 0},
+        {{"-t", "zwetschgenröster", klein, mittel}, mittel + "\n", 0},
+        {{"--lines", "-t", "zwetschgenröster", geheim}, geheim + ":1:ZWETSCHGENRÖSTER\n", 0}, // named, so taken though hidden
+        {{"-n", "*.doc", klein}, "", 1},
+        {{"-x", "klein*", klein}, "", 1},
+        {{"-c", "-n", "*.txt", mittel}, "", 1},
+        {{"--min-kb", "2", klein, mittel}, mittel + "\n", 0},
+        {{"--max-kb", "1", klein, mittel}, klein + "\n", 0},
+        {{"--newer", "2100-01-01", klein}, "", 1},
+        {{"--within", "1d", klein}, klein + "\n", 0},
+        {{"-a", "h", klein}, "", 1},
+        {{"-D", "--lines", "-t", "pflaumenkuchen", "--no-cache", zip}, zip + ":notiz.txt:2:Der Pflaumenkuchen\n", 0},
+        {{"-t", "pflaumenkuchen", zip}, "", 1}, // without -D the compressed bytes
+        {{"-n", "*.txt", klein, t.d / "unter"}, klein + "\n", 0},
+        {{"-n", "*.doc", klein, t.d / "unter"}, t.d / "unter/gross.doc\n", 0},
+        {{"-n", "*.txt", "-t", "a", klein, t.d / "unter", geheim}, klein + "\n", 0},
+        {{"-s", "size", "-r", klein, t.d / "unter"}, t.d / "unter/gross.doc\n" + klein + "\n", 0},
+        {{"-s", "name", klein, t.d / "unter"}, t.d / "unter/gross.doc\n" + klein + "\n", 0},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+
+    // -l shows the file's own facts; the summary counts it as a file.
+    const Result lng = run({"-l", mittel});
+    EXPECT_EQ(lng.out.rfind("mittel.TXT\t" + t.d.path() + "\t", 0), 0u) << lng.out;
+    EXPECT_NE(lng.out.find("\t3.017\ta-----\n"), std::string::npos) << lng.out;
+    EXPECT_NE(lng.err.find(summaryStart(0, 1)), std::string::npos) << lng.err;
+}
+
+TEST(VorlixFind, AFileThatCannotBeSearchedIsCountedAndNamed)
+{
+    TempDir d;
+    vorlix::test::OpenToOthers(d.path());
+    const std::string locked = d.write("gesperrt.txt", "Nadel");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    std::string reason;
+    // As a user whom the permissions refuse: status, then standard error.
+    const std::optional<std::string> said = vorlix::test::RunUnprivileged(d.path(), [&] {
+        const Result r = run({"--show-skipped", "-t", "nadel", locked});
+        return std::to_string(r.status) + r.out + "|" + r.err;
+    }, reason);
+    if (!said)
+        GTEST_SKIP() << reason;
+    EXPECT_EQ(said->rfind("2|vorlix-find: nicht durchsucht: " + locked + ": keine Berechtigung\n", 0), 0u) << *said;
+    EXPECT_NE(said->find(summaryStart(0, 1, 1)), std::string::npos) << *said;
+}
+
+// Words the shell split off or put in place of a pattern become start paths; the
+// message says to quote them where a start path looks like one. Run in the
+// folder, as a shell puts the names of "*.txt" there.
+TEST(VorlixFind, UnquotedTimesAndPatternsGetAHint)
+{
+    TempDir d;
+    d.write("a.txt", "x");
+    d.write("gross.txt", "x");
+    struct InFolder {
+        std::string before = std::filesystem::current_path();
+        explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+        ~InFolder() { std::filesystem::current_path(before); }
+    } in(d.path());
+    const std::string hint = "Muster und Uhrzeiten in Anführungszeichen setzen?\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--newer", "2.3.2026", "12:00", "."}, "vorlix-find: Ordner oder Datei nicht gefunden: 12:00\n" + hint},
+        {{"--older", "2026-03-02", "8:30:15", "."}, "vorlix-find: Ordner oder Datei nicht gefunden: 8:30:15\n" + hint},
+        {{"-n", "*.txt", "fehlt.txt"}, "vorlix-find: Ordner oder Datei nicht gefunden: fehlt.txt\n" + hint},
+        // "-n *.txt ." with the shell's names in place of the pattern
+        {{"-n", "a.txt", "gross.txt", "."},
+         "vorlix-find: Die Datei gross.txt passt nicht zum Namensmuster a.txt; hat die Shell ein Muster durch "
+         "Dateinamen ersetzt?\n" + hint},
+        {{"fehlt"}, "vorlix-find: Ordner oder Datei nicht gefunden: fehlt\n"},
+        {{"-n", "*.doc", "12:00x"}, "vorlix-find: Ordner oder Datei nicht gefunden: 12:00x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The pattern's own file among the start paths is a search like any other.
+    const Result same = run({"-n", "a.txt", "a.txt", "."});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "./a.txt\n./a.txt\n");
+}
+
+// What a hand-written saved search needs: the known keys in the message about an
+// unknown one, a plain sentence where the version is missing, and dates without
+// a time as --newer takes them (Bis to the end of its day, as the window means it).
+TEST(VorlixFind, HandWrittenSavedSearchesAreHelpedAlong)
+{
+    vorlix::test::TimeZone tz("Europe/Berlin");
+    TempDir d, saves;
+    const struct timespec march31 = {vorlix::test::LocalSeconds(2026, 3, 31, 23, 59, 59), 0};
+    const struct timespec april1 = {vorlix::test::LocalSeconds(2026, 4, 1), 0};
+    const struct timespec feb28 = {vorlix::test::LocalSeconds(2026, 2, 28, 23, 59, 59), 0};
+    setTimes(d.write("maerz", "x"), march31, march31);
+    setTimes(d.write("april", "x"), april1, april1);
+    setTimes(d.write("februar", "x"), feb28, feb28);
+    const std::string march = saves.write("maerz.vorlix-suche",
+                                          "[Vorlix-Suche]\nVersion=1\nVon=2026-03-01\nBis=31.3.2026\nOrdner=" + d.path() + "\n");
+    const Result found = run({"--suche", march});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, d / "maerz\n");
+
+    const std::string unknown = saves.write("tipp.vorlix-suche", "[Vorlix-Suche]\nVersion=1\nOrdnr=/tmp\n");
+    const std::string noVersion = saves.write("ohne.vorlix-suche", "[Vorlix-Suche]\nOrdner=/tmp\n");
+    const struct {
+        std::string file;
+        std::string err;
+    } refused[] = {
+        {unknown, "vorlix-find: " + unknown + ": Zeile 3: unbekannter Schlüssel „Ordnr“ (bekannt: Version, Namensmuster, "
+                  "Ausschlussmuster, Text, GroßKleinNamen, GroßKleinText, Dokumente, Mindestgröße, Höchstgröße, "
+                  "Attribute, Versteckte, Unterordner, Zeitart, Von, Bis, Ordner).\n"},
+        {noVersion, "vorlix-find: " + noVersion + ": Die Datei ist keine gespeicherte Suche von Vorlix: Unter "
+                    "[Vorlix-Suche] fehlt die Zeile Version=1.\n"},
+    };
+    for (const auto& c : refused) {
+        const Result r = run({"--suche", c.file});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// The summary: one German form of numbers whatever the locale, and the option
+// that names what was not searched when it was not given.
+TEST(VorlixFind, TheSummaryIsGermanInAnyLocaleAndPointsToShowSkipped)
+{
+    TempDir d;
+    for (int i = 0; i < 1200; ++i)
+        d.write("o" + std::to_string(i % 3) + "/d" + std::to_string(i), "");
+    ASSERT_EQ(::symlink("..", (d / "o1/zurueck").c_str()), 0);
+    for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        vorlix::test::EnvVar all("LC_ALL", locale);
+        const Result r = run({"-n", "d1", d.path()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> said = lines(r.err);
+        ASSERT_EQ(said.size(), 2u) << r.err;
+        const std::string start = summaryStart(5, 1200, 1);
+        EXPECT_NE(start.find("1.200"), std::string::npos) << start;
+        ASSERT_EQ(said[0].rfind(start, 0), 0u) << said[0];
+        const std::string seconds = said[0].substr(start.size());
+        EXPECT_EQ(seconds.find('.'), std::string::npos) << seconds;
+        EXPECT_NE(seconds.find(','), std::string::npos) << seconds;
+        EXPECT_EQ(said[1], "Was nicht durchsucht wurde, nennt --show-skipped mit dem Grund.");
+    }
+    const Result shown = run({"--show-skipped", "-n", "d1", d.path()});
+    EXPECT_EQ(shown.err.find("nennt --show-skipped"), std::string::npos) << shown.err;
+}
+
+// Help fits a terminal of 80 columns.
+TEST(VorlixFind, HelpFitsEightyColumns)
+{
+    const Result help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const std::string& line : lines(help.out)) {
+        size_t columns = 0;
+        for (unsigned char c : line)
+            columns += (c & 0xC0) != 0x80; // one per character of UTF-8
+        EXPECT_LE(columns, 80u) << line;
     }
 }

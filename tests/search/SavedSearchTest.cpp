@@ -179,15 +179,17 @@ TEST(SavedSearch, ABrokenFileIsRefusedWholeWithItsReason)
         std::string error;
     };
     const std::string notASearch = "Die Datei ist keine gespeicherte Suche von Vorlix.";
+    const std::string noVersion
+        = "Die Datei ist keine gespeicherte Suche von Vorlix: Unter [Vorlix-Suche] fehlt die Zeile Version=1.";
     const Broken cases[] = {
         {"leer", "", notASearch},
         {"nur Kommentare", "# nichts\n\n", notASearch},
-        {"ohne Version", "[Vorlix-Suche]\nText=a\n", notASearch},
+        {"ohne Version", "[Vorlix-Suche]\nText=a\n", noVersion},
         {"Version 0", "[Vorlix-Suche]\nVersion=0\nText=a\n", notASearch},
         {"Version keine Zahl", "[Vorlix-Suche]\nVersion=eins\n", notASearch},
         {"anderer Abschnitt", "[Desktop Entry]\nVersion=1\n", notASearch},
         {"Eintrag vor dem Abschnitt", "Text=a\n[Vorlix-Suche]\nVersion=1\n", notASearch},
-        {"Version in einem zweiten Abschnitt", "[Vorlix-Suche]\n[Andere]\nVersion=1\n", notASearch},
+        {"Version in einem zweiten Abschnitt", "[Vorlix-Suche]\n[Andere]\nVersion=1\n", noVersion},
         {"neuere Version", "[Vorlix-Suche]\nVersion=2\nNeuerSchlüssel=\xFF\n",
          "Die Suche wurde mit einer neueren Version von Vorlix gespeichert (Format 2; diese Version liest Format 1)."},
         {"kein UTF-8", File("Text=a\nOrdner=/tmp/caf\xE9\n"), "Die Datei ist nicht in UTF-8 geschrieben (Zeile 4)."},
@@ -197,8 +199,8 @@ TEST(SavedSearch, ABrokenFileIsRefusedWholeWithItsReason)
          "Zeile 4: unvollständige Zeile „Mindestgr“ (erwartet: Schlüssel=Wert)."},
         {"Zeile ohne Schlüssel", File("=/tmp\n"), "Zeile 3: unvollständige Zeile „=/tmp“ (erwartet: Schlüssel=Wert)."},
         {"abgeschnittenes Datum", File("Von=2026-03-0"),
-         "Zeile 3: ungültiger Wert „2026-03-0“ für Von (erwartet: Datum und Uhrzeit wie 2026-03-01T00:00:00+01:00, "
-         "oder leer)."},
+         "Zeile 3: ungültiger Wert „2026-03-0“ für Von (erwartet: ein Datum wie 2026-03-01, Datum und Uhrzeit wie "
+         "2026-03-01T00:00:00+01:00, oder leer)."},
         {"Zahl mit Einheit", File("Mindestgröße=12k\n"),
          "Zeile 3: ungültiger Wert „12k“ für Mindestgröße (erwartet: eine ganze Zahl von Byte ab 0)."},
         {"negative Zahl", File("Höchstgröße=-1\n"),
@@ -210,7 +212,9 @@ TEST(SavedSearch, ABrokenFileIsRefusedWholeWithItsReason)
         {"Schalter", File("Versteckte=vielleicht\n"),
          "Zeile 3: unbekannter Wert „vielleicht“ für Versteckte (erlaubt: ja, nein)."},
         {"Attribut", File("Attribute=ahx\n"), "Zeile 3: unbekannter Wert „ahx“ für Attribute (erlaubt: Buchstaben aus ahrstc)."},
-        {"unbekannter Schlüssel", File("Ordnr=/tmp\n"), "Zeile 3: unbekannter Schlüssel „Ordnr“."},
+        {"unbekannter Schlüssel", File("Ordnr=/tmp\n"), "Zeile 3: unbekannter Schlüssel „Ordnr“ (bekannt: Version, Namensmuster, Ausschlussmuster, Text, "
+         "GroßKleinNamen, GroßKleinText, Dokumente, Mindestgröße, Höchstgröße, Attribute, Versteckte, Unterordner, "
+         "Zeitart, Von, Bis, Ordner)."},
         {"doppelter Schlüssel", File("Text=a\n# dazwischen\nText=b\n"), "Zeile 5: Text steht schon in Zeile 3."},
         {"doppelte Version", File("Version=1\n"), "Zeile 3: Version steht schon in Zeile 2."},
         {"zweiter Abschnitt", File("Text=a\n[Fenster]\n"),
@@ -229,6 +233,41 @@ TEST(SavedSearch, ABrokenFileIsRefusedWholeWithItsReason)
         std::string error;
         EXPECT_FALSE(ParseSavedSearch(c.text, error));
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// A date alone, as --newer takes it, is a whole local day: Von from its first
+// second, Bis to its last, as the window's date panel means its days; the days
+// where the clock changes are 23 and 25 hours long.
+TEST(SavedSearch, ADateWithoutTimeIsAWholeLocalDay)
+{
+    const TimeZone berlin("Europe/Berlin");
+    const struct {
+        const char* von;
+        const char* bis;
+        int64_t from, to;
+    } cases[] = {
+        {"2026-03-01", "2026-03-31", UtcSeconds(2026, 2, 28, 23, 0, 0), UtcSeconds(2026, 3, 31, 21, 59, 59)},
+        {"29.3.2026", "29.03.2026", UtcSeconds(2026, 3, 28, 23, 0, 0), UtcSeconds(2026, 3, 29, 21, 59, 59)},
+        {"2026-10-25", "2026-10-25", UtcSeconds(2026, 10, 24, 22, 0, 0), UtcSeconds(2026, 10, 25, 22, 59, 59)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.von);
+        std::string error;
+        const std::optional<myFFRecr> r
+            = ParseSavedSearch(File(std::string("Von=") + c.von + "\nBis=" + c.bis + "\n"), error);
+        ASSERT_TRUE(r) << error;
+        EXPECT_EQ(r->Date.From, c.from);
+        EXPECT_EQ(r->Date.To, c.to);
+        // Written back, the file names the same seconds with their offset.
+        const std::optional<myFFRecr> again = ParseSavedSearch(SavedSearchText(*r), error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(*again, *r);
+    }
+    for (const char* day : {"2026-02-29", "31.4.2026", "2026-03-01T", "2026-3-1x", "1.3."}) {
+        std::string error;
+        EXPECT_FALSE(ParseSavedSearch(File(std::string("Bis=") + day + "\n"), error)) << day;
+        EXPECT_NE(error.find("ungültiger Wert"), std::string::npos) << error;
     }
 }
 
