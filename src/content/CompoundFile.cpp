@@ -16,12 +16,17 @@ namespace vorlix {
 
 namespace {
 
-// libgsf registers its object types on first use without a lock: all of them
-// once, before two threads can race for one.
+// libgsf registers its object types on first use without a lock: those used
+// here once, before two threads can race for one.
 void InitGsf()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Its complaints about a damaged file are not the user's business on
+        // the terminal: the file is searched as its bytes all the same.
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG);
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         gsf_init();
         (void)gsf_input_stdio_get_type();
         (void)gsf_input_memory_get_type();
@@ -111,20 +116,29 @@ bool ExcelEncrypted(GsfInfile* file)
     return false;
 }
 
-// PowerPoint: the Current User atom's header token of an encrypted
-// presentation, or the summary kept in a stream of its own.
+// PowerPoint: the summary kept in a stream of its own, the Current User
+// atom's header token of an encrypted presentation, or the last edit's atom
+// naming an encrypted session (its record 4 bytes longer, 0x20).
 bool PowerPointEncrypted(GsfInfile* file)
 {
     constexpr uint32_t kEncryptedToken = 0xF3D1C4DF;
-    if (!Holds(file, "PowerPoint Document"))
+    constexpr uint16_t kUserEditAtom = 0x0FF5;
+    constexpr uint32_t kWithSession = 0x20;
+    const Ref<GsfInput> document(Child(file, {"PowerPoint Document"}));
+    if (!document)
         return false;
     if (Holds(file, "EncryptedSummary"))
         return true;
     const Ref<GsfInput> user(Child(file, {"Current User"}));
     if (!user)
         return false;
-    const uint8_t* atom = BytesAt(user.get(), 0, 16); // record header, size, token
-    return atom && Le32(atom + 12) == kEncryptedToken;
+    const uint8_t* atom = BytesAt(user.get(), 0, 20); // record header, size, token, offsetToCurrentEdit
+    if (!atom)
+        return false;
+    if (Le32(atom + 12) == kEncryptedToken)
+        return true;
+    const uint8_t* edit = BytesAt(document.get(), Le32(atom + 16), 8);
+    return edit && Le16(edit + 2) == kUserEditAtom && Le32(edit + 4) == kWithSession;
 }
 
 } // namespace

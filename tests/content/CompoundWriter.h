@@ -61,11 +61,24 @@ inline std::string WorkbookStream(bool encrypted, const std::string& text)
 }
 
 // The Current User stream: a CurrentUserAtom whose header token says whether
-// the presentation is encrypted.
-inline std::string CurrentUserStream(bool encrypted)
+// the presentation is encrypted, and where its last edit is.
+inline std::string CurrentUserStream(bool encrypted, uint32_t lastEdit = 0)
 {
-    const std::string atom = Le32(0x14) + Le32(encrypted ? 0xF3D1C4DF : 0xE391C05F) + Le32(0) + Le16(0) + Le16(0x03F4) + Le16(3) + Le16(0);
+    // size, token, offsetToCurrentEdit, lenUserName, docFileVersion, major
+    // and minor version, unused, (no user name), relVersion
+    const std::string atom = Le32(0x14) + Le32(encrypted ? 0xF3D1C4DF : 0xE391C05F) + Le32(lastEdit) + Le16(0) + Le16(0x03F4) + Le16(3) + Le16(0) + Le32(8);
     return Le16(0) + Le16(0x0FF6) + Le32(uint32_t(atom.size())) + atom;
+}
+
+// The PowerPoint Document stream: text, then the UserEditAtom of the last
+// edit, which names an encrypted session (encryptSessionPersistIdRef) or not.
+inline std::string PowerPointStream(const std::string& text, bool encryptedSession)
+{
+    // lastSlideIdRef, version, minor and major version, offsetLastEdit,
+    // offsetPersistDirectory, docPersistIdRef, persistIdSeed, lastView, unused
+    const std::string atom = Le32(0) + Le16(0) + Le16(0x0300) + Le32(0) + Le32(0) + Le32(1) + Le32(1) + Le16(0) + Le16(0)
+        + (encryptedSession ? Le32(1) : "");
+    return text + Le16(0) + Le16(0x0FF5) + Le32(uint32_t(atom.size())) + atom;
 }
 
 // A password-protected OOXML package: its agile encryption descriptor and
@@ -74,7 +87,13 @@ inline std::string EncryptedOoxml()
 {
     const std::string info = Le16(4) + Le16(4) + Le32(0x40)
         + R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><encryption xmlns="http://schemas.microsoft.com/office/2006/encryption">)"
-          R"(<keyData saltSize="16" blockSize="16" keyBits="256" hashSize="64" cipherAlgorithm="AES" cipherChaining="ChainingModeCBC" hashAlgorithm="SHA512" saltValue="AAAAAAAAAAAAAAAAAAAAAA=="/></encryption>)";
+          R"(<keyData saltSize="16" blockSize="16" keyBits="256" hashSize="64" cipherAlgorithm="AES" cipherChaining="ChainingModeCBC" hashAlgorithm="SHA512" saltValue="AAAAAAAAAAAAAAAAAAAAAA=="/>)"
+          R"(<dataIntegrity encryptedHmacKey="AAAAAAAAAAAAAAAAAAAAAA==" encryptedHmacValue="AAAAAAAAAAAAAAAAAAAAAA=="/>)"
+          R"(<keyEncryptors><keyEncryptor uri="http://schemas.microsoft.com/office/2006/keyEncryptor/password">)"
+          R"(<p:encryptedKey xmlns:p="http://schemas.microsoft.com/office/2006/keyEncryptor/password" spinCount="100000" saltSize="16" blockSize="16" keyBits="256" hashSize="64" )"
+          R"(cipherAlgorithm="AES" cipherChaining="ChainingModeCBC" hashAlgorithm="SHA512" saltValue="AAAAAAAAAAAAAAAAAAAAAA==" )"
+          R"(encryptedVerifierHashInput="AAAAAAAAAAAAAAAAAAAAAA==" encryptedVerifierHashValue="AAAAAAAAAAAAAAAAAAAAAA==" encryptedKeyValue="AAAAAAAAAAAAAAAAAAAAAA=="/>)"
+          R"(</keyEncryptor></keyEncryptors></encryption>)";
     std::string package = Le32(4096) + Le32(0);
     uint32_t x = 7;
     for (int i = 0; i < 4096; ++i)

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -537,9 +538,14 @@ TEST(DocumentExtractorTest, CompoundFilesSayWhetherTheyNeedAPassword)
         {"xls", MakeCompoundFile({{"Workbook", WorkbookStream(false, text)}}), ExtractStatus::Ok},
         {"xls, encrypted", MakeCompoundFile({{"Workbook", WorkbookStream(true, text)}}), ExtractStatus::Encrypted},
         {"xls of Excel 5, encrypted", MakeCompoundFile({{"Book", WorkbookStream(true, text)}}), ExtractStatus::Encrypted},
-        {"ppt", MakeCompoundFile({{"Current User", CurrentUserStream(false)}, {"PowerPoint Document", text}}), ExtractStatus::Ok},
-        {"ppt, encrypted session", MakeCompoundFile({{"Current User", CurrentUserStream(true)}, {"PowerPoint Document", text}}), ExtractStatus::Encrypted},
-        {"ppt, encrypted summary", MakeCompoundFile({{"Current User", CurrentUserStream(false)}, {"PowerPoint Document", text}, {"EncryptedSummary", "x"}}),
+        {"ppt", MakeCompoundFile({{"Current User", CurrentUserStream(false, 14)}, {"PowerPoint Document", PowerPointStream(text, false)}}),
+         ExtractStatus::Ok},
+        {"ppt, encrypted token", MakeCompoundFile({{"Current User", CurrentUserStream(true, 14)}, {"PowerPoint Document", PowerPointStream(text, false)}}),
+         ExtractStatus::Encrypted},
+        {"ppt, encrypted session", MakeCompoundFile({{"Current User", CurrentUserStream(false, 14)}, {"PowerPoint Document", PowerPointStream(text, true)}}),
+         ExtractStatus::Encrypted},
+        {"ppt, encrypted summary",
+         MakeCompoundFile({{"Current User", CurrentUserStream(false, 14)}, {"PowerPoint Document", PowerPointStream(text, false)}, {"EncryptedSummary", "x"}}),
          ExtractStatus::Encrypted},
         {"other compound file", MakeCompoundFile({{"Contents", text}}), ExtractStatus::Ok},
         {"a stream named so, not Word's", MakeCompoundFile({{"WordDocument", std::string(12, '\xFF') + text}}), ExtractStatus::Ok},
@@ -593,8 +599,42 @@ TEST(DocumentExtractorTest, GzipTrailersAreChecked)
     }
 }
 
-// A method no reader here has is not damage: a 7z coder libarchive lacks
-// (Deflate64; 7-Zip here writes no Zstandard), a zstd window over its 128 MiB.
+uint64_t Le64At(const std::string& bytes, size_t at)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+std::string Le(uint64_t v, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; ++i, v >>= 8)
+        out += char(v & 0xFF);
+    return out;
+}
+
+uint32_t Crc(const std::string& bytes) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))); }
+
+// A stored 7z with a plain header whose one coder (Copy, id 00) is made
+// Zstandard (id 04 F7 11 01), its CRCs made again: 7-Zip here writes none.
+std::string WithZstdCoder(const std::string& archive)
+{
+    const uint64_t offset = Le64At(archive, 12);
+    std::string header = archive.substr(32 + offset, Le64At(archive, 20));
+    const std::string copy("\x0B\x01\x00\x01\x01\x00", 6); // folder, 1, not external, 1 coder, id of 1 byte, Copy
+    const size_t at = header.find(copy);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos)
+        return archive;
+    header.replace(at, copy.size(), std::string("\x0B\x01\x00\x01\x04\x04\xF7\x11\x01", 9));
+    const std::string start = Le(offset, 8) + Le(header.size(), 8) + Le(Crc(header), 4);
+    return archive.substr(0, 8) + Le(Crc(start), 4) + start + archive.substr(32, offset) + header;
+}
+
+// A method no reader here has is not damage: 7z coders libarchive lacks
+// (Zstandard, Deflate64), a zstd window over its 128 MiB.
 TEST(DocumentExtractorTest, MethodsWithoutAReaderAreUnsupported)
 {
     if (std::system("command -v 7z >/dev/null 2>&1 && command -v zstd >/dev/null 2>&1") != 0)
@@ -604,14 +644,16 @@ TEST(DocumentExtractorTest, MethodsWithoutAReaderAreUnsupported)
     const std::string in = dir.path() + "/in";
     for (const std::string& command : {"cd '" + in + "' && 7z a -bd -y -m0=Deflate64 ../d64.7z a.txt >/dev/null 2>&1",
                                        "cd '" + in + "' && 7z a -bd -y ../lzma.7z a.txt >/dev/null 2>&1",
+                                       "cd '" + in + "' && 7z a -bd -y -m0=Copy -mhc=off ../copy.7z a.txt >/dev/null 2>&1",
                                        // Through a pipe the size is not known: the window stays 256 MiB.
                                        "cd '" + in + "' && zstd -q --long=28 -c < a.txt > ../lang.zst",
                                        "cd '" + in + "' && zstd -q -c < a.txt > ../kurz.zst"})
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    dir.write("zstd.7z", WithZstdCoder(ReadWholeFile(dir / "copy.7z")));
     const struct {
         const char* name;
         ExtractStatus status;
-    } cases[] = {{"d64.7z", ExtractStatus::Unsupported}, {"lzma.7z", ExtractStatus::Ok}, {"lang.zst", ExtractStatus::Unsupported}, {"kurz.zst", ExtractStatus::Ok}};
+    } cases[] = {{"zstd.7z", ExtractStatus::Unsupported}, {"copy.7z", ExtractStatus::Ok}, {"d64.7z", ExtractStatus::Unsupported}, {"lzma.7z", ExtractStatus::Ok}, {"lang.zst", ExtractStatus::Unsupported}, {"kurz.zst", ExtractStatus::Ok}};
     for (const auto& c : cases) {
         EXPECT_EQ(ExtractFile(dir / c.name).result.status, c.status) << c.name;
         const Extracted inTar = Extract(MakeArchive(ArchiveFormat::Tar, {{c.name, ReadWholeFile(dir / c.name)}}));
