@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "content/TextCacheFormat.h"
@@ -14,8 +16,8 @@
 #include "platform/XdgBaseFolder.h"
 
 // Nothing here is synced to the disk: it is a cache. An entry a crash tore (its
-// name in place, its last bytes never written) fails the trailer or checksum
-// check and is extracted again.
+// name in place, its last bytes never written) fails the trailer or sum checks
+// and is extracted again.
 
 namespace vorlix {
 
@@ -55,6 +57,30 @@ bool ReadFully(int fd, std::string& bytes, int64_t offset, int64_t length)
     return true;
 }
 
+// Below malloc's threshold for a mapping of its own: a sum costs no page faults.
+constexpr size_t kSumBlock = 64 * 1024;
+
+// The sum of bytes [0, length) of fd; false when they cannot all be read.
+bool SumOf(int fd, int64_t length, uint64_t& sum)
+{
+    const std::unique_ptr<char[]> block(new char[kSumBlock]);
+    TextCacheFormat::Sum summing;
+    for (int64_t at = 0; at < length;) {
+        const ssize_t n = ReadAt(fd, block.get(), size_t(std::min<int64_t>(kSumBlock, length - at)), at);
+        if (n <= 0)
+            return false;
+        summing.Add(block.get(), size_t(n));
+        at += n;
+    }
+    sum = summing.Value();
+    return true;
+}
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // The text must all be in the file and no larger than an entry may be.
 bool TextLength(const std::vector<TextSegment>& segments, int64_t& length)
 {
@@ -73,8 +99,12 @@ bool TextLength(const std::vector<TextSegment>& segments, int64_t& length)
 // the cache that began it.
 class EntryWriter final : public TextCache::Writer {
 public:
-    EntryWriter(int folderFd, int fd, std::string temporary, const TextCacheKey& key)
-        : folderFd_(folderFd), fd_(fd), temporary_(std::move(temporary)), key_(key)
+    // documentSum: the sum of a document that had not settled, taken before its
+    // text was; it is summed again at Commit.
+    EntryWriter(int folderFd, int fd, std::string temporary, const TextCacheKey& key, int documentFd,
+                std::optional<uint64_t> documentSum)
+        : folderFd_(folderFd), fd_(fd), temporary_(std::move(temporary)), key_(key), documentFd_(documentFd)
+        , documentSum_(documentSum)
     {
     }
     ~EntryWriter() override
@@ -91,7 +121,19 @@ public:
         int64_t textLength = 0;
         if (committed_ || !TextLength(segments, textLength) || FileSizeOf(fd_) < textLength)
             return false;
-        const std::string table = TextCacheFormat::Encode(key_, segments, status, textLength);
+        TextCacheFormat::Facts facts;
+        facts.status = status;
+        if (!SumOf(fd_, textLength, facts.textSum))
+            return false;
+        if (documentSum_) {
+            // A document that changed while its text was taken out has no one text.
+            uint64_t after = 0;
+            if (!SumOf(documentFd_, key_.size, after) || after != *documentSum_)
+                return false;
+            facts.documentSummed = true;
+            facts.documentSum = after;
+        }
+        const std::string table = TextCacheFormat::Encode(key_, segments, facts, textLength);
         if (int64_t(table.size() - TextCacheFormat::kTrailerSize) > TextCacheFormat::kTableLimit)
             return false;
         // What the caller wrote beyond the segments goes; the table follows the text.
@@ -108,6 +150,8 @@ private:
     int fd_;
     std::string temporary_;
     TextCacheKey key_;
+    int documentFd_;
+    std::optional<uint64_t> documentSum_;
     bool committed_ = false;
 };
 
@@ -157,7 +201,7 @@ bool TextCache::Open()
     return folderFd_ >= 0;
 }
 
-bool TextCache::Find(const TextCacheKey& key, StoredText& out)
+bool TextCache::Find(const TextCacheKey& key, StoredText& out, int documentFd)
 {
     if (folderFd_ < 0)
         return false;
@@ -169,23 +213,37 @@ bool TextCache::Find(const TextCacheKey& key, StoredText& out)
     // the next Commit of the file, or to Trim.
     std::string bytes;
     TextCacheFormat::Trailer trailer;
+    TextCacheFormat::Facts facts;
     StoredText found;
     found.fd = fd;
+    uint64_t textSum = 0, documentSum = 0;
     if (size < int64_t(TextCacheFormat::kTrailerSize)
         || !ReadFully(fd, bytes, size - int64_t(TextCacheFormat::kTrailerSize), TextCacheFormat::kTrailerSize)
         || !TextCacheFormat::ReadTrailer(bytes, size, trailer)
         || !ReadFully(fd, bytes, trailer.tableOffset, trailer.tableLength)
-        || !TextCacheFormat::ReadTable(bytes, trailer, key, found.segments, found.status))
+        || !TextCacheFormat::ReadTable(bytes, trailer, key, found.segments, facts)
+        || !SumOf(fd, trailer.tableOffset, textSum) || textSum != facts.textSum)
         return false;
+    if (facts.documentSummed
+        && (documentFd < 0 || !SumOf(documentFd, key.size, documentSum) || documentSum != facts.documentSum))
+        return false;
+    found.status = facts.status;
     MarkFileUsedNow(fd);
     out = std::move(found);
     return true;
 }
 
-std::unique_ptr<TextCache::Writer> TextCache::Begin(const TextCacheKey& key)
+std::unique_ptr<TextCache::Writer> TextCache::Begin(const TextCacheKey& key, int documentFd)
 {
     if (folderFd_ < 0)
         return nullptr;
+    std::optional<uint64_t> documentSum;
+    if (NowNs() - key.changedNs < kSettleNs) {
+        uint64_t sum = 0;
+        if (documentFd < 0 || !SumOf(documentFd, key.size, sum))
+            return nullptr;
+        documentSum = sum;
+    }
     const int folderFd = OpenFolderAt(folderFd_, ".");
     if (folderFd < 0)
         return nullptr;
@@ -195,7 +253,7 @@ std::unique_ptr<TextCache::Writer> TextCache::Begin(const TextCacheKey& key)
         CloseFolder(folderFd);
         return nullptr;
     }
-    return std::make_unique<EntryWriter>(folderFd, fd, std::move(temporary), key);
+    return std::make_unique<EntryWriter>(folderFd, fd, std::move(temporary), key, documentFd, documentSum);
 }
 
 void TextCache::Trim()

@@ -40,11 +40,19 @@ struct StoredText {
 // recently used entries go first), written atomically, keyed by the file's
 // identity and times, and safe with several instances (and threads) at once:
 // an entry is read only through a descriptor, written only under a name of its
-// own and renamed into place whole.
+// own and renamed into place whole. Every read checks the whole text against
+// its sum, so an entry changed on the disk is never searched.
 class TextCache {
 public:
     static constexpr int64_t kDefaultLimit = int64_t(512) << 20;
     static constexpr int64_t kEntryLimit = int64_t(64) << 20; // a larger text is not kept
+    // A file changed less than this before its text was taken out may change
+    // again without new times: whole seconds (2 s on vfat, and on some network
+    // mounts) cannot tell, and the kernel stamps times from a clock that lags
+    // the one read here. Such an entry also keeps a sum of the document's
+    // bytes, and is trusted only while they still give it (as git rechecks a
+    // "racily clean" file). Files that had settled cost nothing more.
+    static constexpr int64_t kSettleNs = 3'000'000'000;
 
     explicit TextCache(std::string folder, int64_t limitBytes = kDefaultLimit);
     ~TextCache();
@@ -60,19 +68,24 @@ public:
     const std::string& Folder() const { return folder_; }
     int FolderFd() const { return folderFd_; }
 
-    // The kept text of the file with this key; false when there is none, or
-    // only one of another key or a damaged one. Marks the entry as used.
-    bool Find(const TextCacheKey& key, StoredText& out);
+    // The kept text of the file with this key, open at documentFd (read only
+    // for an entry made before the file had settled); false when there is none,
+    // or only one of another key, a damaged one, or one whose text or document
+    // no longer gives its sum. Marks the entry as used.
+    bool Find(const TextCacheKey& key, StoredText& out, int documentFd = -1);
 
     // A new entry in the making: its text is written to Fd() by the caller, at
-    // the offsets its segments name; Commit puts it in place.
+    // the offsets its segments name; Commit puts it in place (false: not kept).
     class Writer {
     public:
         virtual ~Writer() = default; // without Commit the entry is dropped
         virtual int Fd() const = 0;
         virtual bool Commit(const std::vector<TextSegment>& segments, ExtractStatus status) = 0;
     };
-    std::unique_ptr<Writer> Begin(const TextCacheKey& key);
+    // Called before the document, open at documentFd, is read; documentFd stays
+    // the caller's and open until Commit. nullptr: no entry can be kept (no
+    // cache, no room, or a document that had not settled and cannot be read).
+    std::unique_ptr<Writer> Begin(const TextCacheKey& key, int documentFd = -1);
 
     // Removes the least recently used entries until the kept texts take no
     // more than the limit, and temporaries other runs left behind.

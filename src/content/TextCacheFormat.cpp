@@ -1,18 +1,42 @@
 #include "content/TextCacheFormat.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace vorlix {
 
 namespace {
 
-// FNV-1a, 64 bits: every change of one byte changes it.
+constexpr uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
+                   kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+
+uint64_t Round(uint64_t lane, uint64_t word)
+{
+    return std::rotl(lane + word * kP2, 31) * kP1;
+}
+
+// The host's order: an entry is read on the machine that wrote it.
+uint64_t Load64(const unsigned char* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint32_t Load32(const unsigned char* bytes)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 uint64_t Checksum(std::string_view bytes)
 {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (const char c : bytes)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-    return hash;
+    TextCacheFormat::Sum sum;
+    sum.Add(bytes.data(), bytes.size());
+    return sum.Value();
 }
 
 void Put(std::string& out, uint64_t value, int bytes)
@@ -83,6 +107,55 @@ bool IsHex(std::string_view digits)
 
 } // namespace
 
+void TextCacheFormat::Sum::stripe(const unsigned char* bytes)
+{
+    for (int lane = 0; lane < 4; ++lane)
+        lanes_[lane] = Round(lanes_[lane], Load64(bytes + 8 * lane));
+}
+
+void TextCacheFormat::Sum::Add(const void* data, size_t length)
+{
+    auto bytes = static_cast<const unsigned char*>(data);
+    total_ += length;
+    if (tailLength_ > 0) {
+        const size_t take = std::min(length, sizeof tail_ - tailLength_);
+        std::memcpy(tail_ + tailLength_, bytes, take);
+        tailLength_ += take;
+        bytes += take;
+        length -= take;
+        if (tailLength_ < sizeof tail_)
+            return;
+        stripe(tail_);
+        tailLength_ = 0;
+    }
+    for (; length >= sizeof tail_; bytes += sizeof tail_, length -= sizeof tail_)
+        stripe(bytes);
+    std::memcpy(tail_, bytes, length);
+    tailLength_ = length;
+}
+
+uint64_t TextCacheFormat::Sum::Value() const
+{
+    uint64_t h = std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) + std::rotl(lanes_[3], 18);
+    for (const uint64_t lane : lanes_)
+        h = (h ^ Round(0, lane)) * kP1 + kP4;
+    h += total_;
+    size_t at = 0;
+    for (; at + 8 <= tailLength_; at += 8)
+        h = std::rotl(h ^ Round(0, Load64(tail_ + at)), 27) * kP1 + kP4;
+    if (at + 4 <= tailLength_) {
+        h = std::rotl(h ^ (uint64_t(Load32(tail_ + at)) * kP1), 23) * kP2 + kP3;
+        at += 4;
+    }
+    for (; at < tailLength_; ++at)
+        h = std::rotl(h ^ (tail_[at] * kP5), 11) * kP1;
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    return h ^ (h >> 32);
+}
+
 std::string TextCacheFormat::EntryName(const TextCacheKey& key)
 {
     char name[40];
@@ -98,11 +171,14 @@ bool TextCacheFormat::IsEntryName(std::string_view name)
 }
 
 std::string TextCacheFormat::Encode(const TextCacheKey& key, const std::vector<TextSegment>& segments,
-                                    ExtractStatus status, int64_t textLength)
+                                    const Facts& facts, int64_t textLength)
 {
     std::string table;
     PutKey(table, key);
-    Put(table, static_cast<uint8_t>(status), 1);
+    Put(table, static_cast<uint8_t>(facts.status), 1);
+    Put(table, facts.textSum, 8);
+    Put(table, facts.documentSummed ? 1 : 0, 1);
+    Put(table, facts.documentSum, 8);
     Put(table, segments.size(), 4);
     for (const TextSegment& segment : segments) {
         Put(table, segment.label.size(), 4);
@@ -137,18 +213,20 @@ bool TextCacheFormat::ReadTrailer(std::string_view bytes, int64_t fileSize, Trai
 }
 
 bool TextCacheFormat::ReadTable(std::string_view table, const Trailer& trailer, const TextCacheKey& key,
-                                std::vector<TextSegment>& segments, ExtractStatus& status)
+                                std::vector<TextSegment>& segments, Facts& facts)
 {
     if (int64_t(table.size()) != trailer.tableLength || Checksum(table) != trailer.checksum)
         return false;
     TableReader in(table);
     TextCacheKey stored;
-    uint64_t statusValue = 0, count = 0;
+    uint64_t statusValue = 0, summed = 0, count = 0;
     if (!ReadKey(in, stored) || !(stored == key) || !in.Number(statusValue, 1)
-        || statusValue > static_cast<uint8_t>(ExtractStatus::Unsupported) || !in.Number(count, 4)
+        || statusValue > static_cast<uint8_t>(ExtractStatus::Unsupported) || !in.Number(facts.textSum, 8)
+        || !in.Number(summed, 1) || summed > 1 || !in.Number(facts.documentSum, 8) || !in.Number(count, 4)
         || count > in.Left() / kSegmentSize)
         return false;
-    status = static_cast<ExtractStatus>(statusValue);
+    facts.status = static_cast<ExtractStatus>(statusValue);
+    facts.documentSummed = summed == 1;
     segments.clear();
     segments.reserve(size_t(count));
     const int64_t textLength = trailer.tableOffset;

@@ -244,7 +244,12 @@ TEST_F(TextCacheTest, ADamagedEntryMisses)
     std::string otherVersion = whole;
     otherVersion[trailerAt + TextCacheFormat::kVersionAt] += 1;
     damaged.emplace_back("trailer of another version", otherVersion);
-    for (size_t at = textLength; at < whole.size(); ++at) {
+    std::string invented = whole, zeroed = whole;
+    invented.replace(0, textLength, "Erfunden\nX");
+    zeroed.replace(0, textLength, textLength, '\0');
+    damaged.emplace_back("the text edited: an invented line", invented);
+    damaged.emplace_back("the text zeroed", zeroed);
+    for (size_t at = 0; at < whole.size(); ++at) {
         std::string flipped = whole;
         flipped[at] = char(flipped[at] ^ 0x10);
         damaged.emplace_back("flipped byte " + std::to_string(at), flipped);
@@ -383,6 +388,79 @@ TEST_F(TextCacheTest, ClearRemovesOnlyEntriesAndOurTemporaries)
     StoredText stored;
     ASSERT_TRUE(cache.Find(KeyOf(703), stored));
     EXPECT_EQ(ReadBack(stored), (std::vector<Piece>{{"", "drei"}}));
+}
+
+// The sum of the text is the same however its bytes come in, and every
+// changed byte changes it.
+TEST(TextCacheSum, TellsEveryChangeWhateverTheSplit)
+{
+    std::string text;
+    for (int i = 0; text.size() < 200; ++i)
+        text += "Zeile " + std::to_string(i * 7919) + "\n";
+    const auto sumOf = [](std::string_view bytes, size_t split) {
+        TextCacheFormat::Sum sum;
+        sum.Add(bytes.data(), split);
+        sum.Add(bytes.data() + split, bytes.size() - split);
+        return sum.Value();
+    };
+    const uint64_t whole = sumOf(text, text.size());
+    for (size_t split = 0; split <= text.size(); ++split)
+        EXPECT_EQ(sumOf(text, split), whole) << split;
+    std::set<uint64_t> sums = {whole};
+    for (size_t at = 0; at < text.size(); ++at) {
+        std::string changed = text;
+        changed[at] = char(changed[at] ^ 1);
+        EXPECT_TRUE(sums.insert(sumOf(changed, at)).second) << "byte " << at;
+    }
+    for (size_t length = 0; length < 70; ++length) // the tail's every length, also zeros
+        EXPECT_TRUE(sums.insert(sumOf(std::string(length, '\0'), length / 2)).second) << length << " zeros";
+}
+
+// Where times are whole seconds, a file written again within its second at the
+// same size keeps its key. An entry made before the file had settled keeps a
+// sum of the document, and is found only while the document still gives it;
+// one of a file that had settled is trusted on its key alone.
+TEST_F(TextCacheTest, AnEntryMadeBeforeTheFileSettledChecksTheDocument)
+{
+    enum class Change { None, BeforeCommit, AfterCommit };
+    struct Case {
+        const char* what;
+        int64_t changedAgo; // seconds before now, as a whole-second file system stamps it
+        Change change;      // the document written again at the same size
+        bool documentAtFind, kept, found;
+    } const cases[] = {
+        {"just changed, the same bytes", 0, Change::None, true, true, true},
+        {"just changed, written again after", 0, Change::AfterCommit, true, true, false},
+        {"just changed, written again while taken out", 0, Change::BeforeCommit, true, false, false},
+        {"just changed, no document to check", 0, Change::None, false, true, false},
+        {"changed in the future of this clock", -60, Change::AfterCommit, true, true, false},
+        {"settled", 10, Change::None, false, true, true},
+    };
+    uint64_t inode = 800;
+    for (const Case& c : cases) {
+        const std::string path = dir.write("brief" + std::to_string(inode), "Pflaumenkuchen");
+        const int document = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(document, 0);
+        const int64_t changed = (int64_t(::time(nullptr)) - c.changedAgo) * 1'000'000'000;
+        const TextCacheKey key{0x803, ++inode, 14, changed, changed};
+        const auto writeAgain = [&] { ASSERT_EQ(::pwrite(document, "Zwetschgenbaum", 14, 0), 14); };
+        {
+            const std::unique_ptr<TextCache::Writer> writer = cache.Begin(key, document);
+            ASSERT_NE(writer, nullptr) << c.what;
+            ASSERT_EQ(::pwrite(writer->Fd(), "Pflaumenkuchen", 14, 0), 14);
+            if (c.change == Change::BeforeCommit)
+                writeAgain();
+            EXPECT_EQ(writer->Commit({{"", 0, 14}}, ExtractStatus::Ok), c.kept) << c.what;
+        }
+        if (c.change == Change::AfterCommit)
+            writeAgain();
+        StoredText stored;
+        EXPECT_EQ(cache.Find(key, stored, c.documentAtFind ? document : -1), c.found) << c.what;
+        ::close(document);
+    }
+    // A document that had not settled and cannot be read gives no entry.
+    const int64_t now = int64_t(::time(nullptr)) * 1'000'000'000;
+    EXPECT_EQ(cache.Begin(TextCacheKey{0x803, 900, 14, now, now}, -1), nullptr);
 }
 
 namespace {
