@@ -31,7 +31,7 @@ ContentOutcome TestContent(TFileSearch& searcher, ContentFile& file, std::string
     if (file.fd >= 0 && documents && documents->Enabled()) {
         documents->Classify(file);
         if (file.document != DocumentKind::None)
-            return documents->Test(searcher, file);
+            return documents->Test(searcher, file, path);
     }
     if (file.fd < 0) {
         searcher.ReleaseFile(); // the last file's descriptor goes with it

@@ -28,6 +28,7 @@ struct ContentFile {
     struct statx facts {};
     bool classified = false; // document below is known (DocumentSearch::Classify)
     DocumentKind document = DocumentKind::None;
+    bool markAtStart = false; // the document's mark is the file's first bytes
 };
 
 struct ContentOutcome {

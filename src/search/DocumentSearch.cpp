@@ -2,8 +2,11 @@
 
 #include <sys/sysmacros.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "content/TextCache.h"
 #include "platform/FileKind.h"
@@ -18,16 +21,23 @@ namespace {
 
 // Text is written in blocks of this size: one write for most documents.
 constexpr size_t kSpoolBlock = 256 * 1024;
+// A text held in memory, where no disk takes it, is no larger than an entry of
+// the cache may be; what goes beyond is reported as not kept.
+constexpr int64_t kMemoryTextLimit = TextCache::kEntryLimit;
 
 // The text of one document, written segment by segment into a file (an entry
 // of the cache in the making, or an unnamed scratch file), so that each segment
 // can be searched like a file, in whatever encoding its bytes are.
 class SpoolSink : public TextSink {
 public:
-    SpoolSink(int fd, const std::function<bool()>& keepGoing)
-        : fd_(fd), keepGoing_(keepGoing)
+    // Takes fd; limit: bytes it may hold.
+    SpoolSink(int fd, const std::function<bool()>& keepGoing, int64_t limit = INT64_MAX)
+        : fd_(fd), keepGoing_(keepGoing), limit_(limit)
     {
     }
+    ~SpoolSink() override { CloseFile(fd_); }
+    SpoolSink(const SpoolSink&) = delete;
+    SpoolSink& operator=(const SpoolSink&) = delete;
 
     void BeginSegment(std::string_view label) override
     {
@@ -44,6 +54,10 @@ public:
             return false;
         if (segments_.empty())
             BeginSegment({});
+        if (int64_t(length) > limit_ - Bytes()) {
+            failed_ = true;
+            return false;
+        }
         block_.append(static_cast<const char*>(data), length);
         if (block_.size() >= kSpoolBlock)
             return flush() && KeepGoing();
@@ -61,6 +75,7 @@ public:
     bool Failed() const { return failed_; }
     int64_t Bytes() const { return written_ + int64_t(block_.size()); }
     const std::vector<TextSegment>& Segments() const { return segments_; }
+    int TakeFd() { return std::exchange(fd_, -1); }
 
 private:
     void closeSegment()
@@ -81,6 +96,7 @@ private:
 
     int fd_;
     const std::function<bool()>& keepGoing_;
+    int64_t limit_;
     std::string block_;
     int64_t written_ = 0;
     bool failed_ = false;
@@ -115,6 +131,7 @@ SkipReason ReasonOf(ExtractStatus status)
     case ExtractStatus::NoMemory: return SkipReason::NoMemory;
     case ExtractStatus::TooDeep: return SkipReason::NestedTooDeep;
     case ExtractStatus::Unsupported: return SkipReason::UnsupportedMethod;
+    case ExtractStatus::TooManyOpenFiles: return SkipReason::TooManyOpenFiles;
     case ExtractStatus::Ok:
     case ExtractStatus::Broken:
     case ExtractStatus::Cancelled:
@@ -129,6 +146,20 @@ bool Keepable(ExtractStatus status)
 {
     return status == ExtractStatus::Ok || status == ExtractStatus::Encrypted || status == ExtractStatus::Broken
         || status == ExtractStatus::TooLarge || status == ExtractStatus::TooDeep || status == ExtractStatus::Unsupported;
+}
+
+// A file whose kind was told by a mark that may stand anywhere in its first
+// KiB (%PDF-), and whose reader found nothing of that kind before any text, is
+// a plain file that mentions the mark: it is searched as its bytes and reported
+// for nothing. One with the mark at its start is a broken document.
+bool NoDocumentAfterAll(const StoredText& text, const ContentFile& file)
+{
+    if (text.status != ExtractStatus::Broken || file.document != DocumentKind::Pdf || file.markAtStart)
+        return false;
+    for (const TextSegment& segment : text.segments)
+        if (segment.length > 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -158,47 +189,66 @@ void DocumentSearch::Classify(ContentFile& file)
     const ssize_t got = ReadAt(file.fd, head_.data(), size_t(std::min<int64_t>(file.size, int64_t(head_.size()))), 0);
     if (got > 0)
         file.document = SniffDocument(head_.data(), size_t(got));
+    constexpr std::string_view kPdfMark = "%PDF-";
+    file.markAtStart = file.document != DocumentKind::Pdf
+        || (got >= ssize_t(kPdfMark.size()) && std::memcmp(head_.data(), kPdfMark.data(), kPdfMark.size()) == 0);
 }
 
-ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file)
+StoredText DocumentSearch::textOf(const ContentFile& file, int documentFd, const std::function<bool()>& keepGoing)
 {
-    ContentOutcome out;
-    const int documentFd = file.fd;
-    file.fd = -1;
-    searcher.ReleaseFile();
-    const std::function<bool()>& keepGoing = searcher.OnPoll;
-
     TextCache* cache = options_.cache && Keyed(file.facts) ? options_.cache : nullptr;
     const TextCacheKey key = cache ? KeyOf(file.facts) : TextCacheKey{};
     StoredText text;
-    if (!cache || !cache->Find(key, text)) {
-        std::unique_ptr<TextCache::Writer> entry = cache ? cache->Begin(key) : nullptr;
-        const int folder = cache ? cache->FolderFd() : scratchFolder();
-        const int spool = entry ? DuplicateDescriptor(entry->Fd()) : OpenScratchFile(folder);
-        if (spool < 0) {
-            CloseFile(documentFd);
-            out.verdict = ContentOutcome::Skipped;
-            out.reason = SkipReason::NoRoomForText;
-            return out;
+    if (cache && cache->Find(key, text, documentFd))
+        return text;
+    // The places the text may go, in turn: an entry of the cache, an unnamed
+    // file in the temporary folder (as without a cache), memory. A place whose
+    // disk refused a text (full, over a quota) is not asked again this run, and
+    // the document is taken out anew into the next one.
+    for (;;) {
+        std::unique_ptr<TextCache::Writer> entry = cache && !cacheRefused_ ? cache->Begin(key, documentFd) : nullptr;
+        const bool inMemory = !entry && scratchRefused_;
+        const int folder = entry ? cache->FolderFd() : inMemory ? -1 : scratchFolder();
+        const int spool = entry ? DuplicateDescriptor(entry->Fd()) : inMemory ? OpenMemoryFile() : OpenScratchFile(folder);
+        if (spool < 0 && !inMemory) {
+            (entry ? cacheRefused_ : scratchRefused_) = true;
+            continue;
         }
-        SpoolSink sink(spool, keepGoing);
+        if (spool < 0) {
+            text.status = ExtractStatus::NoRoom;
+            return text;
+        }
+        SpoolSink sink(spool, keepGoing, inMemory ? kMemoryTextLimit : INT64_MAX);
         ExtractContext context;
         context.limits = options_.limits;
         context.keepGoing = keepGoing;
         context.scratchFolderFd = folder;
-        ExtractResult result = ExtractDocument(documentFd, file.size, file.document, sink, context);
-        CloseFile(documentFd);
+        ExtractResult result = isolated_.Extract(documentFd, file.size, file.document, sink, context);
         if (!sink.Finish() && result.status == ExtractStatus::Ok)
             result.status = ExtractStatus::NoRoom;
+        if (result.status == ExtractStatus::NoRoom && !inMemory) {
+            (entry ? cacheRefused_ : scratchRefused_) = true;
+            continue;
+        }
         if (entry && Keepable(result.status) && sink.Bytes() <= TextCache::kEntryLimit)
             entry->Commit(sink.Segments(), result.status);
-        text.fd = spool;
         text.segments = sink.Segments();
         text.status = result.status;
-    } else {
-        CloseFile(documentFd);
+        text.fd = sink.TakeFd();
+        return text;
     }
+}
 
+ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file, std::string_view path)
+{
+    const int documentFd = file.fd;
+    file.fd = -1;
+    searcher.ReleaseFile();
+    const std::function<bool()>& keepGoing = searcher.OnPoll;
+    const StoredText text = textOf(file, documentFd, keepGoing);
+
+    ContentOutcome out;
+    bool incomplete = false;
     for (const TextSegment& segment : text.segments) {
         if (segment.length <= 0)
             continue;
@@ -209,19 +259,34 @@ ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file)
             out.place.inDocument = true;
             out.place.where = segment.label;
             searcher.ReleaseFile();
+            CloseFile(documentFd);
             return out;
         }
-        if (searcher.ReadIncomplete()) { // the kept text could not be read back
-            searcher.ReleaseFile();
-            out.verdict = ContentOutcome::Skipped;
-            out.reason = SkipReason::ReadIncomplete;
-            return out;
-        }
+        incomplete = incomplete || searcher.ReadIncomplete(); // the kept text could not be read back
         if (keepGoing && !keepGoing())
             break;
     }
     searcher.ReleaseFile();
-    if (text.status != ExtractStatus::Ok && text.status != ExtractStatus::Cancelled) {
+    if (text.status == ExtractStatus::Cancelled || (keepGoing && !keepGoing())) {
+        CloseFile(documentFd);
+        return out;
+    }
+
+    // The bytes of the file as a search without documents reads them: switching
+    // documents on never loses a hit (a name in a zip's directory, a PDF's
+    // metadata, a file that is no document after all).
+    searcher.AdoptFile(documentFd, file.size, path);
+    if (searcher.FindFirst() != -1) {
+        out.verdict = ContentOutcome::Found;
+        out.place = searcher.Place();
+        return out;
+    }
+    incomplete = incomplete || searcher.ReadIncomplete();
+    searcher.ReleaseFile();
+    if (incomplete) {
+        out.verdict = ContentOutcome::Skipped;
+        out.reason = SkipReason::ReadIncomplete;
+    } else if (text.status != ExtractStatus::Ok && !NoDocumentAfterAll(text, file)) {
         out.verdict = ContentOutcome::Skipped;
         out.reason = ReasonOf(text.status);
     }

@@ -4,15 +4,19 @@
 // number of threads, give the same.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ArchiveWriter.h"
+#include "EnvVar.h"
 #include "PdfWriter.h"
+#include "ScopedMount.h"
 #include "TempDir.h"
 #include "content/TextCache.h"
 #include "search/Tmfs.h"
@@ -173,6 +177,118 @@ TEST(DocumentWalkCache, AChangedFileIsTakenOutAgain)
     for (int threads : {1, 2}) {
         EXPECT_TRUE(Search(dir.path(), "Pflaumenkuchen", threads, true, &cache).hits.empty()) << threads;
         EXPECT_EQ(Search(dir.path(), "Zwetschgenkuchen", threads, true, &cache).hits.size(), 1u) << threads;
+    }
+}
+
+// A kept text changed on the disk is not searched: the document is taken out
+// again, so an invented line gives no hit and a zeroed text loses none.
+TEST(DocumentWalkCache, AKeptTextChangedOnTheDiskIsTakenOutAgain)
+{
+    TempDir dir, cacheDir;
+    TextCache cache(cacheDir / "text");
+    ASSERT_TRUE(cache.Open());
+    dir.write("brief.docx", MakeDocx("<w:p><w:r><w:t>Pflaumenkuchen</w:t></w:r></w:p>"));
+    struct Case {
+        const char* what;
+        std::string into, needle;
+        size_t hits;
+    } const cases[] = {
+        {"an invented line", "Erfundene Zeil", "Erfundene Zeil", 0},
+        {"the text zeroed", std::string(14, '\0'), "Pflaumenkuchen", 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Search(dir.path(), "Pflaumenkuchen", 1, true, &cache).hits.size(), 1u) << c.what;
+        const std::set<std::string> entries = NamesIn(cache.Folder());
+        ASSERT_EQ(entries.size(), 1u);
+        const std::string entry = cache.Folder() + "/" + *entries.begin();
+        std::string bytes = ReadWholeFile(entry);
+        const size_t at = bytes.find("Pflaumenkuchen");
+        ASSERT_NE(at, std::string::npos) << c.what;
+        const int fd = ::open(entry.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, c.into.data(), c.into.size(), off_t(at)), ssize_t(c.into.size()));
+        ::close(fd);
+        for (int threads : {1, 2})
+            EXPECT_EQ(Search(dir.path(), c.needle, threads, true, &cache).hits.size(), c.hits) << c.what << threads;
+    }
+}
+
+// Switching documents on never loses a hit of the bytes: a text file that
+// mentions %PDF- early, a PDF broken before any text, a name in a zip's
+// directory. Only a broken file with its mark at its start is reported.
+TEST(DocumentWalkBytes, DocumentsOnFindEveryHitOfTheBytes)
+{
+    TempDir dir;
+    dir.write("notiz.txt", "Notizen zum Format\nJede Datei beginnt mit %PDF-1.7.\nDer Pflaumenkuchen steht hier.\n");
+    dir.write("marke.txt", "Nur %PDF-1.7 und sonst nichts\n");
+    dir.write("kaputt.pdf", "%PDF-1.4\nkein echtes PDF, aber der Pflaumenkuchen\n");
+    dir.write("leer.pdf", "%PDF-1.4\nkein echtes PDF\n");
+    dir.write("namen.zip", MakeArchive(ArchiveFormat::ZipDeflate, {{"Pflaumenkuchen.txt", "Rezept folgt"}}));
+    dir.write("brief.docx", MakeDocx("<w:p><w:r><w:t>Pflaumenkuchen</w:t></w:r></w:p>"));
+    for (int threads : {1, 2}) {
+        const Outcome off = Search(dir.path(), "pflaumenkuchen", threads, false);
+        const Outcome on = Search(dir.path(), "pflaumenkuchen", threads, true);
+        std::set<std::string> found;
+        for (const Seen& hit : on.hits)
+            found.insert(hit.name);
+        for (const Seen& hit : off.hits)
+            EXPECT_TRUE(found.count(hit.name)) << hit.name << " lost with documents on, threads " << threads;
+        EXPECT_EQ(found, (std::set<std::string>{"notiz.txt", "kaputt.pdf", "namen.zip", "brief.docx"})) << threads;
+        const Seen* notiz = Find(on, "notiz.txt");
+        ASSERT_TRUE(notiz);
+        EXPECT_EQ(*notiz, (Seen{"notiz.txt", "", 3, false})) << "the place in its bytes";
+        EXPECT_EQ(on.skipped, (std::map<std::string, std::string>{{"leer.pdf", "beschädigt"}})) << threads;
+    }
+}
+
+namespace {
+
+// Writes into folder until its file system is full.
+void Fill(const std::string& folder)
+{
+    const int fd = ::open((folder + "/voll").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+// A full disk under the cache sends the texts to the temporary folder, and
+// where that is full too, to memory: every document is still searched whole.
+TEST(DocumentWalkFullDisk, TextsGoElsewhereWhenTheCacheDiskIsFull)
+{
+    TempDir dir, cacheDir, tmp;
+    for (int i = 0; i < 18; ++i)
+        dir.write("brief" + std::to_string(i) + ".docx", MakeDocx("<w:p><w:r><w:t>Pflaumenkuchen</w:t></w:r></w:p>"));
+    // A zip in a zip is copied to a scratch file to be read: that needs room too.
+    dir.write("aussen.zip", MakeArchive(ArchiveFormat::ZipDeflate,
+                                        {{"innen.zip", MakeArchive(ArchiveFormat::ZipStored, {{"a.txt", "Pflaumenkuchen"}})}}));
+    dir.write("bericht.pdf", MakePdf({"Seite eins", "Der Pflaumenkuchen"}));
+    const std::string text = cacheDir.mkdir("text"), fullTmp = tmp.mkdir("voll");
+    vorlix::test::ScopedMount cacheDisk(text, "tmpfs", "tmpfs", 0, "size=64k,mode=700");
+    if (!cacheDisk.Mounted())
+        GTEST_SKIP() << "kein tmpfs hier: " << cacheDisk.Why();
+    Fill(text);
+    TextCache cache(text);
+    ASSERT_TRUE(cache.Open());
+    for (int threads : {1, 2}) {
+        const Outcome o = Search(dir.path(), "Pflaumenkuchen", threads, true, &cache);
+        EXPECT_EQ(o.hits.size(), 20u) << threads;
+        EXPECT_TRUE(o.skipped.empty()) << threads << ": " << (o.skipped.empty() ? "" : o.skipped.begin()->second);
+    }
+    EXPECT_EQ(NamesIn(text), std::set<std::string>{"voll"}) << "no entry, nothing left behind";
+
+    vorlix::test::ScopedMount tmpDisk(fullTmp, "tmpfs", "tmpfs", 0, "size=64k,mode=700");
+    ASSERT_TRUE(tmpDisk.Mounted()) << tmpDisk.Why();
+    Fill(fullTmp);
+    EnvVar tmpdir("TMPDIR", fullTmp.c_str());
+    for (int threads : {1, 2}) {
+        const Outcome o = Search(dir.path(), "Pflaumenkuchen", threads, true, &cache);
+        EXPECT_EQ(o.hits.size(), 20u) << threads;
+        EXPECT_TRUE(o.skipped.empty()) << threads;
     }
 }
 
