@@ -4,11 +4,11 @@
 #include <unicode/normalizer2.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
-#include <map>
-#include <optional>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/CaseFold.h"
 #include "platform/Windows1252.h"
@@ -124,19 +124,21 @@ public:
             isBoundary_[b] = true;
     }
 
-    // The code points that spell units [i, j), with their bytes.
+    // The code points that spell units [i, j) (at most 4), with their bytes.
     const std::vector<std::pair<char32_t, std::string>>& pieces(size_t i, size_t j)
     {
-        auto& slot = pieces_[{i, j}];
-        if (!slot) {
-            slot.emplace();
-            for (char32_t c : casefold::CodePointsOf(std::u32string_view(units_.data() + i, j - i), fold_)) {
+        Units key;
+        key.count = j - i;
+        std::copy(units_.begin() + ptrdiff_t(i), units_.begin() + ptrdiff_t(j), key.units.begin());
+        const auto [slot, fresh] = pieces_.try_emplace(key);
+        if (fresh) {
+            for (char32_t c : casefold::CodePointsOf(std::u32string_view(key.units.data(), key.count), fold_)) {
                 std::string bytes;
                 if (encode(c, charset_, bytes))
-                    slot->emplace_back(c, std::move(bytes));
+                    slot->second.emplace_back(c, std::move(bytes));
             }
         }
-        return *slot;
+        return slot->second;
     }
 
     // Calls visit(bytes, endUnit) for every spelling from unit boundary `from`
@@ -174,10 +176,56 @@ private:
     bool fold_;
     Charset charset_;
     std::vector<bool> isBoundary_;
-    std::map<std::pair<size_t, size_t>, std::optional<std::vector<std::pair<char32_t, std::string>>>> pieces_;
+    // Kept by the units they spell, not by place: a long pattern repeats the same
+    // few letters, and each is looked up once.
+    struct Units {
+        std::array<char32_t, 4> units{};
+        size_t count = 0;
+        bool operator==(const Units&) const = default;
+    };
+    struct UnitsHash {
+        size_t operator()(const Units& k) const
+        {
+            uint64_t h = k.count;
+            for (size_t i = 0; i < k.count; ++i)
+                h = (h ^ k.units[i]) * 0x9E3779B97F4A7C15ull;
+            return size_t(h ^ (h >> 32));
+        }
+    };
+    std::unordered_map<Units, std::vector<std::pair<char32_t, std::string>>, UnitsHash> pieces_;
 };
 
 } // namespace
+
+std::shared_ptr<const ContentScanner> ContentScanner::Shared(std::string_view pattern, bool caseSensitive,
+                                                             Charset charset, ScanKernel kernel)
+{
+    struct Compiled {
+        std::string pattern;
+        bool caseSensitive;
+        Charset charset;
+        ScanKernel kernel;
+        std::shared_ptr<const ContentScanner> scanner;
+    };
+    constexpr size_t kKept = 4; // a search's two charsets, and one more search beside it
+    static std::mutex mutex;
+    static std::deque<Compiled> recent; // the latest first
+    // Held while compiling: a second thread asking for the same waits for this compile.
+    const std::lock_guard lock(mutex);
+    const auto it = std::find_if(recent.begin(), recent.end(), [&](const Compiled& c) {
+        return c.pattern == pattern && c.caseSensitive == caseSensitive && c.charset == charset && c.kernel == kernel;
+    });
+    if (it != recent.end()) {
+        std::rotate(recent.begin(), it, it + 1);
+        return recent.front().scanner;
+    }
+    auto scanner = std::make_shared<ContentScanner>(kernel);
+    scanner->Compile(pattern, caseSensitive, charset);
+    recent.push_front({std::string(pattern), caseSensitive, charset, kernel, scanner});
+    if (recent.size() > kKept)
+        recent.pop_back();
+    return scanner;
+}
 
 ScanKernel BestScanKernel() { return __builtin_cpu_supports("avx2") ? ScanKernel::Avx2 : ScanKernel::Sse2; }
 
@@ -186,13 +234,11 @@ ContentScanner::ContentScanner(ScanKernel kernel)
 {
 }
 
-bool ContentScanner::NeedsWindows1252Form(std::string_view pattern, bool caseSensitive)
+bool ContentScanner::AddsToUtf8Form() const
 {
     // Some spelling holds a byte that is not ASCII; the others are the same bytes
     // in both charsets.
-    ContentScanner probe;
-    probe.Compile(pattern, caseSensitive, Charset::Windows1252);
-    return !probe.never_ && !probe.onlyAscii_;
+    return charset_ == Charset::Windows1252 && length_ > 0 && !never_ && !onlyAscii_;
 }
 
 void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Charset charset)
@@ -219,6 +265,9 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
         canonical_.insert(canonical_.end(), k.units, k.units + k.count);
         boundaries.push_back(canonical_.size());
     }
+    std::vector<int64_t> charAt(canonical_.size() + 1, -1); // the character that starts at each unit
+    for (size_t k = 0; k < boundaries.size(); ++k)
+        charAt[boundaries[k]] = int64_t(k);
     Speller speller(canonical_, boundaries, fold, charset);
 
     // The fixed layout: the shortest single code point that spells each character.
@@ -242,13 +291,12 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
 
     // Every spelling of a stretch between two character boundaries: of the fixed
     // length, its bytes join the probe's sets; of another, it is watched for.
-    std::vector<std::bitset<256>> sets(static_cast<size_t>(length_));
+    std::vector<ByteHull> sets(static_cast<size_t>(length_));
     size_t spellings = 0;
     bool otherSpelling = false;
     for (size_t k = 0; k < chars.size() && !slowOnly_; ++k) {
         const bool complete = speller.spellings(boundaries[k], [&](std::string_view bytes, size_t endUnit) {
-            const size_t endChar = size_t(std::find(boundaries.begin(), boundaries.end(), endUnit) - boundaries.begin());
-            const int64_t fixed = byteAt[endChar] - byteAt[k];
+            const int64_t fixed = byteAt[size_t(charAt[endUnit])] - byteAt[k];
             ++spellings;
             for (char b : bytes)
                 onlyAscii_ = onlyAscii_ && uint8_t(b) < 0x80;
@@ -256,7 +304,7 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
                 firstBytes_[uint8_t(bytes[0])] = true;
             if (int64_t(bytes.size()) == fixed) {
                 for (size_t i = 0; i < bytes.size(); ++i)
-                    sets[size_t(byteAt[k]) + i].set(uint8_t(bytes[i]));
+                    sets[size_t(byteAt[k]) + i].Add(uint8_t(bytes[i]));
                 otherSpelling = otherSpelling
                                 || std::memcmp(bytes.data(), pattern_.data() + byteAt[k], bytes.size()) != 0;
                 return;
@@ -266,7 +314,8 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
             // text alone is found faster than a pair.
             for (char c : bytes) {
                 if (rareAlone(uint8_t(c), charset)) {
-                    if (std::find(oddBytes_.begin(), oddBytes_.end(), uint8_t(c)) == oddBytes_.end())
+                    if (oddBytes_.size() <= kMaxOddPairs
+                        && std::find(oddBytes_.begin(), oddBytes_.end(), uint8_t(c)) == oddBytes_.end())
                         oddBytes_.push_back(uint8_t(c));
                     return;
                 }
@@ -275,13 +324,16 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
                 slowOnly_ = true; // an ASCII byte for a longer stretch: too common to watch for
                 return;
             }
+            // One more than the scan can watch for already means the slow path.
             const std::pair<uint8_t, uint8_t> pr{uint8_t(bytes[0]), uint8_t(bytes[1])};
-            if (std::find(oddPairs_.begin(), oddPairs_.end(), pr) == oddPairs_.end())
+            if (oddPairs_.size() <= kMaxOddPairs && std::find(oddPairs_.begin(), oddPairs_.end(), pr) == oddPairs_.end())
                 oddPairs_.push_back(pr);
         });
         if (!complete)
             slowOnly_ = true;
     }
+    if (slowOnly_)
+        onlyAscii_ = false; // the spellings were not all seen: the other charset's scan stays
     // Bytes that are no UTF-8 in the pattern may also lie inside a character of
     // the text, which the byte compare alone would not see.
     const bool invalidUnits = std::any_of(chars.begin(), chars.end(), [](char32_t c) { return c >= casefold::kInvalidBase; });

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "search/Charset.h"
 #include "search/ScanKernel.h"
 #include "search/ScanProbe.h"
-#include "search/TBaseSearch.h"
 
 namespace vorlix {
 
@@ -31,9 +31,13 @@ public:
     explicit ContentScanner(ScanKernel kernel = BestScanKernel());
 
     void Compile(std::string_view pattern, bool caseSensitive, Charset charset = Charset::Utf8);
-    // False when the Windows-1252 spellings of the pattern are exactly its UTF-8
-    // ones, so a second scan in that form would find nothing new.
-    static bool NeedsWindows1252Form(std::string_view pattern, bool caseSensitive);
+    // The pattern compiled, shared with the searchers that asked for the same
+    // lately: the threads of one search compile a long pattern once, not each.
+    static std::shared_ptr<const ContentScanner> Shared(std::string_view pattern, bool caseSensitive,
+                                                        Charset charset, ScanKernel kernel);
+    // Compiled for Windows-1252: false when its spellings of the pattern are
+    // exactly the UTF-8 ones, so a second scan in that form would find nothing new.
+    bool AddsToUtf8Form() const;
     bool Empty() const { return length_ == 0; }
     // How many bytes from a start position deciding a match there may read; a
     // streaming caller keeps Reach() - 1 bytes of overlap between windows.
@@ -62,8 +66,8 @@ private:
     int64_t reach_ = 0;
     ScanProbe probe_;
     std::vector<char32_t> canonical_; // the pattern's canonical units, what every match spells
-    bool onlyFixed_ = false;
-    bool onlyAscii_ = true;           // every spelling is ASCII          // no spelling but the fixed layout: a byte compare decides
+    bool onlyFixed_ = false;          // no spelling but the fixed layout: a byte compare decides
+    bool onlyAscii_ = true;           // every spelling is ASCII
     bool slowOnly_ = false;           // the fixed layout cannot be used at all
     // First two bytes of spellings whose length differs from the fixed layout's:
     // where they occur, matches are found by the slow path.
@@ -72,10 +76,6 @@ private:
     // Windows-1252 for "ss"): watched for alone.
     std::vector<uint8_t> oddBytes_;
     std::array<bool, 256> firstBytes_{}; // bytes a match can start with
-};
-
-struct TBaseSearch::Matcher : ContentScanner {
-    using ContentScanner::ContentScanner;
 };
 
 } // namespace vorlix

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
+#include <unordered_map>
 
 namespace vorlix {
 
@@ -45,21 +45,6 @@ const std::array<uint16_t, 256>& byteWeights()
     return weights;
 }
 
-// Smallest {x : (x | mask) == value} holding every member of the set.
-std::pair<uint8_t, uint8_t> cubeHull(const std::bitset<256>& set)
-{
-    int first = -1;
-    uint8_t mask = 0;
-    for (int x = 0; x < 256; ++x) {
-        if (!set[x])
-            continue;
-        if (first < 0)
-            first = x;
-        mask |= uint8_t(x ^ first);
-    }
-    return {mask, uint8_t(first | mask)};
-}
-
 uint32_t hullWeight(uint8_t mask, uint8_t value)
 {
     uint32_t sum = 0;
@@ -71,14 +56,18 @@ uint32_t hullWeight(uint8_t mask, uint8_t value)
 
 } // namespace
 
-ScanProbe ChooseProbe(const std::vector<std::bitset<256>>& sets, const std::vector<int64_t>& unit)
+ScanProbe ChooseProbe(const std::vector<ByteHull>& sets, const std::vector<int64_t>& unit)
 {
     const int64_t n = int64_t(sets.size());
-    std::vector<std::pair<uint8_t, uint8_t>> hulls(n);
-    std::vector<uint32_t> weight(n);
+    std::vector<uint32_t> weight(static_cast<size_t>(n));
+    // A long pattern has few distinct sets: each is weighed once.
+    std::unordered_map<uint16_t, uint32_t> weighed;
     for (int64_t k = 0; k < n; ++k) {
-        hulls[k] = cubeHull(sets[k]);
-        weight[k] = hullWeight(hulls[k].first, hulls[k].second);
+        const ByteHull& h = sets[size_t(k)];
+        const auto [it, fresh] = weighed.try_emplace(uint16_t(h.mask << 8 | h.value));
+        if (fresh)
+            it->second = hullWeight(h.mask, h.value);
+        weight[size_t(k)] = it->second;
     }
     int64_t best = 0;
     for (int64_t k = 1; k < n; ++k)
@@ -98,10 +87,10 @@ ScanProbe ChooseProbe(const std::vector<std::bitset<256>>& sets, const std::vect
     ScanProbe p;
     p.pos1 = best;
     p.pos2 = second;
-    p.mask1 = hulls[best].first;
-    p.value1 = hulls[best].second;
-    p.mask2 = hulls[second].first;
-    p.value2 = hulls[second].second;
+    p.mask1 = sets[size_t(best)].mask;
+    p.value1 = sets[size_t(best)].value;
+    p.mask2 = sets[size_t(second)].mask;
+    p.value2 = sets[size_t(second)].value;
     return p;
 }
 

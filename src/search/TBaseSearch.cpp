@@ -9,11 +9,7 @@ TBaseSearch::TBaseSearch(ScanKernel kernel)
 {
 }
 
-TBaseSearch::~TBaseSearch()
-{
-    ClearBuffer();
-    delete matcher_;
-}
+TBaseSearch::~TBaseSearch() { ClearBuffer(); }
 
 void TBaseSearch::SetPattern(const std::string& pattern)
 {
@@ -55,12 +51,10 @@ void TBaseSearch::ClearBuffer()
     Position = 0;
 }
 
-TBaseSearch::Matcher& TBaseSearch::matcher()
+const ContentScanner& TBaseSearch::matcher()
 {
-    if (!matcher_)
-        matcher_ = new Matcher(kernel_);
     if (!TablesValid) {
-        matcher_->Compile(Pattern_, CaseSensitive_, Charset_);
+        matcher_ = ContentScanner::Shared(Pattern_, CaseSensitive_, Charset_, kernel_);
         TablesValid = true;
     }
     return *matcher_;
@@ -74,7 +68,7 @@ int64_t TBaseSearch::FindFirst()
 
 int64_t TBaseSearch::FindNext()
 {
-    Matcher& m = matcher();
+    const ContentScanner& m = matcher();
     if (!BufferStart || m.Empty() || Position >= BufferLength) {
         Position = BufferLength;
         return -1;

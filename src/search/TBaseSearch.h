@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "search/Charset.h"
 #include "search/ScanKernel.h"
 
 namespace vorlix {
+
+class ContentScanner;
 
 // Finds a byte pattern in a block of memory. Case-sensitive: bytes compared exactly.
 // Case-insensitive: Unicode simple case folding of UTF-8 characters (Ä = ä, Ö = ö,
@@ -40,12 +43,13 @@ protected:
     int64_t BufferLength = 0;
     int64_t Position = 0; // where the next search begins, as an offset into the block
 
-    struct Matcher;
-    Matcher& matcher(); // rebuilt lazily after the pattern or the case rule changed
+    // The compiled pattern, fetched again after the pattern, the case rule or the
+    // charset changed.
+    const ContentScanner& matcher();
 
 private:
     ScanKernel kernel_;
-    Matcher* matcher_ = nullptr;
+    std::shared_ptr<const ContentScanner> matcher_;
     bool TablesValid = false;
 };
 

@@ -257,15 +257,16 @@ int64_t TFileSearch::FindFirst()
 // makes the buffer large enough for what any form of a match may read.
 void TFileSearch::prepare()
 {
-    Matcher& m = matcher();
+    const ContentScanner& m = matcher();
     if (!formsKnown_ || formPattern_ != Pattern_ || formCase_ != CaseSensitive_) {
         formPattern_ = Pattern_;
         formCase_ = CaseSensitive_;
         formsKnown_ = true;
         windows1252_.reset();
-        if (Charset_ == Charset::Utf8 && !m.Empty() && ContentScanner::NeedsWindows1252Form(Pattern_, CaseSensitive_)) {
-            windows1252_ = std::make_unique<ContentScanner>();
-            windows1252_->Compile(Pattern_, CaseSensitive_, Charset::Windows1252);
+        if (Charset_ == Charset::Utf8 && !m.Empty()) {
+            windows1252_ = ContentScanner::Shared(Pattern_, CaseSensitive_, Charset::Windows1252, BestScanKernel());
+            if (!windows1252_->AddsToUtf8Form())
+                windows1252_.reset();
         }
     }
     Stream& s = *stream_;
@@ -332,7 +333,7 @@ int64_t TFileSearch::FindNext()
 {
     if (fd_ < 0)
         return TBaseSearch::FindNext();
-    Matcher& m = matcher();
+    const ContentScanner& m = matcher();
     Stream& s = *stream_;
     matchStart_ = -1;
     matchLength_ = 0;
@@ -392,7 +393,7 @@ bool anyHighByte(const uint8_t* p, int64_t n)
 // of the UTF-8 form as well, so windows without a byte from 0x80 on skip it.
 int64_t TFileSearch::findNext8()
 {
-    Matcher& m = matcher();
+    const ContentScanner& m = matcher();
     Stream& s = *stream_;
     const int64_t reach = reach8();
     for (;;) {
@@ -451,7 +452,7 @@ bool TFileSearch::windows1252Counts(const uint8_t* match, int64_t length)
 // the match's place mapped back to the units it came from.
 int64_t TFileSearch::findNext16()
 {
-    Matcher& m = matcher();
+    const ContentScanner& m = matcher();
     Stream& s = *stream_;
     const int64_t reach = reach16();
     const TextEncoding encoding = s.encoding.encoding;

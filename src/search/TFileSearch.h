@@ -107,7 +107,7 @@ private:
     int64_t matchStart_ = -1, matchLength_ = 0;
     TextEncoding matchEncoding_ = TextEncoding::Utf8;
     // The pattern's Windows-1252 form, where it differs from its UTF-8 form.
-    std::unique_ptr<ContentScanner> windows1252_;
+    std::shared_ptr<const ContentScanner> windows1252_;
     std::string formPattern_;
     bool formCase_ = false;
     bool formsKnown_ = false;

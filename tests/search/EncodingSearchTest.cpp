@@ -220,3 +220,78 @@ TEST(EncodingSearch, Utf16InPieces)
     EXPECT_EQ(place.offset, at[2]);
     EXPECT_EQ(place.line, 1u);
 }
+
+namespace {
+
+// German words in Latin-1 characters, joined to a text of about `length` characters.
+std::string LongText(size_t length, unsigned seed)
+{
+    static const char* const words[] = {"Größe", "Straße", "über", "Äpfel", "Kürbis", "schön", "Öl",
+                                        "Mühle", "Fluss", "groß", "Bäckerei", "Zwetschge", "und", "Kasten"};
+    std::mt19937 random(seed);
+    std::string text;
+    for (size_t chars = 0; chars < length;) {
+        const std::string word = words[random() % std::size(words)];
+        text += word + (random() % 9 ? " " : ", ");
+        chars += Decode(word).size() + 1;
+    }
+    return text + "Ende.";
+}
+
+// The text in capitals: ß becomes "SS", a spelling of another length.
+std::string Capitals(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = uint8_t(utf8[i]);
+        if (b >= 'a' && b <= 'z')
+            out += char(b - 32);
+        else if (b == 0xC3 && uint8_t(utf8[i + 1]) == 0x9F)
+            out += "SS", ++i;
+        else if (b == 0xC3 && uint8_t(utf8[i + 1]) >= 0xA0)
+            out += utf8[i], out += char(uint8_t(utf8[++i]) - 0x20);
+        else
+            out += utf8[i];
+    }
+    return out;
+}
+
+} // namespace
+
+// A pattern of tens of thousands of characters in a file many times larger than
+// one read of it: copies of the text back to back, so that the edges of the
+// windows fall inside copies. Found exactly, in capitals only without the case
+// rule, never where only its last character differs.
+TEST(EncodingSearch, AVeryLongTextInEveryEncodingAndCaseRule)
+{
+    const std::string text = LongText(40000, 7);
+    const std::string copies[] = {text, Capitals(text), text.substr(0, text.size() - 1) + "!"};
+    constexpr bool kFound[2][3] = {{true, true, false}, {true, false, false}}; // without, with the case rule
+    constexpr int kRounds = 20;
+    TempDir dir;
+    TFileSearch s;
+    s.SetPattern(text);
+    for (const Form form : {Form::Utf8, Form::Windows1252, Form::Utf16Le}) {
+        const bool utf16 = form == Form::Utf16Le;
+        std::string bytes = utf16 ? "\xFF\xFE" : "";
+        std::vector<std::pair<int64_t, int64_t>> expected[2]; // offset and length, by case rule
+        for (int round = 0; round < kRounds; ++round) {
+            for (int c = 0; c < 3; ++c) {
+                const std::string copy = Encode(copies[c], form);
+                for (int rule = 0; rule < 2; ++rule)
+                    if (kFound[rule][c])
+                        expected[rule].emplace_back(int64_t(bytes.size()), int64_t(copy.size()));
+                bytes += copy + Encode(round % 2 ? "\n" : "; ", form);
+            }
+        }
+        const std::string path = dir.write(Name(form), bytes);
+        for (int rule = 0; rule < 2; ++rule) {
+            s.SetCaseSensitive(rule == 1);
+            s.SetFilename(path);
+            std::vector<std::pair<int64_t, int64_t>> found;
+            for (int64_t at = s.FindFirst(); at != -1; at = s.FindNext())
+                found.emplace_back(at, s.MatchLength());
+            EXPECT_EQ(found, expected[rule]) << Name(form) << (rule ? ", exakt" : "");
+        }
+    }
+}
