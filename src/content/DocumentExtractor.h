@@ -21,6 +21,7 @@ enum class ExtractStatus : uint8_t {
     NoMemory,    // the reader ran out of memory on this document
     TooDeep,     // an archive nested deeper than maxDepth, not searched inside
     Unsupported, // a compression method or format variant no reader here has
+    TooManyOpenFiles, // no descriptor left to read it with (IsolatedExtraction)
 };
 
 struct ExtractLimits {

@@ -28,6 +28,9 @@ void SilencePoppler()
 // profile made and dropped by each page's graphics state, seen racing under
 // helgrind): documents are loaded, read and freed one at a time; the sink is
 // called outside, so that a thread waits at most for one page of another.
+// The programs read each PDF in a helper process of its own
+// (IsolatedExtraction), where nobody waits for it; it guards the callers that
+// read in their own process (the tests, the fuzzing).
 std::mutex& PopplerMutex()
 {
     static std::mutex mutex;
@@ -52,6 +55,10 @@ ExtractStatus Extract(const PdfRequest& request, TextSink& sink)
 
     ExtractStatus status = ExtractStatus::Ok;
     const int pages = document->pages();
+    // A page tree poppler cannot follow (it counts more pages than the file
+    // has objects) gives no page: the text was not searched.
+    if (pages <= 0)
+        return ExtractStatus::Broken;
     for (int i = 0; i < pages; ++i) {
         lock.unlock();
         const bool goOn = sink.KeepGoing();
