@@ -37,6 +37,7 @@ std::set<std::string> ExpectedFiles()
     std::set<std::string> files = {
         "bin/vorlix-find",
         VORLIX_PDF_MODULE,
+        VORLIX_EXTRACT_HELPER,
         "share/man/man1/vorlix-find.1.gz",
         "share/bash-completion/completions/vorlix-find",
         "share/zsh/vendor-completions/_vorlix-find",
