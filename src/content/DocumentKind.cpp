@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "content/CompoundFile.h"
-
 namespace vorlix {
 
 namespace {
@@ -51,14 +49,6 @@ bool IsFlatOdf(const uint8_t* head, size_t length)
 }
 
 } // namespace
-
-DocumentKind DocumentKindOf(int fd, const uint8_t* head, size_t length)
-{
-    const DocumentKind kind = SniffDocument(head, length);
-    if (kind == DocumentKind::Compound && LookAtCompoundFile(fd) != CompoundLook::Encrypted)
-        return DocumentKind::None;
-    return kind;
-}
 
 DocumentKind SniffDocument(const uint8_t* head, size_t length)
 {

@@ -25,9 +25,4 @@ constexpr size_t kDocumentSniffBytes = 4096;
 // The kind from the first bytes of a file (fewer where the file is shorter).
 DocumentKind SniffDocument(const uint8_t* head, size_t length);
 
-// The kind of the file open at fd whose first bytes are head: as
-// SniffDocument, but a compound file is a document only where it needs a
-// password; any other is searched as its bytes, as a plain file.
-DocumentKind DocumentKindOf(int fd, const uint8_t* head, size_t length);
-
 } // namespace vorlix

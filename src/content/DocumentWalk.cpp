@@ -170,11 +170,13 @@ void DocumentWalk::File(int fd, int64_t size, DocumentKind kind, const std::stri
     }
 }
 
-// Its bytes are searched as they are, as those of any file; one that needs a
-// password says so, since they hold none of its text.
+// Its text is not taken out: its bytes are searched as they are, those of
+// the file the walk met by the search itself, those of a member here. One
+// that needs a password says so, since they hold none of its text.
 void DocumentWalk::CompoundFile(int fd, int64_t size, const std::string& label, int depth)
 {
-    StreamedText(fd, size, DocumentKind::None, label, depth);
+    if (!Top(depth))
+        StreamedText(fd, size, DocumentKind::None, label, depth);
     if (!budget_.Stopped() && LookAtCompoundFile(fd) == CompoundLook::Encrypted)
         budget_.Fault(ExtractStatus::Encrypted);
 }

@@ -520,10 +520,10 @@ TEST(DocumentExtractorTest, EpubChaptersAreSegments)
     EXPECT_TRUE(Contains(withoutPackage.Text("a.html"), "Zweites"));
 }
 
-// A compound file is searched as its bytes, as any file; one that needs a
-// password says so: a new Office file saved with one, an old one whose Word
-// FIB, Excel workbook or PowerPoint streams say it is encrypted. The same
-// inside an archive.
+// A compound file's text is not taken out; one that needs a password says so:
+// a new Office file saved with one, an old one whose Word FIB, Excel workbook
+// or PowerPoint streams say it is encrypted. The file's own bytes are left to
+// the search; a member's are its segment, as those of any member.
 TEST(DocumentExtractorTest, CompoundFilesSayWhetherTheyNeedAPassword)
 {
     const std::string text = "Pflaumenkuchen";
@@ -553,7 +553,7 @@ TEST(DocumentExtractorTest, CompoundFilesSayWhetherTheyNeedAPassword)
     for (const auto& c : cases) {
         const Extracted e = Extract(c.bytes);
         EXPECT_EQ(e.result.status, c.status) << c.name;
-        EXPECT_EQ(e.Text(""), c.bytes) << c.name;
+        EXPECT_TRUE(e.segments.empty()) << c.name;
         const Extracted inZip = Extract(MakeArchive(ArchiveFormat::ZipDeflate, {{"ordner/datei", c.bytes}, {"z.txt", "danach"}}));
         EXPECT_EQ(inZip.result.status, c.status) << c.name << " in a zip";
         EXPECT_EQ(inZip.Text("ordner/datei"), c.bytes) << c.name << " in a zip";
