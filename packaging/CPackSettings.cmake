@@ -9,6 +9,21 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIP
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package holds no debug information; the build folder keeps it.
 set(CPACK_STRIP_FILES ON)
+# What stripping leaves, the compiler's .comment and .note sections, goes as well:
+# the programs lose them where they are installed (data/CMakeLists.txt), and every
+# file of the programs' own under lib/vorlix (the PDF module, helper programs)
+# here, after all other install rules, whoever adds one.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB_RECURSE vorlix_own \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/vorlix/*\")
+    foreach(own IN LISTS vorlix_own)
+      file(READ \"\${own}\" magic LIMIT 4 HEX)
+      if(magic STREQUAL \"7f454c46\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\${own}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()")
 
 # vorlix_<version>_<arch>.deb, the version being the project's
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build-pkg/vorlix_<version>_<arch>.deb: the optimised build
 # the tests run on (RelWithDebInfo, Debian's hardening flags), without tests, packed by
-# CPack with its debug information stripped and the dependencies dpkg-shlibdeps finds.
+# CPack with its debug information and the compiler's .comment stripped (programs and
+# everything under lib/vorlix), and the dependencies dpkg-shlibdeps finds.
 # Install it as root with: apt install ./build-pkg/vorlix_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
