@@ -1,6 +1,7 @@
 #include "content/DocumentWalk.h"
 
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -619,6 +620,9 @@ void DocumentWalk::Epub(int fd, int64_t size, const std::string& label, int dept
     for (const auto& [index, chapter] : held)
         if (!writeHeld(chapter))
             return;
+    // A chapter the package lists and the zip lacks: the book is not whole.
+    if (!reader.Fatal() && std::find(met.begin(), met.end(), false) != met.end())
+        budget_.Fault(ExtractStatus::Broken);
 }
 
 } // namespace vorlix

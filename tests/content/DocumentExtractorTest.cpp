@@ -482,15 +482,15 @@ TEST(DocumentExtractorTest, EpubChaptersAreSegments)
                             R"(<opf:item id="nav" href="./inhalt.xhtml" media-type="application/xhtml+xml"/>)"
                             R"(</opf:manifest><opf:spine><opf:itemref idref="k1"/><opf:itemref idref="k2"/><opf:itemref idref="k3"/></opf:spine></opf:package>)";
     // Stored in another order than read: the spine's order holds.
-    const std::string epub = MakeArchive(ArchiveFormat::ZipDeflate,
-                                         {{"mimetype", "application/epub+zip"},
-                                          {"OPS/text/zwei.xml", chapter("<p>Zweites Kapitel</p>")},
-                                          {"anhang.html", chapter("<p>Anhang</p>")},
-                                          {"META-INF/container.xml", container},
-                                          {"OPS/paket.opf", opf},
-                                          {"OPS/stil.css", "p { Pflaumenkuchen: 1 }"},
-                                          {"OPS/inhalt.xhtml", chapter("<p>Inhalt</p>")},
-                                          {"OPS/text/eins a.xml", chapter("<h1>Kapitel</h1><p>Pflaumen<em>kuchen</em></p>")}});
+    const std::vector<ArchiveMember> members = {{"mimetype", "application/epub+zip"},
+                                                {"OPS/text/zwei.xml", chapter("<p>Zweites Kapitel</p>")},
+                                                {"anhang.html", chapter("<p>Anhang</p>")},
+                                                {"META-INF/container.xml", container},
+                                                {"OPS/paket.opf", opf},
+                                                {"OPS/stil.css", "p { Pflaumenkuchen: 1 }"},
+                                                {"OPS/inhalt.xhtml", chapter("<p>Inhalt</p>")},
+                                                {"OPS/text/eins a.xml", chapter("<h1>Kapitel</h1><p>Pflaumen<em>kuchen</em></p>")}};
+    const std::string epub = MakeArchive(ArchiveFormat::ZipDeflate, members);
     const std::vector<std::string> labels = {"OPS/text/eins a.xml", "OPS/text/zwei.xml", "anhang.html", "OPS/inhalt.xhtml"};
     const Extracted e = Extract(epub);
     EXPECT_EQ(e.result.status, ExtractStatus::Ok);
@@ -518,6 +518,14 @@ TEST(DocumentExtractorTest, EpubChaptersAreSegments)
     EXPECT_EQ(withoutPackage.result.status, ExtractStatus::Ok);
     EXPECT_EQ(withoutPackage.Labels(), (std::vector<std::string>{"b.xhtml", "a.html"}));
     EXPECT_TRUE(Contains(withoutPackage.Text("a.html"), "Zweites"));
+
+    // A chapter the package lists and the zip lacks: the others are read, the
+    // book is broken.
+    std::vector<ArchiveMember> lacking = members;
+    lacking.erase(lacking.begin() + 1);
+    const Extracted broken = Extract(MakeArchive(ArchiveFormat::ZipDeflate, lacking));
+    EXPECT_EQ(broken.result.status, ExtractStatus::Broken);
+    EXPECT_EQ(broken.Labels(), (std::vector<std::string>{"OPS/text/eins a.xml", "anhang.html", "OPS/inhalt.xhtml"}));
 }
 
 // A compound file's text is not taken out; one that needs a password says so:
