@@ -74,15 +74,16 @@ def huge(repeat):
     return pdf(one_page(stream(content, compress=True), b"<< /Font << /F1 4 0 R >> >>"))
 
 
+# The text compressed, so that only a reader finds it, never a look at the file's bytes.
 def page_count():
-    objects = one_page(stream(b"BT /F1 12 Tf 100 700 Td (Zwetschgenr\xf6ster) Tj ET"),
+    objects = one_page(stream(b"BT /F1 12 Tf 100 700 Td (Zwetschgenr\xf6ster) Tj ET", compress=True),
                        b"<< /Font << /F1 4 0 R >> >>")
     objects[1] = b"<< /Type /Pages /Kids [3 0 R] /Count 1000 >>"
     return pdf(objects)
 
 
 def intact():
-    return pdf(one_page(stream(b"BT /F1 12 Tf 100 700 Td (Zwetschgenr\xf6ster) Tj ET"),
+    return pdf(one_page(stream(b"BT /F1 12 Tf 100 700 Td (Zwetschgenr\xf6ster) Tj ET", compress=True),
                         b"<< /Font << /F1 4 0 R >> >>"))
 
 

@@ -111,6 +111,20 @@ TEST(PdfText, TruncatedOrJunkIsBrokenAndQuiet)
     }
 }
 
+// A page tree that claims more pages than the file has objects gives poppler
+// no page at all: that PDF was not read, and says so.
+TEST(PdfText, NoPageIsBroken)
+{
+    TempDir dir;
+    std::string pdf = MakePdf({"Pflaumenkuchen"});
+    const size_t count = pdf.find("/Count 1 ");
+    ASSERT_NE(count, std::string::npos);
+    pdf[count + 7] = '9'; // same length: the cross-reference table stays exact
+    PageSink sink;
+    EXPECT_EQ(Extract(dir.write("seitenzahl.pdf", pdf), sink), ExtractStatus::Broken);
+    EXPECT_TRUE(sink.segments.empty());
+}
+
 // Only a user password locks a PDF; one with an owner password alone (its
 // permissions restricted) opens as any reader opens it.
 TEST(PdfText, EncryptedOnlyWhenAPasswordIsNeeded)

@@ -40,6 +40,11 @@ std::mutex& PopplerMutex()
 ExtractStatus Extract(const PdfRequest& request, TextSink& sink)
 {
     SilencePoppler();
+    // poppler hands each page's text over through iconv, whose first use loads
+    // a module of the C library: without a descriptor left for it every page
+    // would come back empty, as if it held no text.
+    if (poppler::ustring::from_latin1("a").to_utf8().empty())
+        return ExtractStatus::TooManyOpenFiles;
     const std::string_view labelPrefix(request.labelPrefix, request.labelPrefixLength);
     const bool byPath = request.path != nullptr;
     const std::string path = byPath ? request.path : "";
