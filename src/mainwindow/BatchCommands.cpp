@@ -42,24 +42,41 @@ QString CopyQuestion(size_t files, size_t folders)
         + QStringLiteral("Soll diese Aktion wirklich durchgeführt werden?");
 }
 
-QString ExistingQuestion(size_t count, bool oneFolder)
+// The question names the first files in its text; the whole list is in its details.
+constexpr size_t kNamedInQuestion = 10;
+
+QString ExistingQuestion(const ExistingFiles& existing, bool oneFolder, QString& details)
 {
+    const size_t count = existing.Count();
     const QString where = oneFolder ? QStringLiteral("im Zielordner") : QStringLiteral("in den Zielordnern");
-    if (count == 1)
-        return QStringLiteral("1 Datei gibt es %1 schon.\n\nSoll sie durch die Kopie ersetzt werden?").arg(where);
-    return QStringLiteral("%1 Dateien gibt es %2 schon.\n\nSollen sie durch die Kopien ersetzt werden?")
-        .arg(Grouped(count), where);
+    QString text = count == 1 ? QStringLiteral("1 Datei gibt es %1 schon:\n").arg(where)
+                              : QStringLiteral("%1 Dateien gibt es %2 schon:\n").arg(Grouped(count), where);
+    size_t named = 0;
+    for (const std::string& path : existing.Paths) {
+        if (named++ < kNamedInQuestion)
+            text += QStringLiteral("\n") + ShownText(path);
+        if (count > kNamedInQuestion)
+            details += ShownText(path) + QStringLiteral("\n");
+    }
+    if (count > kNamedInQuestion)
+        text += QStringLiteral("\n… und %1 weitere (siehe Details)").arg(Grouped(count - kNamedInQuestion));
+    return text
+        + (count == 1 ? QStringLiteral("\n\nSoll sie durch die Kopie ersetzt werden?")
+                      : QStringLiteral("\n\nSollen sie durch die Kopien ersetzt werden?"));
 }
 
 // Asks once what becomes of the files a copy would replace: Yes, No and Cancel of
 // the message dialog under the names of the choice; nothing when the user cancelled.
-std::optional<bool> AskReplaceExisting(size_t count, bool oneFolder)
+std::optional<bool> AskReplaceExisting(const ExistingFiles& existing, bool oneFolder)
 {
-    TMsgBox box(MsgTitle(mkConfirmation), ExistingQuestion(count, oneFolder), mkConfirmation, mbYes | mbNo | mbCancel,
-                QApplication::activeWindow());
+    QString details;
+    TMsgBox box(MsgTitle(mkConfirmation), ExistingQuestion(existing, oneFolder, details), mkConfirmation,
+                mbYes | mbNo | mbCancel, QApplication::activeWindow());
     box.ButtonFor(mbYes)->setText(QStringLiteral("Ersetzen"));
     box.ButtonFor(mbNo)->setText(QStringLiteral("Überspringen"));
     box.ButtonFor(mbCancel)->setText(QStringLiteral("Abbrechen"));
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     // Enter keeps the user's files.
     box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
     const uint16_t answer = ShowMsgBox(box);
@@ -74,27 +91,66 @@ bool DecideAboutExisting(ExistingFiles& existing, bool oneFolder)
 {
     if (existing.Count() == 0)
         return true;
-    const std::optional<bool> replace = AskReplaceExisting(existing.Count(), oneFolder);
+    const std::optional<bool> replace = AskReplaceExisting(existing, oneFolder);
     if (!replace)
         return false;
     existing.Replace = *replace;
     return true;
 }
 
-// One message after the run: how many copies failed, and which with the reason.
-void ShowNotCopied(const std::vector<CopyFailure>& failures, QWidget& window)
+// What a copy run did apart from the plain copies: a cancel, copies that failed,
+// copies under a new name.
+struct CopyReport {
+    QString cancelled; // the sentence of a cancel, empty without one
+    const std::vector<CopyFailure>& failures;
+    const std::vector<RenamedCopy>& renamed;
+};
+
+QString CountOf(size_t n, const char* one, const char* many)
 {
-    if (failures.empty())
-        return;
-    PathReasons rows{failures.size(), [&failures](size_t row) -> std::string_view { return failures[row].Path; },
-                     [&failures](size_t row) -> std::string_view { return failures[row].Reason; }};
-    const QString heading = failures.size() == 1
-        ? QStringLiteral("1 Kopie konnte nicht erstellt werden:")
-        : QStringLiteral("%1 Kopien konnten nicht erstellt werden:").arg(Grouped(failures.size()));
-    SkippedList list(std::move(rows), {QStringLiteral("Nicht kopiert"), heading, QStringLiteral("Nicht erstellte Kopien")},
-                     &window);
-    QApplication::beep();
-    list.exec();
+    return n == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(Grouped(n));
+}
+
+// One list after the run of what failed, with the reason, and of the copies that
+// got a name of their own; a cancel alone is said in a message. False when there
+// was nothing to say.
+bool ShowCopyReport(const CopyReport& report, QWidget& window)
+{
+    const size_t failed = report.failures.size();
+    const size_t rows = failed + report.renamed.size();
+    if (rows == 0) {
+        if (report.cancelled.isEmpty())
+            return false;
+        MsgInfo(report.cancelled);
+        return true;
+    }
+    std::vector<std::string> reasons;
+    reasons.reserve(report.renamed.size());
+    for (const RenamedCopy& copy : report.renamed)
+        reasons.push_back("Kopie von " + copy.Source + ": der Name war im Ziel schon vergeben");
+    PathReasons list{rows,
+                     [&report, failed](size_t row) -> std::string_view {
+                         return row < failed ? report.failures[row].Path : report.renamed[row - failed].Dest;
+                     },
+                     [&report, &reasons, failed](size_t row) -> std::string_view {
+                         return row < failed ? report.failures[row].Reason : reasons[row - failed];
+                     }};
+    QStringList parts;
+    if (failed > 0)
+        parts << CountOf(failed, "1 Kopie konnte nicht erstellt werden", "%1 Kopien konnten nicht erstellt werden");
+    if (!report.renamed.empty())
+        parts << CountOf(report.renamed.size(), "1 Kopie bekam einen neuen Namen", "%1 Kopien bekamen einen neuen Namen");
+    QString heading = parts.join(QStringLiteral("; ")) + QStringLiteral(":");
+    if (!report.cancelled.isEmpty())
+        heading = report.cancelled + QStringLiteral("\n") + heading;
+    const PathReasonTexts texts = failed > 0
+        ? PathReasonTexts{QStringLiteral("Nicht kopiert"), heading, QStringLiteral("Nicht erstellte Kopien")}
+        : PathReasonTexts{QStringLiteral("Kopien unter neuem Namen"), heading, QStringLiteral("Kopien unter neuem Namen")};
+    SkippedList dialog(std::move(list), texts, &window);
+    if (failed > 0)
+        QApplication::beep();
+    dialog.exec();
+    return true;
 }
 
 // The progress of a copy job: the copies and bytes done, or what is being done
@@ -102,8 +158,9 @@ void ShowNotCopied(const std::vector<CopyFailure>& failures, QWidget& window)
 // status bar.
 class CopyProgress {
 public:
-    CopyProgress(QWidget& window, JobRunner& runner, size_t copies, QStatusBar* statusBar, QString before = {})
-        : window_(&window, runner, QStringLiteral("Dateien kopieren"), QStringLiteral("CopyProgress"), kShowAfterMs)
+    CopyProgress(QWidget& window, JobRunner& runner, int showAfterMs, size_t copies, QStatusBar* statusBar,
+                 QString before = {})
+        : window_(&window, runner, QStringLiteral("Dateien kopieren"), QStringLiteral("CopyProgress"), showAfterMs)
         , copies_(copies)
         , statusBar_(statusBar)
         , before_(std::move(before))
@@ -125,8 +182,6 @@ public:
     }
 
 private:
-    static constexpr int kShowAfterMs = 700;
-
     JobProgressWindow window_;
     size_t copies_;
     QStatusBar* statusBar_;
@@ -151,6 +206,7 @@ public:
             return !snapshot_.Cancel.load();
         };
         observer.Bytes = [this](uint64_t bytes) { snapshot_.Bytes = bytesBefore_ + bytes; };
+        observer.Cancel = &snapshot_.Cancel;
         return observer;
     }
 
@@ -291,7 +347,8 @@ bool BatchCommands::runJob(const std::function<void(JobSnapshot&)>& work, const 
 bool BatchCommands::findExisting(const std::vector<std::string>& files, const std::vector<std::string>& folders,
                                  ExistingFiles& existing)
 {
-    CopyProgress progress(window_, *runner_, 0, nullptr, QStringLiteral("Vorhandene Dateien werden gesucht …"));
+    CopyProgress progress(window_, *runner_, progressDelayMs_, 0, nullptr,
+                          QStringLiteral("Vorhandene Dateien werden gesucht …"));
     return runJob([&](JobSnapshot& snapshot) { existing = FindExistingFiles(files, folders, &snapshot.Cancel); },
                   [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); });
 }
@@ -304,8 +361,9 @@ void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders
     const SelectedHits hits = GetSelectedFileList(list_, *store);
     std::vector<std::string> folders;
     {
-        CopyProgress progress(window_, *runner_, 0, nullptr, QStringLiteral("Zielordner werden gesucht …"));
-        if (!runJob([&](JobSnapshot&) { folders = TargetFolders(target, withSubfolders); },
+        CopyProgress progress(window_, *runner_, progressDelayMs_, 0, nullptr,
+                              QStringLiteral("Zielordner werden gesucht …"));
+        if (!runJob([&](JobSnapshot& snapshot) { folders = TargetFolders(target, withSubfolders, &snapshot.Cancel); },
                     [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); }))
             return;
     }
@@ -315,7 +373,7 @@ void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders
     if (!findExisting(hits.Paths, folders, existing) || !DecideAboutExisting(existing, folders.size() == 1))
         return;
     CopyRun run;
-    CopyProgress progress(window_, *runner_, hits.size() * folders.size(), &statusBar_);
+    CopyProgress progress(window_, *runner_, progressDelayMs_, hits.size() * folders.size(), &statusBar_);
     runJob(
         [&](JobSnapshot& snapshot) {
             CopyWatch watch(snapshot);
@@ -326,7 +384,10 @@ void BatchCommands::CopyToFolders(const std::string& target, bool withSubfolders
         MsgDialog(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
                       .arg(ShownText(run.UnopenedSource), qt_error_string(run.SourceError)),
                   mkError, mbOK);
-    ShowNotCopied(run.Failures, window_);
+    const QString cancelled = run.Cancelled
+        ? CancelledJobText(run.Copied, hits.size() * folders.size(), QStringLiteral("kopiert"))
+        : QString();
+    ShowCopyReport({cancelled, run.Failures, run.Renamed}, window_);
 }
 
 void BatchCommands::CopyDroppedFiles(const std::string& folder)
@@ -341,16 +402,16 @@ void BatchCommands::CopyDroppedFiles(const std::string& folder)
     if (!findExisting(hits.Paths, {folder}, existing) || !DecideAboutExisting(existing, true))
         return;
     DropCopy run;
-    CopyProgress progress(window_, *runner_, hits.size(), nullptr);
+    CopyProgress progress(window_, *runner_, progressDelayMs_, hits.size(), nullptr);
     runJob(
         [&](JobSnapshot& snapshot) {
             CopyWatch watch(snapshot);
             run = CopyIntoFolder(hits.Paths, folder, existing, watch.Observer());
         },
         [&progress](JobSnapshot& snapshot) { return progress.Show(snapshot); });
-    if (!run.Failures.empty())
-        ShowNotCopied(run.Failures, window_);
-    else if (!run.Cancelled)
+    const QString cancelled
+        = run.Cancelled ? CancelledJobText(run.Copied, hits.size(), QStringLiteral("kopiert")) : QString();
+    if (!ShowCopyReport({cancelled, run.Failures, run.Renamed}, window_))
         MsgInfo(QString::number(run.Copied) + QStringLiteral(" Dateien kopiert"));
 }
 

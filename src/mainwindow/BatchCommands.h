@@ -36,6 +36,9 @@ public:
                   QWidget& window);
     ~BatchCommands() override;
 
+    // How long a copy job runs before its progress window shows.
+    void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
+
     static QString NothingSelectedMessage() { return QStringLiteral("Keine Datei markiert, also nichts zu tun!"); }
     static QString NotRenamedMessage() { return QStringLiteral("Die markierten Dateien konnten nicht umbenannt werden!"); }
 
@@ -73,6 +76,7 @@ private:
     std::array<QToolButton*, 4> buttons_{};
     // Copies and what they need to know first run here, off the window's thread.
     std::unique_ptr<JobRunner> runner_;
+    int progressDelayMs_ = 700;
 };
 
 } // namespace vorlix

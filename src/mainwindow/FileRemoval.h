@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,16 +15,27 @@ class DesktopServices;
 class JobRunner;
 
 struct RemovalOutcome {
-    // Not cancelled, nothing failed or kept, and none of the files exists any more.
+    // Not cancelled, nothing failed or kept: none of the files is there any more.
     bool AllGone = false;
+    bool Cancelled = false;
+    // One per path given: whether its file is still there.
+    std::vector<bool> Stayed;
     // Files the trash did not take and the user chose to keep.
     int Kept = 0;
+    // What the window says of the run, once; empty when every file went. Details:
+    // the whole list where the text names only the first files.
+    QString Report;
+    QString ReportDetails;
 };
 
 // A file the trash did not take, and why.
 struct RefusedFile {
     std::string path;
     TrashResult why;
+    // Why nothing can take it out of its folder (the errno of RemovalRefusal), 0
+    // when deleting it for good may work.
+    int unremovable = 0;
+    size_t index = 0; // among the paths of the run
 };
 
 // Moves files to the trash, one after the other as a job off the window's thread,
@@ -33,26 +43,28 @@ struct RefusedFile {
 // takes longer than a moment.
 // What the trash does not take is deleted for good only when the user says so to
 // one question that lists those files with the reason; "Nein" is its default.
+// A file that cannot leave its folder at all (a read-only folder, no permission)
+// is not offered for that: the report says why it stays.
 class FileRemoval {
 public:
     FileRemoval(const DesktopServices& desktop, QWidget* owner, int progressDelayMs);
     ~FileRemoval();
 
-    // Goes on past a file that fails; onError then receives one text naming the
-    // first failure.
-    RemovalOutcome Run(const std::vector<std::string>& paths, const std::function<void(const QString&)>& onError);
+    // Goes on past a file that fails; the outcome's report names what stayed and why.
+    RemovalOutcome Run(const std::vector<std::string>& paths);
 
 private:
-    struct Failures {
-        std::string first;
-        QString firstReason;
-        int count = 0;
-        void Add(const std::string& path, const QString& reason);
+    struct Failure {
+        std::string path;
+        QString reason;
     };
 
-    // False when the user cancelled.
-    bool moveToTrash(const std::vector<std::string>& paths, std::vector<RefusedFile>& refused);
-    void deleteForGood(const std::vector<RefusedFile>& refused, Failures& failures) const;
+    // The number of paths taken up before a cancel (all of them when none came).
+    size_t moveToTrash(const std::vector<std::string>& paths, std::vector<bool>& stayed,
+                       std::vector<RefusedFile>& refused);
+    // The number of files taken up before a cancel.
+    size_t deleteForGood(const std::vector<const RefusedFile*>& files, std::vector<bool>& stayed,
+                         std::vector<Failure>& failures);
 
     const DesktopServices& desktop_;
     QWidget* owner_;
@@ -62,5 +74,8 @@ private:
 
 // Why the trash did not take a file, as the question lists it.
 QString TrashRefusalText(const TrashResult& result);
+// Why a file cannot be removed: the folder's reasons in words of their own, else
+// the error's text.
+QString RemovalErrorText(int error);
 
 } // namespace vorlix

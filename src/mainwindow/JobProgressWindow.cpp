@@ -5,6 +5,7 @@
 
 #include <QProgressDialog>
 
+#include "common/Formatting.h"
 #include "mainwindow/JobRunner.h"
 
 namespace vorlix {
@@ -13,7 +14,18 @@ namespace {
 
 int Clamped(uint64_t value) { return static_cast<int>(std::min<uint64_t>(value, INT_MAX)); }
 
+QString Grouped(uint64_t n)
+{
+    return QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(n)));
+}
+
 } // namespace
+
+QString CancelledJobText(uint64_t done, uint64_t total, const QString& doneWhat)
+{
+    return QStringLiteral("%1 von %2 %3 %4; abgebrochen.")
+        .arg(Grouped(done), Grouped(total), total == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"), doneWhat);
+}
 
 JobProgressWindow::JobProgressWindow(QWidget* owner, JobRunner& runner, QString title, QString objectName,
                                      int showAfterMs)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -39,5 +40,9 @@ private:
     QElapsedTimer clock_;
     std::unique_ptr<QProgressDialog> dialog_;
 };
+
+// What a cancelled job on files did and did not, in one sentence:
+// "4.261 von 10.000 Dateien kopiert; abgebrochen."
+QString CancelledJobText(uint64_t done, uint64_t total, const QString& doneWhat);
 
 } // namespace vorlix

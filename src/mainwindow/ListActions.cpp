@@ -38,16 +38,6 @@ const QString kDeleteQuestion = QStringLiteral("Dateien können nicht immer in d
                                                "\r"
                                                "Sollen die Dateien wirklich gelöscht werden?");
 
-// What the window says of the hits that stayed: how many the user chose to keep
-// when that is all of them, else that deleting failed.
-QString NotDeletedText(int stayed, int kept)
-{
-    if (stayed != kept)
-        return QStringLiteral("Die markierten Dateien konnten nicht gelöscht werden!");
-    return stayed == 1 ? QStringLiteral("1 Datei wurde nicht gelöscht.")
-                       : QString::fromStdString(IntToGroupedStr(stayed)) + QStringLiteral(" Dateien wurden nicht gelöscht.");
-}
-
 } // namespace
 
 ListActions::ListActions(ResultListView& list, HexDumpPanel& hexPanel, std::function<Tmfs*()> store,
@@ -245,43 +235,32 @@ void ListActions::iDeleteFileClick()
     Tmfs* store = store_();
     if (!store || selectedCount() == 0)
         return;
-    if (!MsgConfirm(kDeleteQuestion))
+    // "Nein" is the safe answer: it has the focus, and Escape gives it.
+    if (!MsgConfirmDefaultNo(kDeleteQuestion, QString()))
         return;
     SelectedHits hits = GetSelectedFileList(list_, *store);
     if (hits.empty())
         return;
     FileRemoval removal(*desktop_, &window_, removalProgressDelayMs_);
-    const RemovalOutcome outcome = removal.Run(hits.Paths, [this](const QString& text) { FileOp1Error(text); });
+    const RemovalOutcome outcome = removal.Run(hits.Paths);
     list_.clearSelection();
-    if (outcome.AllGone) {
-        store->DeleteItems(hits.SelectedIndexes);
-        showHitCount();
-        return;
-    }
-    // Hits whose files still exist stay (-1) and are selected again where they land.
-    const std::vector<int> rows = hits.SelectedIndexes;
+    // Hits whose files stay (-1) are kept and selected again where they land.
     std::vector<int>& positions = hits.SelectedIndexes;
-    for (size_t i = positions.size(); i-- > 0;)
-        if (PathExists(store->GetFullPath(positions[i])))
-            positions[i] = -1;
     std::vector<int> stayed;
     int removedBefore = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (positions[i] == -1)
-            stayed.push_back(rows[i] - removedBefore);
-        else
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (outcome.Stayed[i]) {
+            stayed.push_back(positions[i] - removedBefore);
+            positions[i] = -1;
+        } else {
             ++removedBefore;
+        }
     }
     store->DeleteItems(positions);
     showHitCount();
     list_.SelectRows(stayed);
-    if (!stayed.empty())
-        MsgInfo(NotDeletedText(static_cast<int>(stayed.size()), outcome.Kept));
-}
-
-void ListActions::FileOp1Error(const QString& text)
-{
-    MsgInfo(text);
+    if (!outcome.Report.isEmpty())
+        MsgReport(outcome.Report, outcome.ReportDetails);
 }
 
 bool ListActions::FormShortCut(const QKeyEvent& key)

@@ -46,7 +46,6 @@ public slots:
     void iExpListClick();
     void iHexDumpClick();
     void iDeleteFileClick();
-    void FileOp1Error(const QString& text);
     void DoDump();
     void ListView1SelectItem();
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "common/Formatting.h"
 #include "common/THRTimer.h"
 #include "mainwindow/TFormProgress.h"
 #include "mainwindow/TextBytes.h"
@@ -100,6 +101,7 @@ std::string SearchCommand::runOn(Tmfs& store)
     const myFFRecr criteria = host_.Criteria();
     const THRTimer timer;
     runJob([&store, &criteria] { store.RunSearch(criteria); }, store.CancelSearch);
+    cutShort_ = store.CancelSearch;
     return timer.ElapsedText();
 }
 
@@ -135,6 +137,7 @@ RefineRun SearchCommand::refineOn(const Tmfs& store)
         refine.OnContentPoll = [this] { OnSearchStep({SearchStep::ContentPoll, progressTicks_.load()}); };
     }
 
+    cutShort_ = false;
     RefineRun run;
     const THRTimer timer;
     if (!runJob([&run, &refine] { run.hits = refine.Run(); }, cancel))
@@ -149,6 +152,13 @@ void SearchCommand::Cancel()
         progressDlg_->Cancelled = true;
     if (runner_.Running())
         runner_.Cancel();
+}
+
+QString SearchCommand::CancelledText(int hitsSoFar)
+{
+    return hitsSoFar == 0 ? QStringLiteral("Suche abgebrochen: bis dahin keine Treffer")
+                          : QStringLiteral("Suche abgebrochen: %1 Treffer bis dahin")
+                                .arg(QString::fromStdString(IntToGroupedStr(hitsSoFar)));
 }
 
 void SearchCommand::SearchProgress(void* Sender, const std::string& Pfad, const FindData&)

@@ -68,6 +68,11 @@ public:
     std::optional<RefineRun> Refine(const Tmfs& store);
     // Asks the running search to stop at its next check.
     void Cancel();
+    // Whether a cancel cut the last run short, when it was a search (not one
+    // within the hits, which keeps the list as it was when cancelled).
+    bool LastSearchCutShort() const { return cutShort_; }
+    // What a search cut short by a cancel says: "Suche abgebrochen: 1.234 Treffer bis dahin".
+    static QString CancelledText(int hitsSoFar);
 
     bool Busy() const { return busy_; }
     // The dialog of the running search, only while it runs.
@@ -99,6 +104,7 @@ private:
 
     SearchHost& host_;
     bool busy_ = false;
+    bool cutShort_ = false;
     TFormProgress* progressDlg_ = nullptr;
     JobRunner runner_;
     std::atomic<int> progressTicks_{0};

@@ -1,5 +1,6 @@
 #include "mainwindow/SkippedReport.h"
 
+#include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -26,6 +27,11 @@ SkippedReport::SkippedReport(QStatusBar& bar, std::function<const Tmfs*()> store
     item_->setAccessibleName(QStringLiteral("Nicht durchsucht"));
     SetHint(item_, QStringLiteral("Ordner und Dateien, die nicht durchsucht werden konnten, mit dem Grund"));
     item_->hide();
+    incomplete_ = new QLabel(QStringLiteral("Liste unvollständig: Suche abgebrochen"), &bar);
+    incomplete_->setObjectName(QStringLiteral("sbIncomplete"));
+    SetHint(incomplete_, QStringLiteral("Die Suche wurde abgebrochen; weitere Dateien können die Kriterien erfüllen"));
+    incomplete_->hide();
+    bar.addPermanentWidget(incomplete_);
     bar.addPermanentWidget(item_);
     connect(item_, &QToolButton::clicked, this, &SkippedReport::ShowList);
 }
@@ -36,6 +42,8 @@ void SkippedReport::Update()
     const size_t count = store ? store->Skipped().Count() : 0;
     item_->setText(QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(count))) + QStringLiteral(" nicht durchsucht"));
     item_->setVisible(count > 0);
+    // The store keeps its cancel until its next run; a search within its hits keeps the gap.
+    incomplete_->setVisible(store && store->CancelSearch);
 }
 
 void SkippedReport::ShowList()

@@ -126,21 +126,26 @@ void TFormProgress::FormCreate()
 
 void TFormProgress::Button1Click()
 {
-    Cancelled = true;
-    Button1->setEnabled(false);
-    emit CancelRequested();
+    requestCancel();
 }
 
 void TFormProgress::reject()
 {
-    Cancelled = true;
-    emit CancelRequested();
+    requestCancel();
 }
 
 void TFormProgress::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    requestCancel();
+}
+
+void TFormProgress::requestCancel()
+{
     Cancelled = true;
+    // Answered at once, while the walk comes to its next check.
+    Button1->setEnabled(false);
+    Label6->setText(QStringLiteral("Suche wird abgebrochen …"));
     emit CancelRequested();
 }
 

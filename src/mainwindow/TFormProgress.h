@@ -44,6 +44,9 @@ public slots:
 protected:
     // The close box and Alt+F4: refused, but taken as a cancel.
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void requestCancel();
 };
 
 } // namespace vorlix

@@ -264,4 +264,25 @@ int DeleteForGood(const std::string& path)
     return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+int RemovalRefusal(const std::string& path)
+{
+    const std::string folder = ParentFolderOf(path);
+    // As the kernel judges the one who asks: root passes the mode bits, not a
+    // read-only mount.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno == EROFS || errno == EACCES ? errno : 0;
+    constexpr uint64_t kLocked = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    struct statx inFolder {};
+    struct statx entry {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_MODE | STATX_UID, &inFolder) != 0
+        || ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID, &entry) != 0)
+        return 0; // what the removal itself will say
+    if ((inFolder.stx_attributes | entry.stx_attributes) & kLocked)
+        return EPERM;
+    const uid_t user = ::geteuid();
+    if ((inFolder.stx_mode & S_ISVTX) && user != 0 && inFolder.stx_uid != user && entry.stx_uid != user)
+        return EPERM;
+    return 0;
+}
+
 } // namespace vorlix

@@ -42,4 +42,11 @@ TrashResult MoveToTrash(const std::string& path);
 // Removes the directory entry (a file or a link, never a folder); 0 or the errno.
 int DeleteForGood(const std::string& path);
 
+// Why this process can take the entry at path out of its folder neither into a
+// trash nor for good, or 0 when nothing speaks against it: EROFS (the folder is
+// on a read-only file system), EACCES (no permission to change the folder), EPERM
+// (the folder or the entry is immutable or append-only, or the folder is sticky
+// and neither it nor the entry is the user's).
+int RemovalRefusal(const std::string& path);
+
 } // namespace vorlix

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -23,6 +24,7 @@
 #include "LoopStretch.h"
 #include "SearchWindow.h"
 #include "batch/TForm2.h"
+#include "common/Formatting.h"
 #include "mainwindow/BatchCommands.h"
 #include "mainwindow/SkippedList.h"
 
@@ -285,8 +287,10 @@ TEST_F(BatchButtons, FilesAlreadyInTheTargetsAreReplacedOnlyWhenTheUserSaysSo)
         existingAnswer = c.answer;
         CopyInto(*w, target.path(), true);
         ASSERT_EQ(messages.size(), 2u) << c.answer;
-        EXPECT_EQ(messages[1], QStringLiteral("2 Dateien gibt es in den Zielordnern schon.\n\n"
-                                              "Sollen sie durch die Kopien ersetzt werden?"));
+        EXPECT_EQ(messages[1], QStringLiteral("2 Dateien gibt es in den Zielordnern schon:\n\n%1\n%2\n\n"
+                                              "Sollen sie durch die Kopien ersetzt werden?")
+                                   .arg(QString::fromStdString(target / "one.txt"),
+                                        QString::fromStdString(target / "s1/two.txt")));
         EXPECT_EQ(existingButtons, (std::vector<QString>{QStringLiteral("Ersetzen"), QStringLiteral("Überspringen"),
                                                          QStringLiteral("Abbrechen")}));
         EXPECT_EQ(ReadWholeFile(target / "one.txt"), c.one) << c.answer;
@@ -304,9 +308,108 @@ TEST_F(BatchButtons, FilesAlreadyInTheTargetsAreReplacedOnlyWhenTheUserSaysSo)
     existingAnswer = mrNo;
     CopyInto(*w, flat.path(), false);
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], QStringLiteral("1 Datei gibt es im Zielordner schon.\n\nSoll sie durch die Kopie ersetzt werden?"));
+    EXPECT_EQ(messages[1], QStringLiteral("1 Datei gibt es im Zielordner schon:\n\n%1\n\n"
+                                          "Soll sie durch die Kopie ersetzt werden?")
+                               .arg(QString::fromStdString(flat / "two.txt")));
     EXPECT_EQ(ReadWholeFile(flat / "two.txt"), "old two");
     EXPECT_EQ(ReadWholeFile(flat / "one.txt"), "1");
+}
+
+// Two hits of one name copied into one folder never replace each other, whether
+// the user let a file there before be replaced or none was there: the second
+// copy gets the copy name, and the list of the run says so.
+TEST_F(BatchButtons, TwoHitsOfOneNameNeverReplaceEachOther)
+{
+    tree.write("src/a/bericht.txt", "eins");
+    tree.write("src/b/bericht.txt", "zwei");
+    auto w = Open();
+    Search(*w, "src");
+    Parts(*w).lv1->selectAll();
+    for (const bool fileThere : {true, false}) {
+        SCOPED_TRACE(fileThere);
+        TempDir target;
+        if (fileThere)
+            target.write("bericht.txt", "alt");
+        messages.clear();
+        lists.clear();
+        existingAnswer = mrYes;
+        CopyInto(*w, target.path(), false);
+        ASSERT_EQ(messages.size(), fileThere ? 2u : 1u);
+        if (fileThere) {
+            EXPECT_TRUE(messages[1].contains(QString::fromStdString(target / "bericht.txt"))) << messages[1].toStdString();
+        }
+        EXPECT_EQ(NamesIn(target.path()), (std::set<std::string>{"bericht.txt", "bericht - Kopie.txt"}));
+        EXPECT_EQ((std::set<std::string>{ReadWholeFile(target / "bericht.txt"), ReadWholeFile(target / "bericht - Kopie.txt")}),
+                  (std::set<std::string>{"eins", "zwei"}));
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_EQ(lists[0].heading, QStringLiteral("1 Kopie bekam einen neuen Namen:"));
+        ASSERT_EQ(lists[0].rows.size(), 1u);
+        const auto& [path, reason] = *lists[0].rows.begin();
+        EXPECT_EQ(path, target / "bericht - Kopie.txt");
+        const std::string second = ReadWholeFile(target / "bericht - Kopie.txt") == "eins" ? "a" : "b";
+        EXPECT_EQ(reason, "Kopie von " + tree / ("src/" + second + "/bericht.txt") + ": der Name war im Ziel schon vergeben");
+    }
+}
+
+// The question names the files it would replace: the first ten in its text, all
+// of them in its details.
+TEST_F(BatchButtons, TheQuestionNamesTheFilesItWouldReplace)
+{
+    TempDir target;
+    Strings names;
+    for (int i = 10; i < 22; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        tree.write(names.back(), "neu");
+        target.write(names.back(), "alt");
+    }
+    auto w = SearchAndSelect(names);
+    QString text, details;
+    MsgDialogHook = [&](TMsgBox& box) -> std::optional<uint16_t> {
+        if (!box.ButtonFor(mbCancel))
+            return box.ButtonFor(mbYes) ? mrYes : mrOk;
+        text = box.text();
+        details = box.detailedText();
+        return mrCancel;
+    };
+    CopyInto(*w, target.path(), false);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("12 Dateien gibt es im Zielordner schon:\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(target / "f19.txt\n… und 2 weitere (siehe Details)\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromStdString(target / "f20.txt"))) << text.toStdString();
+    EXPECT_EQ(details.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 12);
+    EXPECT_TRUE(details.contains(QString::fromStdString(target / "f21.txt")));
+    EXPECT_EQ(ReadWholeFile(target / "f21.txt"), "alt");
+}
+
+// A cancelled copy says how many copies it made of how many.
+TEST_F(BatchButtons, ACancelledCopySaysWhatItDid)
+{
+    Strings names;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back("f" + std::to_string(i));
+        tree.write(names.back(), "x");
+    }
+    TempDir target;
+    auto w = SearchAndSelect(names);
+    w->findChild<BatchCommands*>()->SetProgressDelay(0);
+    QTimer canceller;
+    canceller.setInterval(0);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("CopyProgress"));
+        if (progress && progress->isVisible() && progress->maximum() == 2000 && !NamesIn(target.path()).empty()) {
+            progress->cancel();
+            canceller.stop();
+        }
+    });
+    canceller.start();
+    CopyInto(*w, target.path(), false);
+    canceller.stop();
+    const size_t copied = NamesIn(target.path()).size();
+    EXPECT_GT(copied, 0u);
+    EXPECT_LT(copied, 2000u);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], QStringLiteral("%1 von 2.000 Dateien kopiert; abgebrochen.")
+                               .arg(QString::fromStdString(Int64ToGroupedStr(static_cast<int64_t>(copied)))));
 }
 
 TEST_F(BatchButtons, TheWindowGoesOnHandlingEventsWhileAThousandFilesAreCopied)
@@ -489,8 +592,10 @@ TEST_F(BatchButtons, DropOnTheFolderTreeAsksBeforeReplacing)
     ASSERT_TRUE(ours);
     existingAnswer = mrNo;
     EXPECT_TRUE(drop(ours.get()));
-    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("1 Datei gibt es im Zielordner schon.\n\n"
-                                                             "Soll sie durch die Kopie ersetzt werden?"),
+    const QString there = QString::fromStdString(target);
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("1 Datei gibt es im Zielordner schon:\n\n%1\n\n"
+                                                             "Soll sie durch die Kopie ersetzt werden?")
+                                                  .arg(there),
                                               QStringLiteral("1 Dateien kopiert")}));
     EXPECT_EQ(NamesIn(tree / "ziel"), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ReadWholeFile(target), "old a");
@@ -498,8 +603,9 @@ TEST_F(BatchButtons, DropOnTheFolderTreeAsksBeforeReplacing)
     messages.clear();
     existingAnswer = mrYes;
     EXPECT_TRUE(drop(ours.get()));
-    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("2 Dateien gibt es im Zielordner schon.\n\n"
-                                                             "Sollen sie durch die Kopien ersetzt werden?"),
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("2 Dateien gibt es im Zielordner schon:\n\n%1\n%2\n\n"
+                                                             "Sollen sie durch die Kopien ersetzt werden?")
+                                                  .arg(there, QString::fromStdString(tree / "ziel/b.txt")),
                                               QStringLiteral("2 Dateien kopiert")}));
     EXPECT_EQ(NamesIn(tree / "ziel"), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ReadWholeFile(target), "new a");

@@ -1,4 +1,7 @@
 #include <csignal>
+#include <sys/mount.h>
+#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,7 +42,6 @@ const QString kDeleteQuestion = QString::fromUtf8("Dateien können nicht immer i
                                                   "gelöscht werden, sind also ggf. nicht wieder\r"
                                                   "herzustellen!\r\r"
                                                   "Sollen die Dateien wirklich gelöscht werden?");
-const QString kNotDeleted = QStringLiteral("Die markierten Dateien konnten nicht gelöscht werden!");
 
 class ListActionsTest : public test::SearchWindow {
 protected:
@@ -281,7 +283,7 @@ TEST_F(ListActionsTest, SaveListWritesEveryRowInDisplayOrder)
     SaveListDialogHook = [&](QFileDialog& d) {
         ++dialogs;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Dateiname angeben"));
-        EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Text files (*.txt)")});
+        EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Textdateien (*.txt)")});
         EXPECT_EQ(d.defaultSuffix(), QStringLiteral("txt"));
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(d.directory().absolutePath(), QString::fromStdString(homeFolder));
@@ -391,7 +393,7 @@ TEST_F(ListActionsTest, DeleteAsksThenMovesToTheTrashAndDropsTheHits)
     EXPECT_EQ(messages, std::vector<QString>{kDeleteQuestion});
     EXPECT_EQ(Paths(*w), Strings{tree / "b.txt"});
     EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 1);
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (1 Treffer)"));
     EXPECT_TRUE(Selected(*w).empty());
     for (const char* name : {"a.txt", "c.txt"}) {
         EXPECT_FALSE(PathExists(tree / name));
@@ -419,18 +421,15 @@ TEST_F(ListActionsTest, DeleteFailureKeepsAndSelectsTheHitsWhoseFilesStay)
 
     Parts(*w).iMarkAll->trigger();
     Parts(*w).iDeleteFile->trigger();
-    // Asked once more for the file no trash takes; "Ja" and it still cannot go.
-    ASSERT_EQ(messages.size(), 4u);
+    // No folder of the kernel's lets a file go: not offered for deleting for good,
+    // and one message says why it stays.
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], kDeleteQuestion);
-    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Diese Datei kann nicht in den Papierkorb: endgültig löschen?")))
-        << messages[1].toStdString();
-    EXPECT_TRUE(messages[1].contains(QStringLiteral("\n/proc/sys/kernel/hostname: "))) << messages[1].toStdString();
-    EXPECT_TRUE(messages[2].startsWith(QStringLiteral("Die Datei \"/proc/sys/kernel/hostname\" konnte nicht entfernt werden: ")))
-        << messages[2].toStdString();
-    EXPECT_EQ(messages[3], kNotDeleted);
+    EXPECT_EQ(messages[1], QStringLiteral("Diese Datei konnte nicht entfernt werden:\n\n/proc/sys/kernel/hostname: "
+                                          "keine Berechtigung, im Ordner etwas zu ändern"));
     EXPECT_EQ(Paths(*w), Strings{"/proc/sys/kernel/hostname"});
     EXPECT_EQ(Selected(*w), std::vector<int>{0});
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (1 Treffer)"));
     EXPECT_FALSE(PathExists(tree / "a.txt"));
 }
 
@@ -460,6 +459,7 @@ TEST_F(ListActionsTest, WhatTheTrashCannotTakeIsDeletedForGoodOnlyAfterASecondYe
     Select(*w, {0, 2});
     Parts(*w).iDeleteFile->trigger();
     ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[0].noIsDefault);
     EXPECT_EQ(questions[1].text, QStringLiteral("Diese 2 Dateien können nicht in den Papierkorb: endgültig löschen?\n\n")
                                      + ShownText(tree / "a.txt") + reason + QStringLiteral("\n") + ShownText(tree / "c.txt")
                                      + reason);
@@ -481,7 +481,7 @@ TEST_F(ListActionsTest, WhatTheTrashCannotTakeIsDeletedForGoodOnlyAfterASecondYe
     EXPECT_FALSE(PathExists(tree / "a.txt"));
     EXPECT_FALSE(PathExists(tree / "c.txt"));
     EXPECT_EQ(Paths(*w), Strings{tree / "b.txt"});
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (1 Treffer)"));
 }
 
 TEST_F(ListActionsTest, ManyRefusedFilesAreListedInFullInTheDetails)
@@ -594,6 +594,76 @@ TEST_F(ListActionsTest, DeleteKeyInTheListWithAnyModifierAndNothingElseSeesIt)
     EXPECT_EQ(Paths(*w), Strings{tree / "c.txt"});
 }
 
+// Both delete questions, as the user meets them: "Nein" has the focus, and
+// Escape answers "Nein" and keeps the files.
+TEST_F(ListActionsTest, TheDeleteQuestionsGiveTheFocusToNeinAndEscapeKeepsTheFiles)
+{
+    for (const char* name : {"a.txt", "b.txt"})
+        tree.write(name, "x");
+    auto w = OpenWithActions();
+    SearchSorted(*w);
+    for (const bool trashRefuses : {false, true}) {
+        SCOPED_TRACE(trashRefuses);
+        // A plain file where the trash's info/ should be: the trash takes nothing.
+        if (trashRefuses)
+            test::DesktopHome::WriteText(home.data() + "/Trash/info", "kein Ordner");
+        std::vector<QString> texts;
+        std::vector<bool> focusOnNo;
+        MsgDialogHook = [&](TMsgBox& box) -> std::optional<uint16_t> {
+            texts.push_back(box.text());
+            if (!box.ButtonFor(mbYes))
+                return uint16_t{mrOk}; // what the window says afterwards
+            // "Ja" to the first question where the second is under test.
+            if (trashRefuses && texts.size() == 1)
+                return uint16_t{mrYes};
+            QTimer::singleShot(0, &box, [&box, &focusOnNo] {
+                focusOnNo.push_back(box.focusWidget() == box.ButtonFor(mbNo));
+                QTest::keyClick(&box, Qt::Key_Escape);
+                if (box.isVisible())
+                    box.ButtonFor(mbYes)->click(); // where Escape failed, the files go and the test says so
+            });
+            return std::nullopt;
+        };
+        Select(*w, {0, 1});
+        Parts(*w).iDeleteFile->trigger();
+        ASSERT_EQ(focusOnNo.size(), 1u);
+        EXPECT_TRUE(focusOnNo[0]);
+        EXPECT_TRUE(texts[trashRefuses ? 1 : 0].contains(trashRefuses ? QStringLiteral("endgültig löschen?")
+                                                                      : QStringLiteral("wirklich gelöscht")));
+        EXPECT_EQ(ReadWholeFile(tree / "a.txt"), "x");
+        EXPECT_EQ(ReadWholeFile(tree / "b.txt"), "x");
+        EXPECT_EQ(w->Store()->Count(), 2);
+    }
+}
+
+// A file in a folder that cannot change (here a read-only mount) goes neither to
+// the trash nor for good: no offer to delete it, and one message says why.
+TEST_F(ListActionsTest, AFileInAReadOnlyFolderIsNotOfferedForDeletionAndOneMessageSaysWhy)
+{
+    const std::string disk = tree.mkdir("nurlesen");
+    const test::ScopedMount tmpfs(disk, "tmpfs", "tmpfs", 0, "size=1m");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "no tmpfs may be mounted here: " << tmpfs.Why();
+    const std::string locked = tree.write("nurlesen/fest.txt", "bleibt");
+    ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    tree.write("frei.txt", "geht");
+    auto w = OpenWithActions();
+    SearchSorted(*w);
+    ASSERT_EQ(Paths(*w), (Strings{locked, tree / "frei.txt"}));
+
+    Parts(*w).iMarkAll->trigger();
+    Parts(*w).iDeleteFile->trigger();
+    EXPECT_EQ(messages, (std::vector<QString>{kDeleteQuestion,
+                                              QStringLiteral("Diese Datei konnte nicht entfernt werden:\n\n")
+                                                  + ShownText(locked)
+                                                  + QStringLiteral(": der Ordner ist schreibgeschützt (Dateisystem nur "
+                                                                   "zum Lesen eingehängt)")}));
+    EXPECT_EQ(ReadWholeFile(locked), "bleibt");
+    EXPECT_FALSE(PathExists(tree / "frei.txt"));
+    EXPECT_EQ(Paths(*w), Strings{locked});
+    EXPECT_EQ(Selected(*w), std::vector<int>{0});
+}
+
 TEST_F(ListActionsTest, CancelInTheProgressWindowKeepsWhatIsLeft)
 {
     for (int i = 0; i < 3000; ++i)
@@ -621,12 +691,15 @@ TEST_F(ListActionsTest, CancelInTheProgressWindowKeepsWhatIsLeft)
     canceller.stop();
 
     EXPECT_EQ(title, QStringLiteral("Dateien entfernen"));
-    EXPECT_EQ(messages, (std::vector<QString>{kDeleteQuestion, kNotDeleted}));
     int onDisk = 0;
     for (int i = 0; i < 3000; ++i)
         onDisk += PathExists(tree / ("f" + std::to_string(i))) ? 1 : 0;
     EXPECT_GT(onDisk, 0);
     EXPECT_LT(onDisk, 3000);
+    // What went and what did not, in one sentence; nothing more is asked.
+    EXPECT_EQ(messages, (std::vector<QString>{kDeleteQuestion,
+                                              QStringLiteral("%1 von 3.000 Dateien in den Papierkorb verschoben; abgebrochen.")
+                                                  .arg(QString::fromStdString(IntToGroupedStr(3000 - onDisk)))}));
     EXPECT_EQ(w->Store()->Count(), onDisk);
     for (const std::string& p : Paths(*w))
         EXPECT_TRUE(PathExists(p)) << p;
@@ -649,13 +722,12 @@ TEST_F(ListActionsTest, TheWindowGoesOnHandlingEventsWhileTenThousandFilesGoToTh
     { QProgressDialog firstOfItsKind(&owner); }
     DesktopServices desktop{std::make_unique<test::RecordingFileManager>(log, true)};
     FileRemoval removal(desktop, &owner, 60000);
-    std::vector<QString> errors;
     test::LoopStretch stretch;
-    const RemovalOutcome outcome = removal.Run(paths, [&errors](const QString& text) { errors.push_back(text); });
+    const RemovalOutcome outcome = removal.Run(paths);
     stretch.Stop();
     EXPECT_LE(stretch.LongestMs(), test::kLongestTurnMs);
     EXPECT_TRUE(outcome.AllGone);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(outcome.Report.isEmpty()) << outcome.Report.toStdString();
     EXPECT_EQ(test::NamesIn(home.data() + "/Trash/files").size(), paths.size());
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStatusBar>
 
 #include "SearchWindow.h"
 #include "mainwindow/RollUpPanel.h"
@@ -161,12 +162,12 @@ TEST_F(SearchCommand, AttributePanelWalksHiddenEntriesWithoutTheHiddenBox)
     auto w = Open();
     Parts(*w).cbHidden->setChecked(false);
     Parts(*w).suiPanel4->setRolled(false);
-    Tick(Parts(*w).suiCheckGroup1, QStringLiteral("Hidden"));
+    Tick(Parts(*w).suiCheckGroup1, QStringLiteral("Versteckt"));
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{".ordner/.auch", ".punkt"}));
 
     Parts(*w).suiCheckGroup1->item(1)->setCheckState(Qt::Unchecked);
-    Tick(Parts(*w).suiCheckGroup1, QStringLiteral("Read only"));
+    Tick(Parts(*w).suiCheckGroup1, QStringLiteral("Schreibgeschützt"));
     Search(*w);
     EXPECT_EQ(Hits(*w), (Strings{"schreibgeschuetzt"}));
 
@@ -269,11 +270,11 @@ TEST_F(SearchCommand, SummaryGroupedCountFocusAndClearing)
     Search(*w);
     EXPECT_EQ(w->Store()->Count(), 1234);
     EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 1234);
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1.234"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (1.234 Treffer)"));
     // The start folder and its three sub-folders; every file looked at.
     EXPECT_EQ(w->Store()->TotalFolders, 4);
     EXPECT_EQ(w->Store()->TotalFiles, 1235);
-    const QRegularExpression summary(QStringLiteral("^4 Ordner und 1\\.235 Dateien\\.  Suchzeit: \\d+[.,]\\d{3} s$"));
+    const QRegularExpression summary(QStringLiteral("^4 Ordner und 1\\.235 Dateien durchsucht\\.  Suchzeit: \\d+[.,]\\d{3} s$"));
     EXPECT_TRUE(summary.match(Parts(*w).suiPanel1->caption()).hasMatch()) << Parts(*w).suiPanel1->caption().toStdString();
     EXPECT_EQ(w->focusWidget(), Parts(*w).lv1);
     EXPECT_TRUE(w->isEnabled());
@@ -287,7 +288,7 @@ TEST_F(SearchCommand, SummaryGroupedCountFocusAndClearing)
     EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 0);
     EXPECT_EQ(w->Store()->Count(), 0);
     EXPECT_EQ(Parts(*w).suiPanel1->caption(), caption);
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 1.234"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (1.234 Treffer)"));
 }
 
 TEST_F(SearchCommand, NoHitsSaysKeineTrefferAndLeavesTheFocus)
@@ -299,9 +300,9 @@ TEST_F(SearchCommand, NoHitsSaysKeineTrefferAndLeavesTheFocus)
     Search(*w);
     EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Keine Treffer")}));
     EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 0);
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 0"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (0 Treffer)"));
     EXPECT_NE(w->focusWidget(), Parts(*w).lv1);
-    EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("1 Ordner und 1 Dateien.  Suchzeit: ")));
+    EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("1 Ordner und 1 Dateien durchsucht.  Suchzeit: ")));
 }
 
 TEST_F(SearchCommand, ProgressDialogWhileTheRunGoesOn)
@@ -369,9 +370,9 @@ TEST_F(SearchCommand, CancellingKeepsTheHitsFoundSoFar)
             way.cancel(d);
             EXPECT_TRUE(d.Cancelled);
             EXPECT_TRUE(d.isVisible()) << "the dialog stays until the run has returned";
-            if (std::string(way.name) == "button") {
-                EXPECT_FALSE(d.Button1->isEnabled());
-            }
+            // Answered at once, while the walk is still held.
+            EXPECT_FALSE(d.Button1->isEnabled());
+            EXPECT_EQ(d.Label6->text(), QStringLiteral("Suche wird abgebrochen …"));
             ticksAtCancel = w->Search().ProgressTicks();
         });
         ASSERT_GT(ticksAtCancel, 0);
@@ -381,13 +382,25 @@ TEST_F(SearchCommand, CancellingKeepsTheHitsFoundSoFar)
         EXPECT_LT(w->Store()->Count(), 15);
         EXPECT_EQ(Parts(*w).lv1Model->rowCount(), w->Store()->Count());
         EXPECT_EQ(w->Store()->TotalFiles, w->Store()->Count());
-        EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("61 Ordner und %1 Dateien.  Suchzeit: ")
+        EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("61 Ordner und %1 Dateien durchsucht.  Suchzeit: ")
                                                             .arg(w->Store()->TotalFiles)))
             << Parts(*w).suiPanel1->caption().toStdString();
         EXPECT_EQ(w->Search().ProgressDlg(), nullptr);
         EXPECT_TRUE(w->isEnabled());
+        // What was found, and that the list is not the whole answer.
+        EXPECT_EQ(Parts(*w).sb1->currentMessage(),
+                  QStringLiteral("Suche abgebrochen: %1 Treffer bis dahin").arg(w->Store()->Count()));
+        auto* incomplete = Parts(*w).sb1->findChild<QLabel*>(QStringLiteral("sbIncomplete"));
+        ASSERT_NE(incomplete, nullptr);
+        EXPECT_TRUE(incomplete->isVisible());
+        EXPECT_EQ(incomplete->text(), QStringLiteral("Liste unvollständig: Suche abgebrochen"));
     }
     EXPECT_TRUE(messages.empty());
+
+    // A search that runs to its end takes the mark away.
+    Search(*w);
+    EXPECT_EQ(w->Store()->Count(), 60);
+    EXPECT_FALSE(Parts(*w).sb1->findChild<QLabel*>(QStringLiteral("sbIncomplete"))->isVisible());
 }
 
 TEST_F(SearchCommand, CancelTakesEffectInsideOneBigFile)
@@ -406,7 +419,8 @@ TEST_F(SearchCommand, CancelTakesEffectInsideOneBigFile)
     });
     EXPECT_EQ(polls, 2);
     EXPECT_EQ(w->Store()->Count(), 0) << "the scan stopped before the end of the file";
-    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Keine Treffer")}));
+    // Not "Keine Treffer": the file was not searched to its end.
+    EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("Suche abgebrochen: bis dahin keine Treffer")}));
 }
 
 TEST_F(SearchCommand, ClosingTheWindowDuringTheRunClosesItAfterwards)
