@@ -451,8 +451,12 @@ void TfrmVorlix::showOutcome(const std::string& summary)
     ResultListModel* model = resultList_->ResultModel();
     model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(mfs_->Count())));
     model->SetItemCount(mfs_->Count());
+    // A search that a cancel cut short says how far it came, instead of "Keine Treffer" too.
+    const bool cutShort = search_->LastSearchCutShort();
+    if (cutShort)
+        statusBar()->showMessage(SearchCommand::CancelledText(mfs_->Count()));
     if (model->rowCount() == 0) {
-        MsgInfo(QStringLiteral("Keine Treffer"));
+        MsgInfo(cutShort ? SearchCommand::CancelledText(0) : QStringLiteral("Keine Treffer"));
         return;
     }
     // No narrowing of "Im Ordner" for a horizontal scroll bar: the stretched
