@@ -156,6 +156,11 @@ bool ArchiveReader::IsRegularFile() const
     return archive_entry_filetype(entry_) == AE_IFREG; // a tar's hard link has no type of its own
 }
 
+int64_t ArchiveReader::Size() const
+{
+    return archive_entry_size_is_set(entry_) ? int64_t(archive_entry_size(entry_)) : -1;
+}
+
 bool ArchiveReader::IsEncrypted() const
 {
     return archive_entry_is_encrypted(entry_);

@@ -68,6 +68,8 @@ public:
     // member of a single compressed file.
     std::string_view Name() const;
     bool IsRegularFile() const;
+    // The entry's size unpacked as its header says; -1 where it says none.
+    int64_t Size() const;
     bool IsEncrypted() const;
     // Whether a fault of the archive is a password it needs.
     bool NeedsPassword() const;

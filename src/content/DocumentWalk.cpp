@@ -553,7 +553,8 @@ std::vector<std::string> DocumentWalk::EpubChapters(int fd, int64_t size, int de
 
 // An EPUB: each chapter a segment named by its path, in the spine's order.
 // Chapters stored out of that order are held until their turn, up to
-// kHeldBytes; beyond it they are written as they come.
+// kHeldBytes in all; one that would go beyond, or whose size the zip does
+// not say, is written as it comes.
 void DocumentWalk::Epub(int fd, int64_t size, const std::string& label, int depth)
 {
     const std::vector<std::string> chapters = EpubChapters(fd, size, depth);
@@ -591,7 +592,9 @@ void DocumentWalk::Epub(int fd, int64_t size, const std::string& label, int dept
             continue;
         }
         const std::string segment = Join(label, name);
-        if (chapters.empty() || index == next || heldBytes > kHeldBytes) {
+        // A chapter's text is no longer than its XHTML.
+        const int64_t most = reader.Size();
+        if (chapters.empty() || index == next || most < 0 || heldBytes + most > kHeldBytes) {
             sink_.BeginSegment(segment);
             if (!DocumentPartText(reader, XmlDialect::Xhtml, sink_) || reader.Fatal())
                 return;
