@@ -16,8 +16,8 @@ RUN=(qt6-translations-l10n)
 # desktop entry, AppStream data, the type of saved searches) and lintian on the package
 # made of the tested build;
 # a bus daemon for the file manager that does not answer; 7z makes the encrypted archives of
-# the document tests, zstd and msoffcrypto-tool the long-window and password-protected ones.
-TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full zstd python3-msoffcrypto-tool)
+# the document tests, zstd the one whose window is over libarchive's limit.
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full zstd)
 # dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
 PACKAGE=(dpkg-dev file)
 
