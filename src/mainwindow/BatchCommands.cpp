@@ -77,8 +77,9 @@ std::optional<bool> AskReplaceExisting(const ExistingFiles& existing, bool oneFo
     box.ButtonFor(mbCancel)->setText(QStringLiteral("Abbrechen"));
     if (!details.isEmpty())
         box.setDetailedText(details);
-    // Enter keeps the user's files.
+    // Enter keeps the user's files; Escape copies nothing.
     box.setDefaultButton(qobject_cast<QPushButton*>(box.ButtonFor(mbNo)));
+    box.SetEscapeAnswer(mbCancel);
     const uint16_t answer = ShowMsgBox(box);
     if (answer == mrYes || answer == mrNo)
         return answer == mrYes;

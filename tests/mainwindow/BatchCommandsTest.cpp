@@ -352,7 +352,7 @@ TEST_F(BatchButtons, TwoHitsOfOneNameNeverReplaceEachOther)
 }
 
 // The question names the files it would replace: the first ten in its text, all
-// of them in its details.
+// of them in its details. "Überspringen" has the focus; Escape copies nothing.
 TEST_F(BatchButtons, TheQuestionNamesTheFilesItWouldReplace)
 {
     TempDir target;
@@ -364,21 +364,30 @@ TEST_F(BatchButtons, TheQuestionNamesTheFilesItWouldReplace)
     }
     auto w = SearchAndSelect(names);
     QString text, details;
+    bool focusOnSkip = false;
     MsgDialogHook = [&](TMsgBox& box) -> std::optional<uint16_t> {
         if (!box.ButtonFor(mbCancel))
             return box.ButtonFor(mbYes) ? mrYes : mrOk;
         text = box.text();
         details = box.detailedText();
-        return mrCancel;
+        QTimer::singleShot(0, &box, [&box, &focusOnSkip] {
+            focusOnSkip = box.focusWidget() == box.ButtonFor(mbNo);
+            QTest::keyClick(&box, Qt::Key_Escape);
+            if (box.isVisible())
+                box.ButtonFor(mbYes)->click(); // where Escape failed, the files are replaced and the test says so
+        });
+        return std::nullopt;
     };
     CopyInto(*w, target.path(), false);
+    EXPECT_TRUE(focusOnSkip);
     EXPECT_TRUE(text.startsWith(QStringLiteral("12 Dateien gibt es im Zielordner schon:\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString(target / "f19.txt\n… und 2 weitere (siehe Details)\n")))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QString::fromStdString(target / "f20.txt"))) << text.toStdString();
     EXPECT_EQ(details.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 12);
     EXPECT_TRUE(details.contains(QString::fromStdString(target / "f21.txt")));
-    EXPECT_EQ(ReadWholeFile(target / "f21.txt"), "alt");
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadWholeFile(target / name), "alt") << name;
 }
 
 // A cancelled copy says how many copies it made of how many.
