@@ -1,6 +1,7 @@
 // Throughput of the content search: a block in memory with no match, a folder
-// of small files opened one by one as the walker does, and a large file in each
-// encoding (UTF-8, Windows-1252: the pattern's two forms, UTF-16: decoded).
+// of small files opened one by one as the walker does, a large file in each
+// encoding (UTF-8, Windows-1252: the pattern's two forms, UTF-16: decoded), and
+// a pattern of 100,000 characters compiled and scanned with.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "search/ContentScan.h"
 #include "search/TFileSearch.h"
 
 namespace {
@@ -141,6 +143,37 @@ void BM_LargeFile(benchmark::State& state)
     state.SetLabel(std::string(names[e]) + ", " + kPatterns[state.range(1)]);
 }
 BENCHMARK(BM_LargeFile)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A pattern as long as a pasted document (100,000 characters of the text above):
+// compiling it in each charset, and scanning a block of the same words with it.
+// Without the case rule its s, k, ß and umlauts have spellings of other lengths.
+void BM_LongPatternCompile(benchmark::State& state)
+{
+    const std::string pattern = makeText(size_t(state.range(0)), 9);
+    const auto charset = state.range(2) ? vorlix::Charset::Windows1252 : vorlix::Charset::Utf8;
+    for (auto _ : state) {
+        vorlix::ContentScanner scanner;
+        scanner.Compile(pattern, state.range(1) != 0, charset);
+        benchmark::DoNotOptimize(scanner.Reach());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    state.SetLabel(std::string(state.range(1) ? "cs" : "ci") + (state.range(2) ? ", Windows-1252" : ", UTF-8"));
+}
+BENCHMARK(BM_LongPatternCompile)->ArgsProduct({{10000, 100000}, {1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_LongPatternScan(benchmark::State& state)
+{
+    const std::string text = makeText(16 << 20, 1);
+    vorlix::TBaseSearch s;
+    s.SetPattern(makeText(size_t(state.range(0)), 9));
+    s.SetCaseSensitive(state.range(1) != 0);
+    s.SetBuffer(text.data(), int64_t(text.size()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.FindFirst());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetLabel(state.range(1) ? "cs" : "ci");
+}
+BENCHMARK(BM_LongPatternScan)->ArgsProduct({{10000, 100000}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -25,6 +25,10 @@ constexpr int64_t kWindow = 64 * 1024;
 // Spellings looked at from one character boundary of the pattern; a pattern with
 // more takes the slow path.
 constexpr size_t kMaxSpellings = 512;
+// From this many bytes of match on, a pattern with spellings of another length is
+// found by an anchor near its start: around each such spelling in the text the
+// slow path would otherwise look at as many starts as a match is long.
+constexpr int64_t kLongSpan = 256;
 
 // A byte rare enough in the files people search to be watched for alone: in
 // UTF-8 the lead bytes of letters outside Latin-1 and of combining marks (not
@@ -195,6 +199,38 @@ private:
     std::unordered_map<Units, std::vector<std::pair<char32_t, std::string>>, UnitsHash> pieces_;
 };
 
+// Characters [from, to) of a pattern.
+struct Stretch {
+    size_t from = 0, to = 0;
+};
+
+// A stretch near the start of a pattern that every match spells in the fixed
+// layout, at one distance from the match's start: no spelling of another length
+// starts in it (odd) and none from before it runs into it (crossed). Of the first
+// few such stretches the first long enough, else the longest; of the first seen
+// characters, whose spellings are known.
+Stretch anchorStretch(const std::vector<bool>& odd, const std::vector<bool>& crossed,
+                      const std::vector<int64_t>& byteAt, size_t seen)
+{
+    constexpr size_t kLookAt = 64;         // characters from the start
+    constexpr int64_t kEnough = 8, kMost = 32; // bytes
+    Stretch best;
+    auto bytes = [&](const Stretch& s) { return byteAt[s.to] - byteAt[s.from]; };
+    for (size_t a = 0; a < std::min(seen, kLookAt); ++a) {
+        if (odd[a] || crossed[a])
+            continue;
+        size_t b = a;
+        while (b < seen && !odd[b] && byteAt[b + 1] - byteAt[a] <= kMost)
+            ++b;
+        if (bytes({a, b}) > bytes(best))
+            best = {a, b};
+        if (bytes(best) >= kEnough)
+            break;
+        a = b; // b is odd (or past what is known)
+    }
+    return best;
+}
+
 } // namespace
 
 std::shared_ptr<const ContentScanner> ContentScanner::Shared(std::string_view pattern, bool caseSensitive,
@@ -254,6 +290,9 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     firstBytes_.fill(false);
     probe_ = {};
     length_ = reach_ = 0;
+    anchored_ = false;
+    anchorSets_.clear();
+    anchorFrom_ = anchorTo_ = before_ = after_ = 0;
     if (pattern.empty())
         return;
 
@@ -294,10 +333,16 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     std::vector<ByteHull> sets(static_cast<size_t>(length_));
     size_t spellings = 0;
     bool otherSpelling = false;
+    std::vector<bool> odd(chars.size() + 1, false);     // a spelling of another length starts at the character
+    std::vector<bool> crossed(chars.size() + 1, false); // a spelling from before it ends after its start
+    size_t seen = 0;                                    // characters whose spellings were all seen
     for (size_t k = 0; k < chars.size() && !slowOnly_; ++k) {
         const bool complete = speller.spellings(boundaries[k], [&](std::string_view bytes, size_t endUnit) {
-            const int64_t fixed = byteAt[size_t(charAt[endUnit])] - byteAt[k];
+            const size_t endChar = size_t(charAt[endUnit]);
+            const int64_t fixed = byteAt[endChar] - byteAt[k];
             ++spellings;
+            for (size_t c = k + 1; c < endChar; ++c)
+                crossed[c] = true;
             for (char b : bytes)
                 onlyAscii_ = onlyAscii_ && uint8_t(b) < 0x80;
             if (k == 0)
@@ -310,6 +355,7 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
                 return;
             }
             otherSpelling = true;
+            odd[k] = true;
             // Any byte of the spelling marks where it lies; one that is rare in
             // text alone is found faster than a pair.
             for (char c : bytes) {
@@ -329,8 +375,13 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
             if (oddPairs_.size() <= kMaxOddPairs && std::find(oddPairs_.begin(), oddPairs_.end(), pr) == oddPairs_.end())
                 oddPairs_.push_back(pr);
         });
-        if (!complete)
+        if (!complete) {
             slowOnly_ = true;
+            if (k == 0)
+                firstBytes_.fill(true); // not all first bytes were seen
+        } else {
+            seen = k + 1;
+        }
     }
     if (slowOnly_)
         onlyAscii_ = false; // the spellings were not all seen: the other charset's scan stays
@@ -353,7 +404,41 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     reach_ = std::max(longest.back(), length_) + 4;
     if (oddPairs_.size() > kMaxOddPairs || oddBytes_.size() > kMaxOddPairs)
         slowOnly_ = true;
-    probe_ = ChooseProbe(sets, unitOf);
+    const Stretch stretch = anchorStretch(odd, crossed, byteAt, seen);
+    if ((slowOnly_ || !oddPairs_.empty() || !oddBytes_.empty()) && reach_ - 3 > kLongSpan
+        && byteAt[stretch.to] - byteAt[stretch.from] >= 2) {
+        // The bytes before the anchor in any match: from the shortest to the
+        // longest spelling of the characters before it.
+        const size_t units = boundaries[stretch.from];
+        std::vector<int64_t> shortest(units + 1, -1);
+        shortest[0] = 0;
+        for (size_t i = 0; i < units; ++i) {
+            if (shortest[i] < 0)
+                continue;
+            for (size_t j = i + 1; j <= units && j <= i + 4; ++j)
+                for (const auto& piece : speller.pieces(i, j)) {
+                    const int64_t n = shortest[i] + int64_t(piece.second.size());
+                    shortest[j] = shortest[j] < 0 ? n : std::min(shortest[j], n);
+                }
+        }
+        anchor(byteAt[stretch.from], byteAt[stretch.to], shortest[units], longest[units], sets, unitOf);
+    } else {
+        probe_ = ChooseProbe(sets, unitOf);
+    }
+}
+
+void ContentScanner::anchor(int64_t from, int64_t to, int64_t shortestBefore, int64_t longestBefore,
+                            const std::vector<ByteHull>& sets, const std::vector<int64_t>& unitOf)
+{
+    anchorFrom_ = from;
+    anchorTo_ = to;
+    before_ = longestBefore - from;
+    after_ = from - shortestBefore;
+    anchorSets_.assign(sets.begin() + from, sets.begin() + to);
+    probe_ = ChooseProbe(anchorSets_, std::vector<int64_t>(unitOf.begin() + from, unitOf.begin() + to));
+    probe_.pos1 += from;
+    probe_.pos2 += from;
+    anchored_ = true;
 }
 
 casefold::Decoded ContentScanner::decode(const uint8_t* p, const uint8_t* end) const
@@ -430,6 +515,43 @@ ScanHit ContentScanner::slowFind(const uint8_t* d, int64_t from, int64_t to, int
     return {};
 }
 
+bool ContentScanner::anchorAt(const uint8_t* d, int64_t v) const
+{
+    for (int64_t i = anchorFrom_; i < anchorTo_; ++i) {
+        const ByteHull& h = anchorSets_[size_t(i - anchorFrom_)];
+        if (!InProbeSet(d[v + i], h.mask, h.value))
+            return false;
+    }
+    return true;
+}
+
+ScanHit ContentScanner::anchoredFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const
+{
+    // v is where a match would start with the characters before the anchor in the
+    // fixed layout; the real start lies from before_ bytes earlier to after_ later.
+    // Each start is looked at once, in order, so the first match found is the first.
+    const int64_t vFrom = from - after_;
+    const int64_t vTo = std::min(to + before_, end - anchorTo_ + 1);
+    if (vFrom >= vTo)
+        return {};
+    int64_t decided = from; // starts before this cannot match
+    auto check = [&](int64_t v) -> ScanHit {
+        if (!anchorAt(d, v))
+            return {};
+        const int64_t last = std::min(to - 1, v + after_);
+        for (int64_t s = std::max(decided, v - before_); s <= last; ++s) {
+            if (!firstBytes_[d[s]])
+                continue;
+            const ScanHit h = verify(d, s, end);
+            if (h.start >= 0)
+                return h;
+        }
+        decided = std::max(decided, last + 1);
+        return {};
+    };
+    return avx2_ ? scanAvx2(d, vFrom, vTo, probe_, check) : scanSse2(d, vFrom, vTo, probe_, check);
+}
+
 int64_t ContentScanner::findOddVariant(const uint8_t* d, int64_t from, int64_t end) const
 {
     int64_t found = -1;
@@ -451,6 +573,8 @@ ScanHit ContentScanner::Find(const uint8_t* d, int64_t from, int64_t to, int64_t
 {
     if (length_ == 0 || never_ || from >= to)
         return {};
+    if (anchored_)
+        return anchoredFind(d, from, to, end);
     if (slowOnly_)
         return slowFind(d, from, to, end);
     if (oddPairs_.empty() && oddBytes_.empty())

@@ -46,6 +46,12 @@ public:
     ScanHit Find(const uint8_t* data, int64_t from, int64_t to, int64_t end) const;
 
 private:
+    // Makes bytes [from, to) of the fixed layout the anchor; the characters before
+    // them take shortestBefore to longestBefore bytes in a match.
+    void anchor(int64_t from, int64_t to, int64_t shortestBefore, int64_t longestBefore,
+                const std::vector<ByteHull>& sets, const std::vector<int64_t>& unitOf);
+    ScanHit anchoredFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
+    bool anchorAt(const uint8_t* d, int64_t v) const;
     ScanHit fastFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
     ScanHit slowFind(const uint8_t* d, int64_t from, int64_t to, int64_t end) const;
     int64_t findOddVariant(const uint8_t* d, int64_t from, int64_t end) const;
@@ -76,6 +82,12 @@ private:
     // Windows-1252 for "ss"): watched for alone.
     std::vector<uint8_t> oddBytes_;
     std::array<bool, 256> firstBytes_{}; // bytes a match can start with
+    // A long pattern with spellings of another length is found by an anchor: the
+    // bytes [anchorFrom_, anchorTo_) of its fixed layout, which every match spells
+    // with these sets, from before_ bytes earlier to after_ bytes later than there.
+    bool anchored_ = false;
+    int64_t anchorFrom_ = 0, anchorTo_ = 0, before_ = 0, after_ = 0;
+    std::vector<ByteHull> anchorSets_;
 };
 
 } // namespace vorlix

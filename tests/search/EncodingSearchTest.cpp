@@ -256,17 +256,26 @@ std::string Capitals(const std::string& utf8)
     return out;
 }
 
+// The text with ß for every "ss", as it was written before 1996.
+std::string OldSpelling(std::string text)
+{
+    for (size_t at; (at = text.find("ss")) != std::string::npos;)
+        text.replace(at, 2, "ß");
+    return text;
+}
+
 } // namespace
 
 // A pattern of tens of thousands of characters in a file many times larger than
 // one read of it: copies of the text back to back, so that the edges of the
-// windows fall inside copies. Found exactly, in capitals only without the case
-// rule, never where only its last character differs.
+// windows fall inside copies. Found exactly; in capitals and with ß for "ss"
+// (one byte for two in Windows-1252, near its start) only without the case
+// rule; never where only its last character differs.
 TEST(EncodingSearch, AVeryLongTextInEveryEncodingAndCaseRule)
 {
-    const std::string text = LongText(40000, 7);
-    const std::string copies[] = {text, Capitals(text), text.substr(0, text.size() - 1) + "!"};
-    constexpr bool kFound[2][3] = {{true, true, false}, {true, false, false}}; // without, with the case rule
+    const std::string text = "Fluss und " + LongText(40000, 7);
+    const std::string copies[] = {text, Capitals(text), OldSpelling(text), text.substr(0, text.size() - 1) + "!"};
+    constexpr bool kFound[2][4] = {{true, true, true, false}, {true, false, false, false}}; // without, with the case rule
     constexpr int kRounds = 20;
     TempDir dir;
     TFileSearch s;
@@ -276,7 +285,7 @@ TEST(EncodingSearch, AVeryLongTextInEveryEncodingAndCaseRule)
         std::string bytes = utf16 ? "\xFF\xFE" : "";
         std::vector<std::pair<int64_t, int64_t>> expected[2]; // offset and length, by case rule
         for (int round = 0; round < kRounds; ++round) {
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 4; ++c) {
                 const std::string copy = Encode(copies[c], form);
                 for (int rule = 0; rule < 2; ++rule)
                     if (kFound[rule][c])

@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -200,7 +201,11 @@ std::vector<int64_t> referenceFindAll(const std::string& pattern, const std::str
         std::vector<char32_t> got;
         while (got.size() < want.size() && i < int32_t(data.size())) {
             const auto u = referenceUnits(data, i, fold, windows1252);
+            const size_t had = got.size();
             got.insert(got.end(), u.begin(), u.end());
+            const size_t same = std::min(got.size(), want.size());
+            if (!std::equal(got.begin() + ptrdiff_t(had), got.begin() + ptrdiff_t(same), want.begin() + ptrdiff_t(had)))
+                break; // differs already: long patterns stay quick
         }
         bool match = got == want;
         if (match && i < int32_t(data.size())) {
@@ -308,5 +313,55 @@ TEST(TBaseSearch, Windows1252FormAgreesWithReference)
     for (const auto& [pattern, at] : {std::pair{"STRASSE", 14}, std::pair{"größe", 4}, std::pair{"GROSS.", 25}}) {
         s.SetPattern(pattern);
         EXPECT_EQ(findAll(s, text), (Offsets{at})) << pattern;
+    }
+}
+
+// Patterns of hundreds of bytes whose letters have spellings of other lengths
+// (ſ, the Kelvin sign, ß for "ss", ligatures, decomposed umlauts) are found by
+// an anchor near their start; copies in the text spelled every which way.
+TEST(TBaseSearch, LongPatternsAgreeWithReference)
+{
+    const std::vector<std::vector<std::string>> spellings = {
+        {"s", "S", "ſ"}, {"k", "K", "\u212A"}, {"ß", "ẞ", "ss", "SS", "sS"}, {"ä", "Ä", "a\u0308", "A\u0308"},
+        {"ö", "Ö", "o\u0308"}, {"fi", "\uFB01", "FI"}, {"st", "\uFB06", "ST"}, {"e", "E"}, {"r", "R"},
+        {" "}, {"x", "X"}, {"n"}, {"d", "D"}};
+    std::mt19937 rng(4711);
+    auto group = [&] { return rng() % spellings.size(); };
+    const auto searchers = bothKernels();
+    for (int round = 0; round < 24; ++round) {
+        std::vector<size_t> letters;
+        std::string pattern;
+        while (pattern.size() < 300) {
+            letters.push_back(group());
+            pattern += spellings[letters.back()][0];
+        }
+        auto copy = [&](bool spoil) {
+            std::string t;
+            for (size_t i = 0; i < letters.size(); ++i) {
+                const auto& ways = spellings[letters[i]];
+                t += spoil && i + 3 == letters.size() ? "#" : ways[rng() % ways.size()];
+            }
+            return t;
+        };
+        auto filler = [&] {
+            std::string t;
+            for (int i = rng() % 40; i > 0; --i) {
+                const auto& ways = spellings[group()];
+                t += ways[rng() % ways.size()];
+            }
+            return t;
+        };
+        const std::string data = filler() + copy(false) + filler() + copy(true) + copy(false) + filler() + pattern;
+        const bool caseSensitive = round % 3 == 0;
+        const auto expected = referenceFindAll(pattern, data, caseSensitive);
+        ASSERT_FALSE(expected.empty()); // the pattern itself is at the end
+        for (size_t k = 0; k < searchers.size(); ++k) {
+            TBaseSearch& searcher = *searchers[k];
+            searcher.SetPattern(pattern);
+            searcher.SetCaseSensitive(caseSensitive);
+            ASSERT_EQ(findAll(searcher, data), expected)
+                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1) << ", «"
+                << pattern << "» in «" << data << "»";
+        }
     }
 }
