@@ -1,7 +1,7 @@
 // Throughput of the content search: a block in memory with no match, a folder
 // of small files opened one by one as the walker does, a large file in each
 // encoding (UTF-8, Windows-1252: the pattern's two forms, UTF-16: decoded), and
-// a pattern of 100,000 characters compiled and scanned with.
+// a pattern of up to 100,000 bytes compiled and scanned with.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,8 +144,8 @@ void BM_LargeFile(benchmark::State& state)
 }
 BENCHMARK(BM_LargeFile)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// A pattern as long as a pasted document (100,000 characters of the text above):
-// compiling it in each charset, and scanning a block of the same words with it.
+// A pattern as long as a pasted document (up to 100,000 bytes of the text above):
+// compiling it in each charset, and scanning 16 MiB of the same words with it.
 // Without the case rule its s, k, ß and umlauts have spellings of other lengths.
 void BM_LongPatternCompile(benchmark::State& state)
 {
