@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "ChildProcess.h"
+#include "PdfWriter.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -236,6 +237,18 @@ TEST_F(InstallTree, ProgramsRunFromThePrefixWithTheProjectVersion)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, program + " " + ProjectVersion() + "\n");
     }
+}
+
+// The installed program starts the installed helper, which loads the installed
+// PDF module: each finds the next from its own folder.
+TEST_F(InstallTree, InstalledHelperReadsAPdf)
+{
+    TempDir docs;
+    const std::string pdf = docs.write("rezept.pdf", vorlix::test::MakePdf({"Rezept: Pflaumenkuchen"}));
+    const ChildResult r = RunChild({In("bin/vorlix-find"), "-D", "--no-cache", "--show-skipped", "-t", "Pflaumenkuchen",
+                                    docs.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, pdf + "\n") << r.err;
 }
 
 TEST_F(InstallTree, ManualPagesDescribeEveryOptionOfHelpAndRenderCleanly)
