@@ -19,11 +19,11 @@ struct AttributeEntry {
 // window's list; the list, the text and the console's -a all read them.
 inline constexpr std::array<AttributeEntry, 6> kAttributeTable{{
     {faArchive, 'a', "Archiv"},
-    {faHidden, 'h', "Hidden"},
-    {faReadOnly, 'r', "Read only"},
+    {faHidden, 'h', "Versteckt"},
+    {faReadOnly, 'r', "Schreibgeschützt"},
     {faSystem, 's', "System"},
     {faTemporary, 't', "Temporär"},
-    {faCompressed, 'c', "Compressed"},
+    {faCompressed, 'c', "Komprimiert"},
 }};
 
 } // namespace vorlix

@@ -7,27 +7,51 @@
 
 namespace vorlix {
 
-HitFacts FactsOfEntry(const FindData& entry)
+namespace {
+
+FileTime TimeOfEntry(const FindData& entry, DateKind time)
+{
+    const FileTime lastWrite = entry.LastWriteTime();
+    if (lastWrite == 0 || time == DateKind::Modified)
+        return lastWrite; // 0: no facts at all
+    switch (time) {
+    case DateKind::StatusChanged:
+        return UnixToFileTime(entry.ChangedSeconds(), 0);
+    case DateKind::Accessed:
+        return UnixToFileTime(entry.AccessedSeconds(), 0);
+    case DateKind::Created: {
+        const std::optional<int64_t> born = entry.BornSeconds();
+        return born ? UnixToFileTime(*born, 0) : 0;
+    }
+    case DateKind::Modified:
+        break;
+    }
+    return lastWrite;
+}
+
+} // namespace
+
+HitFacts FactsOfEntry(const FindData& entry, DateKind time)
 {
     HitFacts facts;
-    facts.date = entry.LastWriteTime();
+    facts.date = TimeOfEntry(entry, time);
     facts.size = static_cast<int64_t>(entry.Size());
     facts.attributes = entry.Attributes();
     return facts;
 }
 
-HitFacts ReadHitFacts(int folderFd, std::string_view name)
+HitFacts ReadHitFacts(int folderFd, std::string_view name, DateKind time)
 {
     FindData entry;
     entry.SetName(name);
     entry.dirFd = folderFd;
-    return FactsOfEntry(entry);
+    return FactsOfEntry(entry, time);
 }
 
-HitFacts ReadHitFacts(const std::string& folder, std::string_view name)
+HitFacts ReadHitFacts(const std::string& folder, std::string_view name, DateKind time)
 {
     const int fd = folder.empty() ? -1 : OpenFolderPath(folder);
-    const HitFacts facts = ReadHitFacts(fd, name);
+    const HitFacts facts = ReadHitFacts(fd, name, time);
     CloseFolder(fd);
     return facts;
 }
@@ -40,9 +64,10 @@ void SetHitFacts(TFileObject& hit, const HitFacts& facts)
     hit.FactsPending = false;
 }
 
-FactsFill::FactsFill(HitTable& items, const std::vector<std::string>& folders, int threads)
+FactsFill::FactsFill(HitTable& items, const std::vector<std::string>& folders, int threads, DateKind time)
     : items_(items)
     , folders_(folders)
+    , time_(time)
     , chunks_((items.size() + kChunk - 1) / kChunk)
     , done_(new std::atomic<bool>[chunks_])
 {
@@ -106,7 +131,7 @@ void FactsFill::fill(size_t chunk, Folder& open)
             const size_t f = static_cast<size_t>(hit.FolderIndex);
             open.fd = f < folders_.size() && !folders_[f].empty() ? OpenFolderPath(folders_[f]) : -1;
         }
-        SetHitFacts(hit, ReadHitFacts(open.fd, hit.FileName()));
+        SetHitFacts(hit, ReadHitFacts(open.fd, hit.FileName(), time_));
     }
     done_[chunk].store(true, std::memory_order_release);
 }

@@ -11,23 +11,25 @@
 #include "platform/FindData.h"
 #include "search/HitTable.h"
 #include "search/TFileObject.h"
+#include "search/myFFRecr.h"
 
 namespace vorlix {
 
 // What a hit shows of its file: taken at the walk, by a fill, or read on the spot.
 struct HitFacts {
-    FileTime date = 0; // last-write time, UTC; 0 = none
+    FileTime date = 0; // the time the store keeps (Tmfs::HitTime), UTC; 0 = none
     int64_t size = 0;
     uint32_t attributes = 0;
 };
 
-// The facts of a listed entry (a stat on first use).
-HitFacts FactsOfEntry(const FindData& entry);
+// The facts of a listed entry (a stat on first use), with its time of the kind
+// given: 0 for a birth the file system does not keep.
+HitFacts FactsOfEntry(const FindData& entry, DateKind time = DateKind::Modified);
 // The facts of name below the open folder folderFd (-1: none, all zero), as the
 // walk would have taken them: links followed, a dangling link's own.
-HitFacts ReadHitFacts(int folderFd, std::string_view name);
+HitFacts ReadHitFacts(int folderFd, std::string_view name, DateKind time = DateKind::Modified);
 // The same with the folder given by its text (of any length).
-HitFacts ReadHitFacts(const std::string& folder, std::string_view name);
+HitFacts ReadHitFacts(const std::string& folder, std::string_view name, DateKind time = DateKind::Modified);
 void SetHitFacts(TFileObject& hit, const HitFacts& facts);
 
 // Reads the facts of the hits a walk left pending, on threads of its own, a
@@ -37,7 +39,8 @@ void SetHitFacts(TFileObject& hit, const HitFacts& facts);
 // Stop has returned.
 class FactsFill {
 public:
-    FactsFill(HitTable& items, const std::vector<std::string>& folders, int threads);
+    // time: which time of a file the hits keep.
+    FactsFill(HitTable& items, const std::vector<std::string>& folders, int threads, DateKind time = DateKind::Modified);
     ~FactsFill();
     FactsFill(const FactsFill&) = delete;
     FactsFill& operator=(const FactsFill&) = delete;
@@ -65,6 +68,7 @@ private:
 
     HitTable& items_;
     const std::vector<std::string>& folders_;
+    DateKind time_;
     size_t chunks_;
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<size_t> next_{0};

@@ -5,6 +5,7 @@
 
 #include "search/HitPlace.h"
 #include "search/TFileObject.h"
+#include "search/myFFRecr.h"
 
 namespace vorlix {
 
@@ -16,10 +17,15 @@ std::string_view AttributeText(uint32_t attributes, char (&text)[8]);
 std::string StripTrailingBackslash(std::string_view text);
 
 // "ZEILE: TEXT": the line of the first match, then the text around it, with at
-// most kPlaceLeadMax bytes before the match (more is cut and shown as "…").
+// most kPlaceLeadMax bytes before the match (more is cut at the start of a word
+// where one lies in them, and shown as "…").
 // Inside an archive or a PDF, the member or page first: "ordner/notiz.txt: 12: TEXT".
 inline constexpr size_t kPlaceLeadMax = 24;
 void AppendPlaceText(std::string& out, const HitPlace& place);
+
+// The caption of the date column for the time the hits keep: "Datum", or with
+// the time named ("Datum (Zugriff)").
+std::string DateColumnTitle(DateKind time);
 
 // The text of a column of hit index, built in scratch where it is not the
 // store's own; "Fundstelle" is empty for a hit without a place.

@@ -17,8 +17,13 @@ std::string withSkippedAndTime(std::string text, std::string_view secondsText, i
 
 std::string SearchSummary(int64_t folders, int64_t files, std::string_view secondsText, int64_t skipped)
 {
-    return withSkippedAndTime(Int64ToGroupedStr(folders) + " Ordner und " + Int64ToGroupedStr(files) + " Dateien",
+    return withSkippedAndTime(Int64ToGroupedStr(folders) + " Ordner und " + Int64ToGroupedStr(files) + " Dateien durchsucht",
                               secondsText, skipped);
+}
+
+std::string HitCountCaption(int64_t hits)
+{
+    return "Datei (" + Int64ToGroupedStr(hits) + " Treffer)";
 }
 
 std::string RefineSummary(int64_t hits, std::string_view secondsText, int64_t skipped)

@@ -10,7 +10,8 @@ namespace vorlix {
 // The texts of its columns are built when they are shown, not kept: a million
 // hits cost their facts and their names, nothing more.
 struct TFileObject {
-    // Last-write time in UTC; turned into local time only when shown, so that
+    // The time the store keeps (Tmfs::HitTime: the last write, or the time the
+    // search looked at) in UTC; turned into local time only when shown, so that
     // reading a million of them takes no time zone lookup. 0 = none.
     FileTime FileDate = 0;
     int64_t FileSize = 0;

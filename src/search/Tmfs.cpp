@@ -37,7 +37,7 @@ void Tmfs::FillFacts(int threads)
 {
     if (fill_ || pendingFacts_ == 0)
         return;
-    fill_ = std::make_unique<FactsFill>(Items, FolderNames, threads > 0 ? threads : CoreCount());
+    fill_ = std::make_unique<FactsFill>(Items, FolderNames, threads > 0 ? threads : CoreCount(), hitTime_);
 }
 
 void Tmfs::WaitForFacts() const
@@ -45,7 +45,7 @@ void Tmfs::WaitForFacts() const
     if (pendingFacts_ == 0)
         return;
     if (!fill_)
-        fill_ = std::make_unique<FactsFill>(const_cast<HitTable&>(Items), FolderNames, 0);
+        fill_ = std::make_unique<FactsFill>(const_cast<HitTable&>(Items), FolderNames, 0, hitTime_);
     fill_->Wait();
     fill_.reset();
     pendingFacts_ = 0;
@@ -58,7 +58,7 @@ HitFacts Tmfs::FactsOf(int index) const
     const TFileObject& hit = Item(index);
     // A hit the fill has not reached is its own; the folder and name are not.
     if ((fill_ && !fill_->Filled(static_cast<size_t>(index))) || (!fill_ && hit.FactsPending))
-        return ReadHitFacts(GetFolderName(hit.FolderIndex), hit.FileName());
+        return ReadHitFacts(GetFolderName(hit.FolderIndex), hit.FileName(), hitTime_);
     return {hit.FileDate, hit.FileSize, hit.FileAttributes};
 }
 
@@ -111,6 +111,8 @@ void Tmfs::RunSearch(const myFFRecr& criteria)
     skipped_.Clear();
     searchedText_ = criteria.FindString;
     searchedTextCase_ = criteria.CmpPatternCase;
+    // A search by another time shows that time: one that lies in its window.
+    hitTime_ = criteria.Date.Active() ? criteria.Date.Which : DateKind::Modified;
 
     struct CutFolderTable {
         Tmfs& store;
@@ -219,11 +221,15 @@ void Tmfs::WalkerAddFile(void* /*Sender*/, const FindData& b, const MatchPlace* 
     }
 
     TFileObject hit;
-    if (FactsRead == HitFactsRead::AtWalk || b.StatDone()) {
+    // The walks hand on the last write only; another time is read apart.
+    const bool walkHasTime = hitTime_ == DateKind::Modified;
+    if (walkHasTime && (FactsRead == HitFactsRead::AtWalk || b.StatDone())) {
         SetHitFacts(hit, FactsOfEntry(b));
     } else if (FactsRead == HitFactsRead::Later) {
         hit.FactsPending = true;
         ++pendingFacts_;
+    } else if (FactsRead == HitFactsRead::AtWalk) {
+        SetHitFacts(hit, ReadHitFacts(CurrentFolder, b.Name(), hitTime_));
     }
     hit.FolderIndex = FolderCount - 1;
     hit.NameData = storeText(b.Name());

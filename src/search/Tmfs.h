@@ -80,6 +80,9 @@ public:
     {
         return hit.PlaceIndex == 0 || hit.PlaceIndex > places_.size() ? nullptr : &places_[hit.PlaceIndex - 1];
     }
+    // The time of a file the hits keep: the one the last run's date window looked
+    // at, the last write where it had none.
+    DateKind HitTime() const { return hitTime_; }
     // The last run searched file contents for a text.
     bool TextSearched() const { return !searchedText_.empty(); }
     // That text and its case rule, for finding its other matches in a hit.
@@ -152,6 +155,7 @@ private:
     std::vector<HitPlace> places_;
     std::string searchedText_;
     bool searchedTextCase_ = false;
+    DateKind hitTime_ = DateKind::Modified;
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     size_t blockUsed_ = 0;
     size_t blockSize_ = 0;

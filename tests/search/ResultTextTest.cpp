@@ -54,8 +54,8 @@ TEST(ResultText, ColumnTexts)
 
 TEST(SearchSummary, GroupedTotalsAndTheTime)
 {
-    EXPECT_EQ(SearchSummary(1234, 1234567, "0,046"), "1.234 Ordner und 1.234.567 Dateien.  Suchzeit: 0,046 s");
-    EXPECT_EQ(SearchSummary(1, 0, "1,23E003"), "1 Ordner und 0 Dateien.  Suchzeit: 1,23E003 s");
+    EXPECT_EQ(SearchSummary(1234, 1234567, "0,046"), "1.234 Ordner und 1.234.567 Dateien durchsucht.  Suchzeit: 0,046 s");
+    EXPECT_EQ(SearchSummary(1, 0, "1,23E003"), "1 Ordner und 0 Dateien durchsucht.  Suchzeit: 1,23E003 s");
     // After a search within the hits of the last one.
     EXPECT_EQ(RefineSummary(1234567, "0,046"), "In 1.234.567 Treffern gesucht.  Suchzeit: 0,046 s");
     EXPECT_EQ(RefineSummary(1, "0,002", 1), "In 1 Treffer gesucht, 1 nicht durchsucht.  Suchzeit: 0,002 s");
@@ -120,6 +120,21 @@ TEST(ResultText, PlaceInADocumentNamesItsMemberOrPage)
         EXPECT_TRUE(store.PlaceOf(i)->inDocument) << i;
 }
 
+TEST(ResultText, PlaceColumnCutsBeforeTheMatchAtAWordOrAWholeCharacter)
+{
+    Tmfs store;
+    fill(store, {// 24 bytes before the match begin right after the "f" of "fünfte".
+                 {"wort.txt", 5, 100, "Die fünfte Zeile, mit einer Pflaume", 29},
+                 // One word without a blank: the cut lands on a combining mark
+                 // (U+0308, of the u before it) and goes on to the next letter.
+                 {"marke.txt", 6, 200, "AAAAAu\u0308BBBBBBBBBBBBBBBBBBBBBBWort", 30},
+                 // Exactly 24 bytes before the match: nothing to cut.
+                 {"kurz.txt", 7, 300, "Die fünfte Zeile, mit Wort", 23}});
+    EXPECT_EQ(placeColumn(store), (std::vector<std::string>{"wort.txt|5: \u2026Zeile, mit einer Pflaume",
+                                                            "marke.txt|6: \u2026BBBBBBBBBBBBBBBBBBBBBBWort",
+                                                            "kurz.txt|7: Die fünfte Zeile, mit Wort"}));
+}
+
 TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
 {
     EnvVar locale("LC_ALL", "de_DE.UTF-8");
@@ -130,12 +145,13 @@ TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
                  {"c.txt", 12, 300, "noch ein Wort"},
                  {"d.txt", 12, 120, "Wort\u241B"},
                  // Of a long line the column keeps the match ("ort") and at most 24 bytes
-                 // before it, in whole characters: here the "ü" is cut, not split.
+                 // before it, from the first word that begins there: "über" is cut
+                 // whole, not split, nor shown without its first letter.
                  {"e.txt", 40, 9000, "Ein Satz über Größen, vor dem Wort", 34}});
     using V = std::vector<std::string>;
     EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "ohne.txt|", "a.txt|3: ein Wort",
                                      "c.txt|12: noch ein Wort", "d.txt|12: Wort\u241B",
-                                     "e.txt|40: \u2026ber Größen, vor dem Wort"}));
+                                     "e.txt|40: \u2026Größen, vor dem Wort"}));
     const HitPlace* p = store.PlaceOf(0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->offset, 300);
@@ -147,9 +163,9 @@ TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
     store.SortByColumn(kPlaceColumn, true);
     EXPECT_EQ(placeColumn(store), (V{"ohne.txt|", "a.txt|3: ein Wort", "d.txt|12: Wort\u241B",
                                      "b.txt|12: [Wort] am Ende", "c.txt|12: noch ein Wort",
-                                     "e.txt|40: \u2026ber Größen, vor dem Wort"}));
+                                     "e.txt|40: \u2026Größen, vor dem Wort"}));
     store.SortByColumn(kPlaceColumn, false);
-    EXPECT_EQ(placeColumn(store), (V{"e.txt|40: \u2026ber Größen, vor dem Wort", "c.txt|12: noch ein Wort",
+    EXPECT_EQ(placeColumn(store), (V{"e.txt|40: \u2026Größen, vor dem Wort", "c.txt|12: noch ein Wort",
                                      "b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B", "a.txt|3: ein Wort",
                                      "ohne.txt|"}));
 
@@ -157,5 +173,5 @@ TEST(ResultText, PlaceColumnSortsByLineOffsetNameAndStaysWithItsHit)
     store.SortByColumn(0, true);
     store.DeleteItems({0, 2});
     EXPECT_EQ(placeColumn(store), (V{"b.txt|12: [Wort] am Ende", "d.txt|12: Wort\u241B",
-                                     "e.txt|40: \u2026ber Größen, vor dem Wort", "ohne.txt|"}));
+                                     "e.txt|40: \u2026Größen, vor dem Wort", "ohne.txt|"}));
 }
