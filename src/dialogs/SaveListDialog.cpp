@@ -11,7 +11,7 @@ SaveListDialogHookFn SaveListDialogHook;
 
 std::optional<QString> AskSaveListName(QWidget* parent, const QString& title)
 {
-    QFileDialog dialog(parent, title, QDir::homePath(), QStringLiteral("Text files (*.txt)"));
+    QFileDialog dialog(parent, title, QDir::homePath(), QStringLiteral("Textdateien (*.txt)"));
     dialog.setObjectName(QStringLiteral("SaveListDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

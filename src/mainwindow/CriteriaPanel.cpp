@@ -32,8 +32,10 @@ namespace {
 constexpr int kPanelHeight = 156;
 constexpr int kOpenSidePanelHeight = 118;
 constexpr int kMaxEditWidth = 700;
-// Beside open panels the edits shrink, but not below this.
-constexpr int kMinEditWidth = 80;
+// Beside open panels the edits keep at least this width; where the window
+// cannot give it, the open panels stand below the edits.
+constexpr int kMinEditWidth = 200;
+constexpr int kGridMargins = 6 + 4;
 
 } // namespace
 
@@ -183,6 +185,7 @@ void CriteriaPanel::buildDatePanel()
     datePanel_ = new DatePanel(this);
     connect(datePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::RolledEgal);
     connect(datePanel_, &RollUpPanel::OnRolled, this, &CriteriaPanel::panelRolled);
+    connect(datePanel_, &DatePanel::Unreadable, this, &CriteriaPanel::DayUnreadable);
 }
 
 void CriteriaPanel::layOut()
@@ -218,6 +221,11 @@ void CriteriaPanel::layOut()
     panels_->addLayout(rolledPanels_);
     panels_->addLayout(openPanels_);
     grid->addLayout(panels_, 0, 6, 5, 1, Qt::AlignTop | Qt::AlignRight);
+    // The open panels' row where the edits would be too narrow beside them.
+    openBelow_ = new QHBoxLayout;
+    openBelow_->setSpacing(4);
+    openBelow_->setAlignment(Qt::AlignTop | Qt::AlignRight);
+    grid->addLayout(openBelow_, 5, 0, 1, 7, Qt::AlignTop | Qt::AlignRight);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(4, 1);
 
@@ -245,12 +253,37 @@ void CriteriaPanel::arrangePanels()
     // each other, which leaves the edits wide enough for their prompts; an open one
     // needs the panel's height, so the open ones stand side by side and the rolled
     // ones in a row above them.
+    // Below the edits, the open ones stand in a row of their own under them and
+    // the rolled ones keep their column.
+    panelsBelow_ = anyPanelOpen() && width() < besideWidth();
+    QBoxLayout* open = panelsBelow_ ? openBelow_ : openPanels_;
     for (RollUpPanel* panel : std::initializer_list<RollUpPanel*>{sizePanel_, attributePanel_, datePanel_}) {
         rolledPanels_->removeWidget(panel);
         openPanels_->removeWidget(panel);
-        (panel->isRolled() ? rolledPanels_ : openPanels_)->addWidget(panel, 0, Qt::AlignTop | Qt::AlignRight);
+        openBelow_->removeWidget(panel);
+        (panel->isRolled() ? rolledPanels_ : open)->addWidget(panel, 0, Qt::AlignTop | Qt::AlignRight);
     }
     rolledPanels_->setDirection(openPanels_->isEmpty() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    setFixedHeight(openBelow_->isEmpty() ? kPanelHeight : kPanelHeight + kOpenSidePanelHeight + 4);
+}
+
+bool CriteriaPanel::anyPanelOpen() const
+{
+    return !sizePanel_->isRolled() || !attributePanel_->isRolled() || !datePanel_->isRolled();
+}
+
+int CriteriaPanel::besideWidth() const
+{
+    // The labels, the edits at their least, the case boxes; or the wide boxes below them.
+    const int labels = std::max({namePatternsLabel_->sizeHint().width(), excludePatternsLabel_->sizeHint().width(),
+                                 contentTextLabel_->sizeHint().width()});
+    const int caseBoxes = std::max(nameCaseBox_->sizeHint().width(), contentCaseBox_->sizeHint().width());
+    const int left = std::max({labels + 6 + kMinEditWidth + 16 + caseBoxes, documentsBox_->sizeHint().width(),
+                               hiddenBox_->sizeHint().width()});
+    int open = 0, rolled = 0;
+    for (const RollUpPanel* panel : std::initializer_list<const RollUpPanel*>{sizePanel_, attributePanel_, datePanel_})
+        (panel->isRolled() ? rolled : open) += panel->minimumWidth() + 4; // fixed widths
+    return kGridMargins + left + 6 + std::max(open, rolled);
 }
 
 void CriteriaPanel::panelRolled(RollUpPanel* panel)
@@ -262,9 +295,13 @@ void CriteriaPanel::panelRolled(RollUpPanel* panel)
 
 int CriteriaPanel::MissingWidth() const
 {
-    // Squeezed below the layout's minimum, the edits are at theirs.
-    layout()->activate();
-    return std::max(0, layout()->minimumSize().width() - width()) + std::max(0, kMinEditWidth - namePatternsEdit_->width());
+    return !anyPanelOpen() ? 0 : std::max(0, besideWidth() - width());
+}
+
+void CriteriaPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    Relayout();
 }
 
 QList<QWidget*> CriteriaPanel::TabOrder() const
@@ -369,6 +406,10 @@ void CriteriaPanel::ShowPrompts()
 
 void CriteriaPanel::Relayout()
 {
+    // Beside the edits or below them, as the width now lets the open panels stand.
+    const bool below = anyPanelOpen() && width() < besideWidth();
+    if (below != panelsBelow_)
+        arrangePanels();
     // The grid keeps each case box 16 pixels right of its edit; place them now.
     if (layout())
         layout()->activate();

@@ -83,10 +83,15 @@ public:
 
     // Empty edits show their prompts (at the first showing of the window).
     void ShowPrompts();
-    // Places the case boxes beside their edits after the panel changed its width.
+    // Places the case boxes beside their edits after the panel changed its width,
+    // and the open panels beside the edits where these keep 200 pixels, else below.
     void Relayout();
-    // How much wider the panel must be to show its edits beside the open panels.
+    // How much wider the panel must be to show the open panels beside edits of
+    // 200 pixels.
     int MissingWidth() const;
+    // Empty when the criteria can be read; else the sentence that says which
+    // day field shows no day (that field gets the focus).
+    QString CheckDays() { return datePanel_->CheckDays(); }
 
     static QString PromptOf(const QLineEdit* edit);
     // The edit's text, empty when it shows its prompt.
@@ -97,6 +102,8 @@ signals:
     void SearchRequested();
     // A panel was opened and the panels took their new places.
     void PanelOpened();
+    // A day field was left while it shows no day.
+    void DayUnreadable(const QString& problem);
 
 public slots:
     void RolledEgal(vorlix::RollUpPanel* panel);
@@ -107,6 +114,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildEdits();
@@ -117,6 +125,9 @@ private:
     void arrangePanels();
     void panelRolled(RollUpPanel* panel);
     bool isCriteriaEdit(const QObject* object) const;
+    bool anyPanelOpen() const;
+    // The width that shows the open panels beside edits of their least width.
+    int besideWidth() const;
 
     QLabel* namePatternsLabel_ = nullptr;
     QLabel* excludePatternsLabel_ = nullptr;
@@ -140,6 +151,8 @@ private:
     QBoxLayout* panels_ = nullptr;
     QBoxLayout* rolledPanels_ = nullptr;
     QBoxLayout* openPanels_ = nullptr;
+    QBoxLayout* openBelow_ = nullptr;
+    bool panelsBelow_ = false;
 };
 
 } // namespace vorlix

@@ -11,6 +11,9 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "mainwindow/WidgetHelpers.h"
@@ -73,7 +76,123 @@ DayRange QuickRange(QuickDate choice, QDate today)
     return {};
 }
 
+// What may still become a day as more is typed: up to two digits of the day
+// and of the month, each ended by a dot, and up to four of the year; or up to
+// eight digits without dots.
+bool MayBecomeDay(const QString& text)
+{
+    static const QRegularExpression partial(QStringLiteral("^(\\d{0,2}(\\.\\d{0,2}(\\.\\d{0,4})?)?|\\d{0,8})$"));
+    return partial.match(text).hasMatch();
+}
+
 } // namespace
+
+std::optional<QDate> DayOfTypedText(const QString& typed)
+{
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    static const QRegularExpression digits(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
+    const QString text = typed.trimmed();
+    QRegularExpressionMatch m = dotted.match(text);
+    if (!m.hasMatch())
+        m = digits.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate day(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!day.isValid() || day < kFirstDay || day > kLastDay)
+        return std::nullopt;
+    return day;
+}
+
+DayEdit::DayEdit(const QString& what, QWidget* parent)
+    : QDateEdit(QDate::currentDate(), parent)
+    , what_(what)
+{
+    setLocale(QLocale(QLocale::German, QLocale::Germany));
+    setDisplayFormat(kDayFormat);
+    setCalendarPopup(true);
+    setDateRange(kFirstDay, kLastDay);
+}
+
+QString DayEdit::Problem() const
+{
+    const QString text = lineEdit()->text();
+    if (DayOfTypedText(text))
+        return {};
+    return QStringLiteral("„%1“ ist kein Datum: bei „%2“ bitte einen Tag wie 29.03.2026 eingeben").arg(text, what_);
+}
+
+QValidator::State DayEdit::validate(QString& input, int& pos) const
+{
+    if (const std::optional<QDate> day = DayOfTypedText(input)) {
+        // Shown in the field's own form, so that the arrow keys find its parts.
+        input = day->toString(kDayFormat);
+        pos = static_cast<int>(input.size());
+        return QValidator::Acceptable;
+    }
+    return MayBecomeDay(input.trimmed()) || input.trimmed().isEmpty() ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void DayEdit::fixup(QString& /*input*/) const
+{
+    // A text that is no day is left as typed: it is said, not replaced.
+}
+
+QDateTime DayEdit::dateTimeFromText(const QString& text) const
+{
+    const std::optional<QDate> day = DayOfTypedText(text);
+    return day ? day->startOfDay() : date().startOfDay();
+}
+
+void DayEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool typing = plain && typed.size() == 1 && (typed[0].isDigit() || typed[0] == QLatin1Char('.'));
+    const int key = event->key();
+    const bool editing = key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Left
+        || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+    if (typing || editing) {
+        // A whole day is replaced by what is typed over it, wherever the cursor stands.
+        if (typing && !lineEdit()->hasSelectedText() && DayOfTypedText(lineEdit()->text()))
+            lineEdit()->selectAll();
+        // The line as a whole, not Qt's sections: a dot is a dot.
+        lineEdit()->event(event);
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !Problem().isEmpty()) {
+        emit Unreadable(Problem());
+        event->ignore(); // the criteria panel starts the search, which refuses it
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void DayEdit::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    // Reached by the keyboard, the whole date is selected: typing replaces it.
+    if (event->reason() != Qt::MouseFocusReason && Problem().isEmpty())
+        lineEdit()->selectAll();
+}
+
+void DayEdit::focusOutEvent(QFocusEvent* event)
+{
+    const QString problem = Problem();
+    if (problem.isEmpty()) {
+        QDateEdit::focusOutEvent(event);
+        return;
+    }
+    // Qt would put the last day back; the text stays as typed, and is said.
+    QWidget::focusOutEvent(event);
+    lineEdit()->event(event);
+    emit Unreadable(problem);
+}
+
+bool DayEdit::focusNextPrevChild(bool next)
+{
+    // Tab leaves the field as it leaves every other control.
+    return QWidget::focusNextPrevChild(next);
+}
 
 DateWindow DateWindowOf(const DateInputs& in)
 {
@@ -129,20 +248,16 @@ void DatePanel::buildControls()
     kindBox_->setAccessibleName(QStringLiteral("Welche Zeit der Datei"));
     SetHint(kindBox_, QStringLiteral("Welche Zeit der Datei zählt; „Erstellt“ kennt nicht jedes Dateisystem"));
 
-    const QLocale german(QLocale::German, QLocale::Germany);
-    auto bound = [this, &german](const char* boxName, const QString& text, const char* editName, const QString& what) {
+    auto bound = [this](const char* boxName, const QString& text, const char* editName, const QString& what) {
         auto* box = new QCheckBox(text, body());
         box->setObjectName(QString::fromLatin1(boxName));
         box->setAccessibleName(what + QStringLiteral(" beachten"));
-        auto* edit = new QDateEdit(QDate::currentDate(), body());
+        auto* edit = new DayEdit(text, body());
         edit->setObjectName(QString::fromLatin1(editName));
-        edit->setLocale(german);
-        edit->setDisplayFormat(kDayFormat);
-        edit->setCalendarPopup(true);
-        edit->setDateRange(kFirstDay, kLastDay);
         edit->setAccessibleName(what);
         connect(box, &QCheckBox::toggled, this, &DatePanel::boundsEdited);
         connect(edit, &QDateEdit::dateChanged, this, &DatePanel::boundsEdited);
+        connect(edit, &DayEdit::Unreadable, this, &DatePanel::Unreadable);
         return std::pair{box, edit};
     };
     std::tie(fromBox_, fromEdit_) = bound("cbDateFrom", QStringLiteral("von"), "deDateFrom", QStringLiteral("Datum von"));
@@ -185,6 +300,20 @@ void DatePanel::fitWidth()
 QList<QWidget*> DatePanel::TabOrder() const
 {
     return {rollButton(), kindBox_, fromBox_, fromEdit_, toBox_, toEdit_, quickBox_};
+}
+
+QString DatePanel::CheckDays()
+{
+    if (isRolled())
+        return {};
+    for (auto [box, edit] : {std::pair{fromBox_, fromEdit_}, std::pair{toBox_, toEdit_}}) {
+        const QString problem = box->isChecked() ? edit->Problem() : QString();
+        if (!problem.isEmpty()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            return problem;
+        }
+    }
+    return {};
 }
 
 DateInputs DatePanel::Inputs() const

@@ -1,12 +1,14 @@
 #pragma once
+#include <optional>
+
 #include <QDate>
+#include <QDateEdit>
 
 #include "mainwindow/RollUpPanel.h"
 #include "search/myFFRecr.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 
 namespace vorlix {
 
@@ -32,6 +34,40 @@ DateWindow DateWindowOf(const DateInputs& inputs);
 // the panel rolls up; the days of current stay in the pickers.
 DateInputs DateInputsOf(const DateWindow& window, const DateInputs& current);
 
+// The day of a date typed the German way: "29.03.2026", "1.3.2026", with or
+// without the last dot, or the eight digits "29032026". nullopt for anything
+// else, a day the calendar lacks, or one outside 1900 to 9999.
+std::optional<QDate> DayOfTypedText(const QString& text);
+
+// A day field that takes the date as typed, all of it: Qt's own field takes the
+// dot after the day for a step over the month. A text that is no day stays as
+// typed (Problem says so) and the field keeps its last day meanwhile.
+class DayEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    // what: the field's name in the sentence of Problem ("von", "bis").
+    DayEdit(const QString& what, QWidget* parent);
+
+    // Empty while the text shows a day; else the German sentence that says it does not.
+    QString Problem() const;
+
+signals:
+    // The text was left (or Enter pressed) while it shows no day.
+    void Unreadable(const QString& problem);
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    QDateTime dateTimeFromText(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QString what_;
+};
+
 // The quick choices, in the order of their list.
 enum class QuickDate { Today, Yesterday, Last7Days, Last30Days, ThisYear, OlderThanAYear };
 
@@ -49,6 +85,14 @@ public:
 
     // The controls in the order Tab visits them.
     QList<QWidget*> TabOrder() const;
+    // Whether the panel can give its window now: empty when it can; else a ticked
+    // day field of the open panel shows no day, gets the focus, and the sentence
+    // that says so is returned.
+    QString CheckDays();
+
+signals:
+    // A day field was left while it shows no day.
+    void Unreadable(const QString& problem);
 
 private:
     void buildControls();
@@ -61,9 +105,9 @@ private:
 
     QComboBox* kindBox_ = nullptr;
     QCheckBox* fromBox_ = nullptr;
-    QDateEdit* fromEdit_ = nullptr;
+    DayEdit* fromEdit_ = nullptr;
     QCheckBox* toBox_ = nullptr;
-    QDateEdit* toEdit_ = nullptr;
+    DayEdit* toEdit_ = nullptr;
     QComboBox* quickBox_ = nullptr;
     bool applyingQuick_ = false;
 };

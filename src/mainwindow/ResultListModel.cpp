@@ -5,6 +5,7 @@
 #include "mainwindow/TextBytes.h"
 #include "search/ResultColumns.h"
 #include "search/ResultText.h"
+#include "search/SearchSummary.h"
 #include "search/Tmfs.h"
 
 namespace vorlix {
@@ -105,6 +106,12 @@ void ResultListModel::SetItemCount(int count)
     count_ = count < 0 ? 0 : count;
     // "Fundstelle" only after a search for a text.
     showsPlaces_ = store_ && store_->TextSearched();
+    // The hits counted where the names stand, apart from the files the caption of
+    // the window counts (an emptied list keeps the count of its search); the
+    // date shown is the one searched by.
+    if (count_ > 0)
+        captions_[0] = QString::fromStdString(HitCountCaption(count_));
+    captions_[2] = QString::fromStdString(DateColumnTitle(store_ ? store_->HitTime() : DateKind::Modified));
     endResetModel();
 }
 

@@ -65,8 +65,73 @@ ResultListView::ResultListView(QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &ResultListView::iListView1ColumnClick);
     connect(header, &QHeaderView::sectionCountChanged, this, [this](int before, int now) {
         if (before <= kPlaceColumn && now > kPlaceColumn)
-            horizontalHeader()->resizeSection(kPlaceColumn, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
+            horizontalHeader()->resizeSection(kPlaceColumn, placeWidth());
     });
+    // A new caption (the hits, the time of the dates) is shown whole.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, &ResultListView::keepCaptionsWhole);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ResultListView::fitContents);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != 1)
+            fitFolderColumn();
+    });
+}
+
+int ResultListView::placeWidth() const
+{
+    return fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36;
+}
+
+int ResultListView::contentWidth(int column) const
+{
+    const int caption = horizontalHeader()->sectionSizeHint(column);
+    return model_->rowCount() > 0 ? std::max(caption, sizeHintForColumn(column)) : caption;
+}
+
+void ResultListView::fitContents()
+{
+    QHeaderView* header = horizontalHeader();
+    const int list = viewport()->width();
+    fitting_ = true;
+    keepCaptionsWhole();
+    if (model_->rowCount() > 0) {
+        header->resizeSection(0, std::max(header->sectionSize(0), std::min(contentWidth(0), list / 3)));
+        if (kPlaceColumn < header->count())
+            header->resizeSection(kPlaceColumn, std::clamp(contentWidth(kPlaceColumn), header->sectionSizeHint(kPlaceColumn), placeWidth()));
+    }
+    fitting_ = false;
+    fitFolderColumn();
+}
+
+void ResultListView::fitFolderColumn()
+{
+    if (fitting_)
+        return;
+    QHeaderView* header = horizontalHeader();
+    if (model_->rowCount() == 0) {
+        // Nothing to show: the widths stay as stored or set.
+        header->setSectionResizeMode(1, QHeaderView::Stretch);
+        return;
+    }
+    fitting_ = true;
+    const int list = viewport()->width();
+    const int wanted = std::min(contentWidth(1), std::max(list / 2, header->sectionSizeHint(1)));
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (c != 1)
+            others += header->sectionSize(c);
+    if (list - others >= wanted) {
+        header->setSectionResizeMode(1, QHeaderView::Stretch);
+    } else {
+        header->setSectionResizeMode(1, QHeaderView::Interactive);
+        header->resizeSection(1, wanted);
+    }
+    fitting_ = false;
+}
+
+void ResultListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitFolderColumn();
 }
 
 void ResultListView::iListView1ColumnClick(int column)

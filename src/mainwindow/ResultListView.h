@@ -61,6 +61,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The row becomes current and the only selected one, and the anchor of the
@@ -69,6 +70,18 @@ private:
     // Shift+F10 opens the popup as the Menu key does, at the current row.
     void openMenuFromKeyboard();
     void keepCaptionsWhole();
+    // After a search: the name and the place at least as wide as their texts in
+    // view, each up to a share of the list.
+    void fitContents();
+    // "Im Ordner" takes the width the others leave, but not less than its texts
+    // in view need (up to half the list): where the others leave less, it keeps
+    // that width and the list scrolls sideways.
+    void fitFolderColumn();
+    // The width of the texts of a column in the rows in view, its caption's at least.
+    int contentWidth(int column) const;
+    // "Fundstelle" at most: 36 average letters.
+    int placeWidth() const;
+    bool fitting_ = false;
 
     ResultListModel* model_ = nullptr;
     bool selectingAnchor_ = false;

@@ -61,7 +61,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     texts->addWidget(Comments, 1);
     panelLayout->addLayout(texts, 1);
 
-    OKButton = new QPushButton(QStringLiteral("ok"), this);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setAutoDefault(false);
     Button1 = new QPushButton(QString::fromLatin1(kVorlixWebAddress), this);

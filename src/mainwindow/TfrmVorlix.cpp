@@ -47,8 +47,6 @@ namespace vorlix {
 
 namespace {
 
-constexpr int kDesignWidth = 814;
-constexpr int kDesignHeight = 560;
 constexpr int kFolderSideWidth = 182;
 
 } // namespace
@@ -105,13 +103,14 @@ void TfrmVorlix::buildWindow()
     buildMenus();
     chainTabOrder();
 
-    // Design size, centred on the desktop.
+    // A size for the screen, centred on it; the stored bounds may replace it.
     const QRect desk = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(kDesignWidth, kDesignHeight), desk));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, FirstWindowSize(desk), desk));
 
     connect(folderSide_, &FolderSide::SearchCaptionChanged, searchSide_, &RollUpPanel::setCaption);
     connect(criteria_, &CriteriaPanel::SearchRequested, searchButton_, &QToolButton::click);
     connect(criteria_, &CriteriaPanel::PanelOpened, this, &TfrmVorlix::fitCriteria);
+    connect(criteria_, &CriteriaPanel::DayUnreadable, this, [this](const QString& problem) { statusBar()->showMessage(problem); });
     qApp->installEventFilter(this);
 }
 
@@ -400,8 +399,20 @@ myFFRecr TfrmVorlix::FillCriteria() const
     return vorlix::FillCriteria(criteria_->Inputs(), folderSide_->StartFolders());
 }
 
+bool TfrmVorlix::daysReadable()
+{
+    // A day that cannot be read is not replaced by another: no search with it.
+    const QString problem = criteria_->CheckDays();
+    if (problem.isEmpty())
+        return true;
+    statusBar()->showMessage(problem);
+    return false;
+}
+
 void TfrmVorlix::suiButton1Click()
 {
+    if (!search_->Busy() && !daysReadable())
+        return;
     if (!search_->Busy())
         criteria_->RecordHistory();
     const std::optional<std::string> searchTime = search_->Run();
@@ -449,13 +460,13 @@ void TfrmVorlix::showOutcome(const std::string& summary)
     skippedReport_->Update();
     updateRefineItem();
     ResultListModel* model = resultList_->ResultModel();
-    model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(mfs_->Count())));
     model->SetItemCount(mfs_->Count());
     // A search that a cancel cut short says how far it came, instead of "Keine Treffer" too.
     const bool cutShort = search_->LastSearchCutShort();
     if (cutShort)
         statusBar()->showMessage(SearchCommand::CancelledText(mfs_->Count()));
     if (model->rowCount() == 0) {
+        model->SetColumnCaption(0, QString::fromStdString(HitCountCaption(0)));
         MsgInfo(cutShort ? SearchCommand::CancelledText(0) : QStringLiteral("Keine Treffer"));
         return;
     }

@@ -123,6 +123,8 @@ private:
     QString savedSearchFolder() const;
     void openPendingSavedSearch();
     void fitCriteria();
+    // False, said in the status bar, when a ticked day field shows no day.
+    bool daysReadable();
 
     std::string programPath_;
     std::string commandLineFolder_;

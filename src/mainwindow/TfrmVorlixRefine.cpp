@@ -32,7 +32,7 @@ void TfrmVorlix::updateRefineItem()
 
 void TfrmVorlix::iRefineClick()
 {
-    if (!mfs_ || mfs_->Count() == 0 || search_->Busy())
+    if (!mfs_ || mfs_->Count() == 0 || search_->Busy() || !daysReadable())
         return;
     criteria_->RecordHistory();
     if (criteria_->Inputs().documents)

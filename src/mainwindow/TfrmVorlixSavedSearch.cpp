@@ -49,6 +49,8 @@ QString TfrmVorlix::savedSearchFolder() const
 
 void TfrmVorlix::iSaveSearchClick()
 {
+    if (!daysReadable())
+        return;
     const std::optional<QString> name = AskSavedSearchFile(this, SavedSearchDialogMode::Save, savedSearchFolder());
     if (!name)
         return;

@@ -93,6 +93,18 @@ QRect PlaceStoredBounds(const StoredBounds& stored, const QRect& current, const 
     return QRect(int(b.x), int(b.y), int(b.w), int(b.h));
 }
 
+QSize FirstWindowSize(const QRect& available)
+{
+    // The design size: enough for the criteria beside the folder tree.
+    constexpr int kDesignWidth = 814, kDesignHeight = 560;
+    // A twentieth of the screen is left for the window's frame and title.
+    const auto share = [](int room, int design) {
+        const int most = std::max(room * 19 / 20, 1);
+        return std::clamp(room * 3 / 4, std::min(design, most), most);
+    };
+    return {share(available.width(), kDesignWidth), share(available.height(), kDesignHeight)};
+}
+
 QList<QRect> AvailableScreens()
 {
     QList<QRect> screens;

@@ -25,6 +25,11 @@ StoredBounds ParseStoredBounds(const std::string& text);
 QRect PlaceStoredBounds(const StoredBounds& stored, const QRect& current, const QList<QRect>& screens,
                         const QSize& minimum);
 
+// The size of a window without stored bounds on a screen with this available
+// geometry: three quarters of it each way, not below the design size where the
+// screen has room for that, never beyond 95 % of it (the rest for the frame).
+QSize FirstWindowSize(const QRect& available);
+
 // The available geometries of the screens, the primary one first.
 QList<QRect> AvailableScreens();
 

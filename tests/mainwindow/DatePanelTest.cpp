@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,7 +19,9 @@
 #include "WindowParts.h"
 #include "XdgHome.h"
 #include "mainwindow/RollUpPanel.h"
+#include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/TfrmVorlix.h"
+#include "search/Tmfs.h"
 
 namespace fs = std::filesystem;
 using namespace vorlix;
@@ -199,14 +203,85 @@ TEST_F(DatePanelTest, OpeningAPanelWidensANarrowWindowAsFarAsTheScreenLets)
     QApplication::processEvents();
     EXPECT_EQ(w->width(), oneOpen);
 
-    // All three open want more; the window grows up to the screen's edge.
+    // All three open want more: the window grows up to the screen's edge, and
+    // where that is not enough the open panels stand below the edits, which
+    // keep room to type in.
     const QRect screen = w->screen()->availableGeometry();
     for (RollUpPanel* panel : {Parts(*w).suiPanel3, Parts(*w).suiPanel4, Parts(*w).suiPanelDate})
         QTest::mouseClick(panel->rollButton(), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_GT(w->width(), oneOpen);
+    EXPECT_GE(w->width(), oneOpen);
     EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->x() << " " << w->width();
-    if (w->frameGeometry().width() < screen.width()) {
-        EXPECT_TRUE(clear());
-    }
+    EXPECT_TRUE(clear());
+    for (const QLineEdit* edit : {Parts(*w).suiEdit1, Parts(*w).suiEdit2, Parts(*w).suiEdit3})
+        EXPECT_GE(edit->width(), 200) << edit->objectName().toStdString();
+    // Narrowed by hand, the same.
+    w->resize(720, 560);
+    QApplication::processEvents();
+    EXPECT_TRUE(clear());
+    for (const QLineEdit* edit : {Parts(*w).suiEdit1, Parts(*w).suiEdit2, Parts(*w).suiEdit3})
+        EXPECT_GE(edit->width(), 200) << edit->objectName().toStdString();
 }
+
+TEST_F(DatePanelTest, ADayTypedTheGermanWayIsThatDayAndOneThatIsNoDayIsSaid)
+{
+    auto w = Open();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    // A small folder to search, with a file of today.
+    fs::create_directories(home.dir() / "ordner");
+    std::ofstream(home.dir() / "ordner/heute.txt") << "x";
+    ASSERT_TRUE(Parts(*w).JamShellTree1->SetSelectedFolder(home.dir() / "ordner"));
+    QTest::mouseClick(Parts(*w).suiPanelDate->rollButton(), Qt::LeftButton);
+    Parts(*w).cbDateFrom->setChecked(true);
+    QDateEdit* from = Parts(*w).deDateFrom;
+    // Into the field by Tab or by the mouse, typed, and left by Tab.
+    const auto type = [&](const QString& text, bool byMouse) {
+        if (byMouse) {
+            QWidget* text = from->findChild<QLineEdit*>();
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 4, text->height() / 2));
+        } else
+            from->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+
+    const struct {
+        const char* typed;
+        QDate day;
+    } days[] = {
+        {"29.03.2026", {2026, 3, 29}}, {"29032026", {2026, 3, 29}}, {"1.3.2026", {2026, 3, 1}},
+        {"7.11.2031", {2031, 11, 7}},  {"31.12.1999", {1999, 12, 31}}, {"29.2.2024", {2024, 2, 29}},
+    };
+    for (const bool byMouse : {false, true})
+        for (const auto& d : days) {
+            SCOPED_TRACE(std::string(d.typed) + (byMouse ? " (mouse)" : " (Tab)"));
+            from->setDate(QDate(2020, 6, 15));
+            type(QString::fromUtf8(d.typed), byMouse);
+            EXPECT_EQ(from->date(), d.day);
+            EXPECT_EQ(from->text(), d.day.toString(QStringLiteral("dd.MM.yyyy")));
+            EXPECT_EQ(w->FillCriteria().Date.From, d.day.startOfDay().toSecsSinceEpoch());
+        }
+
+    // No day: the text stays as typed, the field keeps no other day for it, and
+    // the search does not run but says why.
+    for (const char* typed : {"31.02.2026", "29.03.26", "2903", "1.13.2026"}) {
+        SCOPED_TRACE(typed);
+        from->setDate(QDate(2020, 6, 15));
+        type(QString::fromUtf8(typed), false);
+        EXPECT_EQ(from->text(), QString::fromUtf8(typed));
+        EXPECT_TRUE(Parts(*w).sb1->currentMessage().contains(QStringLiteral("kein Datum"))) << Parts(*w).sb1->currentMessage().toStdString();
+        Parts(*w).sb1->clearMessage();
+        const Tmfs* before = w->Store();
+        Parts(*w).ToolButton2->click();
+        EXPECT_EQ(w->Store(), before) << "no search ran";
+        EXPECT_TRUE(Parts(*w).sb1->currentMessage().contains(QString::fromUtf8(typed)));
+        EXPECT_TRUE(from->hasFocus() || from->isAncestorOf(QApplication::focusWidget()));
+    }
+    // Unticked, the field does not count, nor hold the search back.
+    Parts(*w).cbDateFrom->setChecked(false);
+    const Tmfs* before = w->Store();
+    Parts(*w).ToolButton2->click();
+    EXPECT_NE(w->Store(), before);
+}
+

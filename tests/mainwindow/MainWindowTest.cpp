@@ -30,6 +30,7 @@
 #include "mainwindow/RollUpPanel.h"
 #include "mainwindow/ShellFolderTree.h"
 #include "mainwindow/TfrmVorlix.h"
+#include "mainwindow/WindowPlacement.h"
 #include "mainwindow/ResultListModel.h"
 #include "mainwindow/ResultListView.h"
 #include "platform/MountPoints.h"
@@ -85,10 +86,11 @@ protected:
         }
         return "<missing>";
     }
-    static QRect DesignRect()
+    // Where a window without stored bounds goes: its size from the screen, centred.
+    static QRect FirstRect()
     {
         const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
-        return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(814, 560), desk);
+        return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, FirstWindowSize(desk), desk);
     }
 
     test::XdgHome home;
@@ -100,9 +102,9 @@ protected:
 TEST_F(MainWindow, FirstStartWithoutSettingsShowsDefaults)
 {
     auto w = Open();
-    EXPECT_EQ(w->geometry().size(), QSize(814, 560));
+    EXPECT_EQ(w->geometry().size(), FirstRect().size());
     // Centred; the platform may nudge a window by a few pixels to keep it on screen.
-    const QPoint offCentre = w->geometry().center() - DesignRect().center();
+    const QPoint offCentre = w->geometry().center() - FirstRect().center();
     EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
     const QPoint placed = w->pos();
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Vorlix  Version  ") + QString::fromStdString(GetVersionText(2))));
@@ -150,7 +152,12 @@ TEST_F(MainWindow, FirstStartWithoutSettingsShowsDefaults)
     EXPECT_EQ(rest, "[Dokumente]\nDurchsuchen=0\n"
                     "[Datum]\nEingeklappt=1\nZeit=0\nVonAktiv=0\nVon=" + today + "\nBisAktiv=0\nBis=" + today + "\n");
     EXPECT_EQ(Parts(*w).suiPanelDate->caption(), QStringLiteral("Datum egal"));
-    EXPECT_EQ(Value("Bounds"), QStringLiteral("%1;%2;814;560;0;").arg(placed.x()).arg(placed.y()).toStdString());
+    EXPECT_EQ(Value("Bounds"), QStringLiteral("%1;%2;%3;%4;0;")
+                                   .arg(placed.x())
+                                   .arg(placed.y())
+                                   .arg(FirstRect().width())
+                                   .arg(FirstRect().height())
+                                   .toStdString());
     EXPECT_EQ(Value("suiEdit1text"), "");
     EXPECT_EQ(Value("suiPanel3pushed"), "1");
     EXPECT_EQ(Value("ShowHint"), "1");
@@ -250,21 +257,21 @@ TEST_F(MainWindow, MaximisedCloseReopensMaximised)
     EXPECT_TRUE(w->isMaximized());
     w->showNormal();
     QTest::qWait(50);
-    EXPECT_EQ(w->geometry().size(), QSize(814, 560));
+    EXPECT_EQ(w->geometry().size(), FirstRect().size());
 }
 
 TEST_F(MainWindow, MalformedFieldsKeepCurrentValues)
 {
-    const QRect d = DesignRect();
+    const QRect d = FirstRect();
     const struct {
         const char* bounds;
         QPoint pos;
         QSize size;
     } cases[] = {
-        {"100;x;700;;", {100, d.y()}, {700, 560}},
-        {"10;20;", {10, 20}, {814, 560}},
+        {"100;x;700;;", {100, d.y()}, {700, d.height()}},
+        {"10;20;", {10, 20}, d.size()},
         {"10;20;600;400;1;", {10, 20}, {600, 400}}, // a minimised window comes back normal
-        {";;;;", d.topLeft(), {814, 560}},
+        {";;;;", d.topLeft(), d.size()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bounds);

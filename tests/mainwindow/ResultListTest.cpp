@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
 #include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -90,6 +94,9 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     auto w = Open();
     Search(*w);
     ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 2);
+    // The caption counts the files looked at, the first column the hits.
+    EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("2 Ordner und 2 Dateien durchsucht.")))
+        << Parts(*w).suiPanel1->caption().toStdString();
     const int docRow = Cell(*w, 0, 0) == "dok.txt" ? 0 : 1;
     const int emptyRow = 1 - docRow;
     const struct {
@@ -108,9 +115,11 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
     const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
     const struct {
         const char* caption;
-        int width; // 0: takes the free width; -1: 110 or wider, so that a date fits; -2: 50 or wider, caption whole
+        // 0: wider than the texts of its rows; -1: 110 or wider, so that a date
+        // fits; -2: 50 or wider, caption whole
+        int width;
         Qt::Alignment alignment;
-    } columns[] = {{"Dateien 2", 200, Qt::AlignLeft | Qt::AlignVCenter},
+    } columns[] = {{"Datei (2 Treffer)", 0, Qt::AlignLeft | Qt::AlignVCenter},
                    {"Im Ordner", 0, Qt::AlignLeft | Qt::AlignVCenter},
                    {"Datum", -1, Qt::AlignCenter},
                    {"Größe", 90, Qt::AlignRight | Qt::AlignVCenter},
@@ -128,19 +137,76 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
         } else if (columns[c].width < 0) {
             EXPECT_GE(header->sectionSize(c), 110);
             EXPECT_GT(header->sectionSize(c), Parts(*w).lv1->fontMetrics().horizontalAdvance(QStringLiteral("04.03.2021 05:06")));
+        } else {
+            for (int row = 0; row < 2; ++row)
+                EXPECT_GT(header->sectionSize(c), Parts(*w).lv1->fontMetrics().horizontalAdvance(QString::fromStdString(Cell(*w, row, c))));
         }
         // Asking every row for its width would undo the virtual list.
         EXPECT_NE(header->sectionResizeMode(c), QHeaderView::ResizeToContents);
         used += header->sectionSize(c);
     }
-    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
-    EXPECT_EQ(used, Parts(*w).lv1->viewport()->width());
+    // "Im Ordner" takes the free width where its texts fit in it; else the list scrolls.
+    if (header->sectionResizeMode(1) == QHeaderView::Stretch) {
+        EXPECT_EQ(used, Parts(*w).lv1->viewport()->width());
+    } else {
+        EXPECT_GT(used, Parts(*w).lv1->viewport()->width());
+    }
     EXPECT_NE(Parts(*w).lv1->verticalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     EXPECT_FALSE(Parts(*w).lv1->verticalHeader()->isVisible());
     EXPECT_TRUE(Parts(*w).lv1->showGrid());
     EXPECT_EQ(Parts(*w).lv1->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(Parts(*w).lv1->selectionMode(), QAbstractItemView::ExtendedSelection);
 
+}
+
+TEST_F(ResultList, TheDateColumnShowsTheTimeTheSearchLookedAt)
+{
+    const std::string file = tree.write("alt.txt", "x");
+    const auto local = [](int year, int month, int day, int hour, int minute) {
+        std::tm t{};
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+        t.tm_hour = hour;
+        t.tm_min = minute;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
+    // Read 08.07.2024 09:10, written 04.03.2021 05:06; its status changes now.
+    const timespec times[2] = {{local(2024, 7, 8, 9, 10), 0}, {local(2021, 3, 4, 5, 6), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::string changed =
+        QDateTime::fromSecsSinceEpoch(st.st_ctim.tv_sec).toString(QStringLiteral("dd.MM.yyyy hh:mm")).toStdString();
+
+    auto w = Open();
+    const struct {
+        int kind; // the date panel's choice; -1: rolled up
+        const char* caption;
+        std::string date;
+    } searches[] = {
+        {-1, "Datum", "04.03.2021 05:06"},
+        {0, "Datum", "04.03.2021 05:06"},
+        {1, "Datum (Status)", changed},
+        {2, "Datum (Zugriff)", "08.07.2024 09:10"},
+        {-1, "Datum", "04.03.2021 05:06"},
+    };
+    for (const auto& s : searches) {
+        SCOPED_TRACE(s.kind);
+        Parts(*w).suiPanelDate->setRolled(s.kind < 0);
+        Parts(*w).cbDateKind->setCurrentIndex(std::max(s.kind, 0));
+        Parts(*w).cbDateFrom->setChecked(true);
+        Parts(*w).deDateFrom->setDate(QDate(2000, 1, 1));
+        Parts(*w).cbDateTo->setChecked(false);
+        Search(*w);
+        ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
+        EXPECT_EQ(Parts(*w).lv1Model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(s.caption));
+        EXPECT_EQ(Cell(*w, 0, 2), s.date);
+        // The caption shows whole.
+        const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
+        EXPECT_GE(header->sectionSize(2), header->sectionSizeHint(2));
+    }
 }
 
 TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)
@@ -177,6 +243,24 @@ TEST_F(ResultList, PlaceColumnAfterATextSearchOnlySortsByLineAndKeepsNoWidth)
     Parts(*w).suiEdit2->setText(QString());
     Search(*w);
     EXPECT_EQ(model->columnCount(), 5);
+}
+
+TEST_F(ResultList, AfterATextSearchEachColumnShowsItsText)
+{
+    tree.write("unter/lang.txt", "Die fünfte Zeile, mit einer Pflaume\n");
+    auto w = Open();
+    Parts(*w).suiEdit2->setText(QStringLiteral("Pflaume"));
+    Search(*w);
+    ASSERT_EQ(Parts(*w).lv1Model->rowCount(), 1);
+    // At most 24 bytes before the match, from a word's start: not "…ünfte".
+    EXPECT_EQ(Cell(*w, 0, 5), "1: \u2026Zeile, mit einer Pflaume");
+    const QHeaderView* header = Parts(*w).lv1->horizontalHeader();
+    const QFontMetrics metrics = Parts(*w).lv1->fontMetrics();
+    for (const int column : {0, 1, 5}) {
+        SCOPED_TRACE(column);
+        const QString text = QString::fromStdString(Cell(*w, 0, column));
+        EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(text)) << text.toStdString();
+    }
 }
 
 TEST_F(ResultList, HexPanelOpensAtTheFirstMatchAndF3StepsThroughTheOthers)
@@ -273,7 +357,7 @@ TEST_F(ResultList, SortStateOfColumnClicks)
     ClickHeader(*w, 3);
     EXPECT_FALSE(Parts(*w).lv1->LastSortAscending());
     EXPECT_EQ(Names(*w), (Strings{"b.txt", "c.txt", "A.txt"}));
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien 3"));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (3 Treffer)"));
 }
 
 TEST_F(ResultList, TypeAheadFoldsOnlyAsciiLettersAndWrapsOnce)

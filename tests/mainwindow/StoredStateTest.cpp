@@ -86,6 +86,31 @@ TEST_F(StoredState, HugeOrFarOffBoundsGiveAWindowOnTheScreen)
     }
 }
 
+TEST(WindowPlacement, TheFirstSizeFollowsTheScreen)
+{
+    const struct {
+        QRect screen;
+        QSize size;
+    } cases[] = {
+        {{0, 0, 1920, 1080}, {1440, 810}},
+        {{0, 0, 1024, 768}, {814, 576}},
+        {{0, 27, 2560, 1413}, {1920, 1059}}, // below a panel
+        {{0, 0, 800, 600}, {760, 560}},      // the design width is more than the screen has
+        {{0, 0, 640, 480}, {608, 456}},      // a screen smaller than the design
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        EXPECT_EQ(FirstWindowSize(c.screen), c.size);
+    }
+}
+
+TEST_F(StoredState, WithoutBoundsTheWindowTakesItsSizeFromTheScreen)
+{
+    auto w = Open();
+    EXPECT_EQ(w->size(), FirstWindowSize(Screen()));
+    EXPECT_TRUE(Screen().contains(w->frameGeometry())) << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+}
+
 TEST_F(StoredState, ReadOnlyFileIsReadButNotReplaced)
 {
     const std::string text = "[Form1]\ncbCase=1\n";

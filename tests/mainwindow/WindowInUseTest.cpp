@@ -141,8 +141,8 @@ TEST_F(WindowInUse, OpenPanelsJoinTheTabOrderWhereTheyStand)
     Parts(*w).cbDateFrom->setChecked(true);
     Parts(*w).suiPanel3->rollButton()->setFocus();
     QStringList walk = Walk(*w, Qt::NoModifier);
-    // A date picker keeps Tab for its day, month and year, as Qt's do.
-    EXPECT_EQ(walk.count(QStringLiteral("deDateFrom")), 3);
+    // A day field is one stop: its date is typed whole, dots and all.
+    EXPECT_EQ(walk.count(QStringLiteral("deDateFrom")), 1);
     walk.removeDuplicates();
     const auto at = [&](const char* name) { return walk.indexOf(QString::fromLatin1(name)); };
     EXPECT_EQ(at("edMinSize"), at("suiPanel3-Knopf") + 1);
@@ -198,6 +198,27 @@ TEST_F(WindowInUse, QtsOwnTextsAreGermanWhateverTheLocale)
     QLocale::setDefault(before);
 }
 
+TEST_F(WindowInUse, ItsOwnTextsAreGermanToo)
+{
+    auto w = Open();
+    QStringList attributes;
+    for (int i = 0; i < Parts(*w).suiCheckGroup1->count(); ++i)
+        attributes << Parts(*w).suiCheckGroup1->item(i)->text();
+    EXPECT_EQ(attributes, (QStringList{"Archiv", "Versteckt", "Schreibgeschützt", "System", "Temporär", "Komprimiert"}));
+
+    // The about box as the menu shows it.
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        for (const QPushButton* b : box->findChildren<QPushButton*>())
+            buttons << b->text();
+        box->close();
+    });
+    Parts(*w).iInfo->trigger();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("OK"))) << buttons.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(WindowInUse, FolderTreeListsOnlyFoldersUntilFilesAreAskedFor)
 {
     tree.mkdir("ordner");
@@ -242,7 +263,9 @@ TEST_F(WindowInUse, FolderTreeListsOnlyFoldersUntilFilesAreAskedFor)
 TEST_F(WindowInUse, CriteriaPromptsShowWholeBesideTheirPanels)
 {
     auto w = Open();
-    ASSERT_EQ(w->size(), QSize(814, 560));
+    // At the design size (the first size on screens of 1024 pixels and more).
+    w->resize(814, 560);
+    QApplication::processEvents();
     ASSERT_TRUE(Parts(*w).suiPanel3->isRolled());
     ASSERT_TRUE(Parts(*w).suiPanel4->isRolled());
     const int sizeWidth = Parts(*w).suiPanel3->width();
@@ -330,7 +353,7 @@ TEST_F(WindowInUse, CheckListsReportAndToggleTheirTicksForScreenReaders)
         int row;
         const char* name;
         uint32_t bit;
-    } items[] = {{0, "Archiv", faArchive}, {2, "Read only", faReadOnly}};
+    } items[] = {{0, "Archiv", faArchive}, {2, "Schreibgeschützt", faReadOnly}};
     QAccessibleInterface* archive = box(attributes, 0);
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(archive->role(), QAccessible::CheckBox);
