@@ -20,7 +20,6 @@
 #include "mainwindow/SelectedHits.h"
 #include "mainwindow/TextBytes.h"
 #include "mainwindow/WidgetHelpers.h"
-#include "platform/FileDetails.h"
 #include "platform/FileWriting.h"
 #include "platform/PathParts.h"
 #include "platform/ProgramStart.h"
