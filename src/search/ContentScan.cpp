@@ -291,6 +291,7 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     probe_ = {};
     length_ = reach_ = 0;
     anchored_ = false;
+    shortest_ = fewestCodePoints_ = 0;
     anchorSets_.clear();
     anchorFrom_ = anchorTo_ = before_ = after_ = 0;
     if (pattern.empty())
@@ -390,16 +391,24 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
     const bool invalidUnits = std::any_of(chars.begin(), chars.end(), [](char32_t c) { return c >= casefold::kInvalidBase; });
     onlyFixed_ = !otherSpelling && !invalidUnits;
 
-    // The longest match, in bytes: every character of it spells at least one unit.
-    std::vector<int64_t> longest(canonical_.size() + 1, -1);
-    longest[0] = 0;
-    for (size_t i = 0; i < canonical_.size(); ++i) {
+    // The longest and the shortest match in bytes, and the fewest code points of
+    // one, up to each unit: every character of a match spells at least one unit.
+    const size_t units = canonical_.size();
+    std::vector<int64_t> longest(units + 1, -1), shortest(units + 1, -1), fewest(units + 1, -1);
+    longest[0] = shortest[0] = fewest[0] = 0;
+    auto least = [](int64_t& slot, int64_t n) { slot = slot < 0 ? n : std::min(slot, n); };
+    for (size_t i = 0; i < units; ++i) {
         if (longest[i] < 0)
             continue;
-        for (size_t j = i + 1; j <= canonical_.size() && j <= i + 4; ++j)
-            for (const auto& piece : speller.pieces(i, j))
+        for (size_t j = i + 1; j <= units && j <= i + 4; ++j)
+            for (const auto& piece : speller.pieces(i, j)) {
                 longest[j] = std::max(longest[j], longest[i] + int64_t(piece.second.size()));
+                least(shortest[j], shortest[i] + int64_t(piece.second.size()));
+                least(fewest[j], fewest[i] + 1);
+            }
     }
+    shortest_ = std::max<int64_t>(shortest.back(), 0);
+    fewestCodePoints_ = std::max<int64_t>(fewest.back(), 0);
     // Deciding a match reads the character after it too.
     reach_ = std::max(longest.back(), length_) + 4;
     if (oddPairs_.size() > kMaxOddPairs || oddBytes_.size() > kMaxOddPairs)
@@ -409,19 +418,8 @@ void ContentScanner::Compile(std::string_view pattern, bool caseSensitive, Chars
         && byteAt[stretch.to] - byteAt[stretch.from] >= 2) {
         // The bytes before the anchor in any match: from the shortest to the
         // longest spelling of the characters before it.
-        const size_t units = boundaries[stretch.from];
-        std::vector<int64_t> shortest(units + 1, -1);
-        shortest[0] = 0;
-        for (size_t i = 0; i < units; ++i) {
-            if (shortest[i] < 0)
-                continue;
-            for (size_t j = i + 1; j <= units && j <= i + 4; ++j)
-                for (const auto& piece : speller.pieces(i, j)) {
-                    const int64_t n = shortest[i] + int64_t(piece.second.size());
-                    shortest[j] = shortest[j] < 0 ? n : std::min(shortest[j], n);
-                }
-        }
-        anchor(byteAt[stretch.from], byteAt[stretch.to], shortest[units], longest[units], sets, unitOf);
+        const size_t before = boundaries[stretch.from];
+        anchor(byteAt[stretch.from], byteAt[stretch.to], shortest[before], longest[before], sets, unitOf);
     } else {
         probe_ = ChooseProbe(sets, unitOf);
     }

@@ -42,6 +42,10 @@ public:
     // How many bytes from a start position deciding a match there may read; a
     // streaming caller keeps Reach() - 1 bytes of overlap between windows.
     int64_t Reach() const { return reach_; }
+    // The fewest bytes, and the fewest code points, a match takes: a shorter
+    // text holds none.
+    int64_t Shortest() const { return shortest_; }
+    int64_t FewestCodePoints() const { return fewestCodePoints_; }
     // First match starting in [from, to), reading no byte at or past end.
     ScanHit Find(const uint8_t* data, int64_t from, int64_t to, int64_t end) const;
 
@@ -70,6 +74,7 @@ private:
     std::vector<uint8_t> pattern_; // the fixed layout: one spelling of every character
     int64_t length_ = 0;
     int64_t reach_ = 0;
+    int64_t shortest_ = 0, fewestCodePoints_ = 0;
     ScanProbe probe_;
     std::vector<char32_t> canonical_; // the pattern's canonical units, what every match spells
     bool onlyFixed_ = false;          // no spelling but the fixed layout: a byte compare decides

@@ -280,6 +280,17 @@ void TFileSearch::prepare()
     }
 }
 
+// The fewest file bytes a match takes in any encoding: in UTF-16 two for each
+// code point at least.
+int64_t TFileSearch::fewestBytes()
+{
+    const ContentScanner& m = matcher();
+    int64_t fewest = std::min(m.Shortest(), 2 * m.FewestCodePoints());
+    if (windows1252_)
+        fewest = std::min(fewest, windows1252_->Shortest());
+    return fewest;
+}
+
 int64_t TFileSearch::reach8() { return std::max<int64_t>({matcher().Reach(), windows1252_ ? windows1252_->Reach() : 0, 1}); }
 
 // A match of Reach() bytes of UTF-8 comes from at most twice as many bytes of
@@ -292,6 +303,15 @@ int64_t TFileSearch::FindFirstIn(int64_t from, int64_t to)
         return -1;
     prepare();
     Stream& s = *stream_;
+    if (s.size - from < fewestBytes()) {
+        // No match fits in what is left of the file (a long text): nothing to read.
+        s.restart(s.size, s.size, 1);
+        s.lines.Reset(s.encoding.encoding, s.base);
+        Position = s.base;
+        matchStart_ = -1;
+        matchLength_ = 0;
+        return -1;
+    }
     // A file that was read whole is searched again from the buffer.
     const bool again = from == 0 && to >= s.size && s.base == 0 && s.atEnd && !s.failed && s.readEnd == s.size
         && s.encodingKnown;

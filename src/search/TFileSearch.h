@@ -86,6 +86,7 @@ public:
 private:
     enum class Validity : uint8_t { Unknown, Valid, Invalid };
     void prepare();
+    int64_t fewestBytes();
     int64_t reach8();
     int64_t reach16();
     void sniff();

@@ -304,3 +304,39 @@ TEST(EncodingSearch, AVeryLongTextInEveryEncodingAndCaseRule)
         }
     }
 }
+
+// A file with fewer bytes than the pattern's UTF-8 form can still hold a match:
+// in UTF-16 (€ takes two bytes, not three), in Windows-1252 (€ one, ß one for
+// "ss") and in UTF-8 itself (ŉ folds to "ʼn"). Only a file shorter than every
+// form of a match is left unread.
+TEST(EncodingSearch, FilesShorterThanThePatternsBytes)
+{
+    struct Case {
+        const char* pattern;
+        bool caseSensitive;
+        std::string bytes;
+        bool found;
+    };
+    const Case cases[] = {
+        {"€€€€€€", true, std::string("\xFF\xFE\xAC\x20\xAC\x20\xAC\x20\xAC\x20\xAC\x20\xAC\x20", 14), true},
+        {"€uro", true, "\x80uro", true},
+        {"€uro", true, "\x80ur", false},
+        {"Strasse", false, "Stra\xDF" "e", true},
+        {"Strasse", true, "Stra\xDF" "e", false},
+        {"ʼn", false, "ŉ", true},
+    };
+    TempDir dir;
+    TFileSearch s;
+    int n = 0;
+    for (const Case& c : cases) {
+        s.SetPattern(c.pattern);
+        s.SetCaseSensitive(c.caseSensitive);
+        const ContentOutcome out = Search(s, dir.write("f" + std::to_string(n++), c.bytes));
+        EXPECT_EQ(out.verdict, c.found ? ContentOutcome::Found : ContentOutcome::NotFound)
+            << c.pattern << (c.caseSensitive ? " exakt" : "") << " in file " << n - 1;
+        if (c.found) {
+            const bool mark = c.bytes[0] == '\xFF';
+            EXPECT_EQ(out.place.length, int32_t(c.bytes.size()) - (mark ? 2 : 0)) << c.pattern;
+        }
+    }
+}
