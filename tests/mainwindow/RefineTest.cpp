@@ -91,7 +91,7 @@ TEST_F(Refine, ByNameSizeAndTextInTheListsOrder)
             for (std::string& r : rows)
                 r += "|";
         EXPECT_EQ(rows, c.rows);
-        EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Dateien %1").arg(c.rows.size()));
+        EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QStringLiteral("Datei (%1 Treffer)").arg(c.rows.size()));
         EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QString::fromUtf8(c.caption)))
             << Parts(*w).suiPanel1->caption().toStdString();
     }
