@@ -22,9 +22,11 @@ struct ScanHit {
 // canonical form (NFD; without the case rule also fully case-folded), one whole
 // character at each end of a match. The pattern compiles into the byte spellings
 // it can take: one fixed layout that a vector probe finds, and the first bytes of
-// the spellings of another length, around which a slower path looks.
-// Find is a pure function of the data, so a streaming caller can hand it
-// consecutive windows of a file.
+// the spellings of another length, around which a slower path looks. A long
+// pattern with such spellings is probed by a stretch near its start instead,
+// which every match spells in the fixed layout.
+// Find is a pure function of the data (a compiled scanner is shared between
+// threads), so a streaming caller can hand it consecutive windows of a file.
 class ContentScanner {
 public:
     // AVX2 is taken only where the processor has it.
