@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QStatusTipEvent>
 
-#include "common/Formatting.h"
 #include "desktop/DesktopServices.h"
 #include "dialogs/MessageDialogs.h"
 #include "dialogs/SaveListDialog.h"
@@ -131,9 +130,8 @@ void ListActions::showHitCount()
 {
     const Tmfs* store = store_();
     const int count = store ? store->Count() : 0;
-    ResultListModel* model = list_.ResultModel();
-    model->SetColumnCaption(0, QString::fromStdString("Dateien " + IntToGroupedStr(count)));
-    model->SetItemCount(count);
+    // The model counts them in the first column's caption too.
+    list_.ResultModel()->SetItemCount(count);
     list_.viewport()->update();
 }
 

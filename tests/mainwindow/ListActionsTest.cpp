@@ -707,7 +707,7 @@ TEST_F(ListActionsTest, CancelInTheProgressWindowKeepsWhatIsLeft)
     for (int i = 0; i < onDisk; ++i)
         all[static_cast<size_t>(i)] = i;
     EXPECT_EQ(Selected(*w), all);
-    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QString::fromStdString("Dateien " + IntToGroupedStr(onDisk)));
+    EXPECT_EQ(Parts(*w).lv1Model->ColumnCaption(0), QString::fromStdString("Datei (" + IntToGroupedStr(onDisk) + " Treffer)"));
 }
 
 TEST_F(ListActionsTest, TheWindowGoesOnHandlingEventsWhileTenThousandFilesGoToTheTrash)

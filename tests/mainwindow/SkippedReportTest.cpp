@@ -65,7 +65,7 @@ TEST_F(SkippedInWindow, StatusBarCountsWhatWasNotSearchedAndTheListSavesIt)
     EXPECT_EQ(Hits(*w), std::vector<std::string>{"a/treffer.txt"});
     EXPECT_TRUE(StatusItem(*w)->isVisible());
     EXPECT_EQ(StatusItem(*w)->text(), QStringLiteral("1 nicht durchsucht"));
-    EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("3 Ordner und 1 Dateien, 1 nicht durchsucht.  Suchzeit: ")))
+    EXPECT_TRUE(Parts(*w).suiPanel1->caption().startsWith(QStringLiteral("3 Ordner und 1 Dateien durchsucht, 1 nicht durchsucht.  Suchzeit: ")))
         << Parts(*w).suiPanel1->caption().toStdString();
 
     const std::string saved = home.dir() / "nicht-durchsucht.txt";
