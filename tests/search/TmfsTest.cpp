@@ -93,6 +93,44 @@ TEST_P(TmfsStore, DatesSizesAndUnknownDates)
     }
 }
 
+// A search by another time than the last write keeps that time: at the walk, by
+// the fill after it, or read on the spot; the serial and the parallel walk alike.
+TEST_P(TmfsStore, HitsKeepTheTimeTheSearchLookedAt)
+{
+    TempDir d;
+    const std::string file = d.write("gelesen.txt", "x");
+    const int64_t read = 1720429800, written = 1614834360; // 2024-07-08 09:10, 2021-03-04 05:06 UTC
+    const struct timespec times[2] = {{read, 0}, {written, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const struct {
+        DateKind time;
+        bool window;
+        int64_t kept;
+    } cases[] = {
+        {DateKind::Accessed, true, read},
+        {DateKind::StatusChanged, true, st.st_ctim.tv_sec},
+        {DateKind::Modified, true, written},
+        {DateKind::Accessed, false, written}, // no window: the last write
+    };
+    for (const HitFactsRead facts : {HitFactsRead::AtWalk, HitFactsRead::Later})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.time) * 10 + c.window + 100 * (facts == HitFactsRead::Later));
+            myFFRecr rec;
+            rec.Date.Which = c.time;
+            if (c.window)
+                rec.Date.From = 0;
+            store.FactsRead = facts;
+            run(store, rec, {d.path()});
+            ASSERT_EQ(store.Count(), 1);
+            EXPECT_EQ(store.HitTime(), c.window ? c.time : DateKind::Modified);
+            EXPECT_EQ(FileTimeToUnixSeconds(store.FactsOf(0).date), c.kept);
+            store.WaitForFacts();
+            EXPECT_EQ(FileTimeToUnixSeconds(store.Item(0).FileDate), c.kept);
+        }
+}
+
 // What a hit shows: size, date and attributes; equal however they were read.
 std::vector<std::string> shownFacts(const Tmfs& s)
 {
