@@ -17,7 +17,7 @@ RUN=(qt6-translations-l10n)
 # made of the tested build;
 # a bus daemon for the file manager that does not answer; 7z makes the encrypted archives of
 # the document tests, zstd the one whose window is over libarchive's limit.
-TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full zstd)
+TEST=(libgtest-dev libbenchmark-dev groff-base desktop-file-utils appstream shared-mime-info lintian dbus-daemon unicode-data p7zip-full zstd python3-docx python3-openpyxl python3-odf)
 # dpkg-shlibdeps and dpkg-buildflags for CPack's package and its hardening flags.
 PACKAGE=(dpkg-dev file)
 

@@ -52,42 +52,112 @@ bool EndsWith(std::string_view name, std::string_view end)
     return true;
 }
 
-// A member right inside folder (not in a folder below it) whose name ends in .xml.
-bool XmlIn(std::string_view name, std::string_view folder)
-{
-    return name.starts_with(folder) && name.substr(folder.size()).find('/') == std::string_view::npos && EndsWith(name, ".xml");
-}
-
-std::optional<XmlDialect> OoxmlPart(std::string_view name)
-{
-    if (name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml"
-        || (XmlIn(name, "word/") && (name.starts_with("word/header") || name.starts_with("word/footer"))))
-        return XmlDialect::WordDocument;
-    if (name == "xl/sharedStrings.xml")
-        return XmlDialect::SpreadsheetStrings;
-    if (XmlIn(name, "xl/worksheets/"))
-        return XmlDialect::SpreadsheetSheet;
-    if (XmlIn(name, "ppt/slides/") || XmlIn(name, "ppt/notesSlides/"))
-        return XmlDialect::PresentationSlide;
-    return std::nullopt;
-}
-
 enum class ZipKind { Archive, Ooxml, Odf, Epub };
 
-std::optional<XmlDialect> DocumentPart(ZipKind kind, std::string_view name)
+bool IsChapter(std::string_view name)
 {
-    switch (kind) {
-    case ZipKind::Ooxml:
-        return OoxmlPart(name);
-    case ZipKind::Odf:
-        return name == "content.xml" ? std::optional(XmlDialect::OpenDocument) : std::nullopt;
-    case ZipKind::Epub:
-        return EndsWith(name, ".xhtml") || EndsWith(name, ".html") || EndsWith(name, ".htm") ? std::optional(XmlDialect::Xhtml)
-                                                                                                : std::nullopt;
-    case ZipKind::Archive:
-        break;
+    return EndsWith(name, ".xhtml") || EndsWith(name, ".html") || EndsWith(name, ".htm");
+}
+
+// Whether name matches pattern, where '*' stands for any characters but '/'.
+bool Matches(std::string_view name, std::string_view pattern)
+{
+    if (pattern.empty())
+        return name.empty();
+    if (pattern[0] == '*') {
+        for (size_t i = 0;; ++i) {
+            if (Matches(name.substr(i), pattern.substr(1)))
+                return true;
+            if (i == name.size() || name[i] == '/')
+                return false;
+        }
     }
-    return std::nullopt;
+    return !name.empty() && name[0] == pattern[0] && Matches(name.substr(1), pattern.substr(1));
+}
+
+// How a part of a document package is read.
+enum class PartRead : uint8_t {
+    Xml,    // its text, by the row's dialect
+    Member, // a file of its own (an embedded document, a chunk of HTML or RTF): as an archive's member
+};
+
+// The parts of an OOXML or ODF package that hold text a person sees, in
+// the order of the first row that matches, each with its segment's label:
+// "" for the document's own text, "#" in it for the number in the part's
+// name, "/" alone for the part's folder; a Member is labelled by its path.
+// Parts are read in the order the package stores them.
+struct PackagePart {
+    ZipKind kind;
+    std::string_view pattern;
+    XmlDialect dialect;
+    std::string_view label;
+    PartRead read = PartRead::Xml;
+};
+
+constexpr PackagePart kPackageParts[] = {
+    {ZipKind::Ooxml, "word/document.xml", XmlDialect::WordDocument, ""},
+    {ZipKind::Ooxml, "word/footnotes.xml", XmlDialect::WordDocument, ""},
+    {ZipKind::Ooxml, "word/endnotes.xml", XmlDialect::WordDocument, ""},
+    {ZipKind::Ooxml, "word/header*.xml", XmlDialect::WordDocument, ""},
+    {ZipKind::Ooxml, "word/footer*.xml", XmlDialect::WordDocument, ""},
+    {ZipKind::Ooxml, "word/comments.xml", XmlDialect::WordDocument, "Kommentare"},
+    {ZipKind::Ooxml, "word/diagrams/data*.xml", XmlDialect::PresentationSlide, "SmartArt"},
+    {ZipKind::Ooxml, "word/charts/chart*.xml", XmlDialect::Chart, "Diagramm"},
+    // altChunk parts: Word keeps them beside the document under a name of its own.
+    {ZipKind::Ooxml, "word/*.htm*", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.mht*", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.rtf", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.txt", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/embeddings/*", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "xl/sharedStrings.xml", XmlDialect::SpreadsheetStrings, ""},
+    {ZipKind::Ooxml, "xl/worksheets/*.xml", XmlDialect::SpreadsheetSheet, ""},
+    {ZipKind::Ooxml, "xl/comments*.xml", XmlDialect::SpreadsheetStrings, "Kommentare"},
+    {ZipKind::Ooxml, "xl/comments/*.xml", XmlDialect::SpreadsheetStrings, "Kommentare"},
+    {ZipKind::Ooxml, "xl/drawings/drawing*.xml", XmlDialect::PresentationSlide, "Zeichnung"},
+    {ZipKind::Ooxml, "xl/diagrams/data*.xml", XmlDialect::PresentationSlide, "SmartArt"},
+    {ZipKind::Ooxml, "xl/charts/chart*.xml", XmlDialect::Chart, "Diagramm"},
+    {ZipKind::Ooxml, "xl/embeddings/*", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "ppt/slides/slide*.xml", XmlDialect::PresentationSlide, "Folie #"},
+    {ZipKind::Ooxml, "ppt/notesSlides/*.xml", XmlDialect::PresentationSlide, "Notizen"},
+    {ZipKind::Ooxml, "ppt/comments/*.xml", XmlDialect::PresentationSlide, "Kommentare"},
+    {ZipKind::Ooxml, "ppt/slideLayouts/*.xml", XmlDialect::PresentationMaster, "Folienlayout #"},
+    {ZipKind::Ooxml, "ppt/slideMasters/*.xml", XmlDialect::PresentationMaster, "Folienmaster"},
+    {ZipKind::Ooxml, "ppt/notesMasters/*.xml", XmlDialect::PresentationMaster, "Notizenmaster"},
+    {ZipKind::Ooxml, "ppt/handoutMasters/*.xml", XmlDialect::PresentationMaster, "Handzettelmaster"},
+    {ZipKind::Ooxml, "ppt/diagrams/data*.xml", XmlDialect::PresentationSlide, "SmartArt"},
+    {ZipKind::Ooxml, "ppt/charts/chart*.xml", XmlDialect::Chart, "Diagramm"},
+    {ZipKind::Ooxml, "ppt/embeddings/*", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Odf, "content.xml", XmlDialect::OpenDocument, ""},
+    // The master pages' headers and footers.
+    {ZipKind::Odf, "styles.xml", XmlDialect::OpenDocument, "Kopf- und Fußzeilen"},
+    {ZipKind::Odf, "Object */content.xml", XmlDialect::OpenDocument, "/"},
+};
+
+const PackagePart* FindPart(ZipKind kind, std::string_view name)
+{
+    for (const PackagePart& part : kPackageParts)
+        if (part.kind == kind && Matches(name, part.pattern))
+            return &part;
+    return nullptr;
+}
+
+// The label of a part's segment; see PackagePart.
+std::string PartLabel(const PackagePart& part, std::string_view name)
+{
+    if (part.label == "/")
+        return std::string(name.substr(0, name.rfind('/')));
+    std::string label(part.label);
+    if (const size_t hash = label.find('#'); hash != std::string::npos) {
+        const size_t end = name.find_last_of("0123456789");
+        size_t begin = end;
+        while (begin != std::string_view::npos && begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9')
+            --begin;
+        const std::string_view number = end == std::string_view::npos ? std::string_view() : name.substr(begin, end + 1 - begin);
+        label.replace(hash, 1, number);
+        while (!label.empty() && label.back() == ' ')
+            label.pop_back();
+    }
+    return label;
 }
 
 // The parser of a document's text, fed as its bytes are unpacked.
@@ -400,7 +470,7 @@ static ZipLook LookAtZip(ArchiveReader& reader, const std::function<ssize_t(char
         const std::string_view name = reader.Name();
         if (name == "[Content_Types].xml")
             contentTypes = true;
-        else if (OoxmlPart(name))
+        else if (const PackagePart* part = FindPart(ZipKind::Ooxml, name); part && part->read == PartRead::Xml)
             ooxmlPart = true;
         else if ((name == "mimetype" || name == "META-INF/manifest.xml") && reader.IsRegularFile() && !reader.IsEncrypted()) {
             std::string& text = name == "mimetype" ? mimetype : manifest;
@@ -451,21 +521,29 @@ void DocumentWalk::Zip(int fd, int64_t size, const std::string& label, int depth
         return;
     }
     ArchiveReader reader(input, DocumentKind::Zip);
-    sink_.BeginSegment(label);
-    bool first = true;
+    std::optional<std::string> segment; // the label of the segment written to; none after a member
     while (NextEntry(reader)) {
-        const std::optional<XmlDialect> dialect = DocumentPart(look.kind, reader.Name());
-        if (!dialect || !reader.IsRegularFile())
+        const PackagePart* part = FindPart(look.kind, reader.Name());
+        if (!part || !reader.IsRegularFile())
             continue;
-        if (reader.IsEncrypted()) {
+        if (part->read == PartRead::Member) {
+            Member(reader, label, depth);
+            segment.reset();
+        } else if (reader.IsEncrypted()) {
             budget_.Fault(ExtractStatus::Encrypted);
             continue;
+        } else {
+            const std::string partLabel = Join(label, PartLabel(*part, reader.Name()));
+            if (segment != partLabel) {
+                sink_.BeginSegment(partLabel);
+                segment = partLabel;
+            } else if (!sink_.Write("\n", 1)) { // parts are one text: the last line of one is not run into the next
+                return;
+            }
+            if (!DocumentPartText(reader, part->dialect, sink_))
+                return;
         }
-        // Parts are one text: the last line of one is not run into the next.
-        if (!first && !sink_.Write("\n", 1))
-            return;
-        first = false;
-        if (!DocumentPartText(reader, *dialect, sink_) || reader.Fatal())
+        if (budget_.Stopped() || reader.Fatal())
             return;
     }
 }
@@ -582,7 +660,7 @@ void DocumentWalk::Epub(int fd, int64_t size, const std::string& label, int dept
             if (found == order.end() || met[found->second])
                 continue;
             index = found->second;
-        } else if (!DocumentPart(ZipKind::Epub, name)) {
+        } else if (!IsChapter(name)) {
             continue; // no package to go by: every XHTML member, as stored
         }
         if (!reader.IsRegularFile())

@@ -29,8 +29,21 @@ bool IsSkippedDestination(std::string_view w)
         "listtable", "listoverridetable", "revtbl",     "rsidtbl",   "generator",      "xmlnstbl",
         "themedata", "colorschememapping", "datastore", "latentstyles", "fldinst",     "filetbl",
         "nonshppict", "objdata",          "userprops",  "docvar",
+        // A shape's properties, and the picture that stands in for it where
+        // shapes are not drawn: its text box is read from \shptxt.
+        "sp",        "shprslt",
+        // A comment's author, initials, date and anchors, also where \* is left out.
+        "atnauthor", "atnid", "atndate", "atntime", "atnref", "atnicn", "atnparent",
     };
     return std::find(std::begin(kSkipped), std::end(kSkipped), w) != std::end(kSkipped);
+}
+
+// Destinations marked optional with \* that hold text a reader sees: a
+// comment (its author, \atnauthor, and the other \atn words stay skipped),
+// and a shape with its text box.
+bool IsReadOptionalDestination(std::string_view w)
+{
+    return w == "annotation" || w == "shpinst" || w == "shptxt";
 }
 
 // Control words that stand for text, with their UTF-8.
@@ -102,6 +115,7 @@ struct RtfTextExtractor::Impl {
         bool skip = false;
         uint8_t fallback = 1; // \uc: characters after \uN that stand in for it
         bool fontTable = false;
+        bool optional = false; // skipped for a \* that its destination's word may take back
         int font = -1; // \fN; -1: the default font
     };
 
@@ -257,6 +271,13 @@ void RtfTextExtractor::Impl::ControlWord()
         FontTableWord(hasParam, value);
         return;
     }
+    if (group.optional) {
+        group.optional = false;
+        if (IsReadOptionalDestination(word)) {
+            group.skip = false;
+            return;
+        }
+    }
     if (Skipping())
         return;
     if (IsSkippedDestination(word)) {
@@ -296,13 +317,15 @@ void RtfTextExtractor::Impl::ControlWord()
 
 void RtfTextExtractor::Impl::ControlSymbol(uint8_t c)
 {
-    // \* marks an optional destination (none of ours holds text) only
+    // \* marks an optional destination (few of them hold text) only
     // right after the brace that opens it; elsewhere it means nothing.
     const bool destination = c == '*' && groupStart;
     groupStart = false;
     if (destination) {
-        if (overflow == 0)
+        if (overflow == 0 && !group.skip) {
             group.skip = true;
+            group.optional = true;
+        }
         return;
     }
     if (Skipping() || SkipsFallback())
@@ -330,6 +353,7 @@ void RtfTextExtractor::Impl::OpenGroup()
         return;
     }
     groups.push_back(group);
+    group.optional = false;
 }
 
 void RtfTextExtractor::Impl::CloseGroup()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +28,14 @@ constexpr int64_t kMaxPendingBytes = int64_t(8) << 20;
 // Elements open at once; expat keeps each one's name, so a deeper document
 // (none of ours nests past a few dozen) is refused before it fills memory.
 constexpr size_t kMaxOpen = 4096;
+// Text held back to be dropped or rewritten at its element's end, at most.
+constexpr size_t kMaxHeld = 64 * 1024;
 // A text:s of more spaces than this writes this many.
 constexpr unsigned kMaxSpaces = 1024;
 
-enum class Ns : uint8_t { None, Word, Sheet, Drawing, MarkupCompat, OdfText, OdfOffice, Xhtml, Other };
+enum class Ns : uint8_t {
+    None, Word, Sheet, Drawing, Chart, Presentation, MarkupCompat, OdfText, OdfOffice, OdfSvg, Xhtml, Other
+};
 
 Ns NamespaceOf(std::string_view uri)
 {
@@ -45,9 +50,14 @@ Ns NamespaceOf(std::string_view uri)
         {"http://purl.oclc.org/ooxml/spreadsheetml/main", Ns::Sheet},
         {"http://schemas.openxmlformats.org/drawingml/2006/main", Ns::Drawing},
         {"http://purl.oclc.org/ooxml/drawingml/main", Ns::Drawing},
+        {"http://schemas.openxmlformats.org/drawingml/2006/chart", Ns::Chart},
+        {"http://purl.oclc.org/ooxml/drawingml/chart", Ns::Chart},
+        {"http://schemas.openxmlformats.org/presentationml/2006/main", Ns::Presentation},
+        {"http://purl.oclc.org/ooxml/presentationml/main", Ns::Presentation},
         {"http://schemas.openxmlformats.org/markup-compatibility/2006", Ns::MarkupCompat},
         {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", Ns::OdfText},
         {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", Ns::OdfOffice},
+        {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0", Ns::OdfSvg},
         {"http://www.w3.org/1999/xhtml", Ns::Xhtml},
     };
     for (const Known& k : kKnown)
@@ -81,19 +91,189 @@ const XML_Char* Attribute(const XML_Char** attrs, Ns ns, std::string_view local)
     return nullptr;
 }
 
-// What an open element means for the text.
+// What an element means for the text.
 enum class Kind : uint8_t {
     Other,
-    Text,      // its character data is text
-    Skip,      // nothing inside is text
-    Paragraph, // a line break at its end (ODF: also holds text)
-    Run,       // a Word run: tabs and breaks count only inside one
-    Cell,      // a spreadsheet cell: one line when it wrote anything
-    Body,      // XHTML body
-    Pre,       // XHTML pre: whitespace kept
-    Block,     // XHTML block: ends a line that has text
-    TableCell, // XHTML td/th: a tab after a cell with text
+    Text,        // its character data is text
+    Skip,        // nothing inside is text
+    Paragraph,   // a line break at its end (ODF: also holds text)
+    Aside,       // a paragraph of its own within one: a comment, an image's title
+    Run,         // a Word run: tabs and breaks count only inside one
+    Line,        // one line when something inside wrote text: a cell, a data point
+    Cell,        // a spreadsheet cell: a Line whose value may be a shared string's number
+    CellValue,   // text unless its cell's value is a shared string's number
+    Scope,       // values inside are text: a chart's titles, series names and categories
+    ScopedText,  // text inside a Scope, numbers elsewhere
+    HeaderFooter,// a spreadsheet's header or footer, whose formatting codes are dropped
+    Shape,       // a shape on a master: its text is dropped when it is a placeholder's prompt
+    Placeholder, // marks the shape it is in
+    Body,        // XHTML body
+    Pre,         // XHTML pre: whitespace kept
+    Block,       // XHTML block: ends a line that has text
+    TableCell,   // XHTML td/th: a tab after a cell with text
+    Tab,         // inline: a tab
+    Break,       // inline: a line break
+    Hyphen,      // inline: a hyphen that does not break
+    Spaces,      // inline: ODF's text:s, text:c spaces
 };
+
+// An element that matters in a dialect; "*" stands for every other element
+// of its namespace.
+struct Rule {
+    Ns ns;
+    std::string_view local;
+    Kind kind;
+};
+
+// Where a dialect's inline marks (tabs, breaks) count.
+enum class Inline : uint8_t { Anywhere, InRun, InParagraph, InBody };
+// Which character data is text.
+enum class TextAt : uint8_t { TextElements, Paragraphs, Body };
+
+// Word's body, headers, footers, notes and comments.
+constexpr Rule kWordRules[] = {
+    {Ns::Word, "t", Kind::Text},    {Ns::Word, "p", Kind::Paragraph},   {Ns::Word, "r", Kind::Run},
+    {Ns::Word, "tab", Kind::Tab},   {Ns::Word, "br", Kind::Break},      {Ns::Word, "cr", Kind::Break},
+    {Ns::Word, "noBreakHyphen", Kind::Hyphen},
+};
+// Shared strings and comments; rPh is a phonetic reading above the text.
+constexpr Rule kStringRules[] = {
+    {Ns::Sheet, "t", Kind::Text},        {Ns::Sheet, "rPh", Kind::Skip},
+    {Ns::Sheet, "si", Kind::Paragraph},  {Ns::Sheet, "comment", Kind::Paragraph},
+};
+constexpr Rule kSheetRules[] = {
+    {Ns::Sheet, "c", Kind::Cell},                {Ns::Sheet, "t", Kind::Text},
+    {Ns::Sheet, "v", Kind::CellValue},           {Ns::Sheet, "rPh", Kind::Skip},
+    {Ns::Sheet, "oddHeader", Kind::HeaderFooter},  {Ns::Sheet, "oddFooter", Kind::HeaderFooter},
+    {Ns::Sheet, "evenHeader", Kind::HeaderFooter}, {Ns::Sheet, "evenFooter", Kind::HeaderFooter},
+    {Ns::Sheet, "firstHeader", Kind::HeaderFooter},{Ns::Sheet, "firstFooter", Kind::HeaderFooter},
+};
+// Slides, notes, drawings, SmartArt data and comments: DrawingML text.
+constexpr Rule kSlideRules[] = {
+    {Ns::Drawing, "t", Kind::Text},       {Ns::Drawing, "p", Kind::Paragraph}, {Ns::Drawing, "br", Kind::Break},
+    {Ns::Presentation, "text", Kind::Text}, {Ns::Presentation, "cm", Kind::Line},
+};
+// Layouts and masters: a placeholder's text is the prompt an empty one shows
+// while editing, not text of the slides.
+constexpr Rule kMasterRules[] = {
+    {Ns::Drawing, "t", Kind::Text},           {Ns::Drawing, "p", Kind::Paragraph}, {Ns::Drawing, "br", Kind::Break},
+    {Ns::Presentation, "sp", Kind::Shape},    {Ns::Presentation, "ph", Kind::Placeholder},
+};
+constexpr Rule kChartRules[] = {
+    {Ns::Drawing, "t", Kind::Text}, {Ns::Drawing, "p", Kind::Paragraph}, {Ns::Drawing, "br", Kind::Break},
+    {Ns::Chart, "tx", Kind::Scope}, {Ns::Chart, "cat", Kind::Scope},     {Ns::Chart, "v", Kind::ScopedText},
+    {Ns::Chart, "pt", Kind::Line},
+};
+// ODF: every other element of the text namespace is a span of the paragraph.
+constexpr Rule kOdfRules[] = {
+    {Ns::OdfText, "p", Kind::Paragraph},        {Ns::OdfText, "h", Kind::Paragraph},
+    {Ns::OdfText, "tracked-changes", Kind::Skip}, // the deleted text of recorded changes
+    {Ns::OdfText, "s", Kind::Spaces},           {Ns::OdfText, "tab", Kind::Tab},
+    {Ns::OdfText, "line-break", Kind::Break},   {Ns::OdfText, "*", Kind::Text},
+    {Ns::OdfOffice, "annotation", Kind::Aside}, {Ns::OdfSvg, "title", Kind::Aside},
+    {Ns::OdfSvg, "desc", Kind::Aside},
+};
+// XHTML; elements without a namespace count as XHTML. Ruby glosses (rt, rp)
+// would split the word they stand above.
+constexpr Rule kXhtmlRules[] = {
+    {Ns::Xhtml, "body", Kind::Body},   {Ns::Xhtml, "head", Kind::Skip},  {Ns::Xhtml, "script", Kind::Skip},
+    {Ns::Xhtml, "style", Kind::Skip},  {Ns::Xhtml, "title", Kind::Skip}, {Ns::Xhtml, "rt", Kind::Skip},
+    {Ns::Xhtml, "rp", Kind::Skip},     {Ns::Xhtml, "br", Kind::Break},   {Ns::Xhtml, "pre", Kind::Pre},
+    {Ns::Xhtml, "td", Kind::TableCell}, {Ns::Xhtml, "th", Kind::TableCell},
+    {Ns::Xhtml, "p", Kind::Block},     {Ns::Xhtml, "div", Kind::Block},  {Ns::Xhtml, "h1", Kind::Block},
+    {Ns::Xhtml, "h2", Kind::Block},    {Ns::Xhtml, "h3", Kind::Block},   {Ns::Xhtml, "h4", Kind::Block},
+    {Ns::Xhtml, "h5", Kind::Block},    {Ns::Xhtml, "h6", Kind::Block},   {Ns::Xhtml, "li", Kind::Block},
+    {Ns::Xhtml, "tr", Kind::Block},    {Ns::Xhtml, "section", Kind::Block}, {Ns::Xhtml, "blockquote", Kind::Block},
+    {Ns::Xhtml, "article", Kind::Block}, {Ns::Xhtml, "aside", Kind::Block}, {Ns::Xhtml, "header", Kind::Block},
+    {Ns::Xhtml, "footer", Kind::Block}, {Ns::Xhtml, "nav", Kind::Block},  {Ns::Xhtml, "figure", Kind::Block},
+    {Ns::Xhtml, "figcaption", Kind::Block}, {Ns::Xhtml, "ul", Kind::Block}, {Ns::Xhtml, "ol", Kind::Block},
+    {Ns::Xhtml, "dl", Kind::Block},    {Ns::Xhtml, "dt", Kind::Block},   {Ns::Xhtml, "dd", Kind::Block},
+    {Ns::Xhtml, "table", Kind::Block}, {Ns::Xhtml, "caption", Kind::Block}, {Ns::Xhtml, "address", Kind::Block},
+    {Ns::Xhtml, "hr", Kind::Block},    {Ns::Xhtml, "main", Kind::Block},
+};
+
+struct DialectRules {
+    std::span<const Rule> rules;
+    Inline inlineMarks;
+    TextAt textAt;
+    bool collapses;
+};
+
+const DialectRules& RulesOf(XmlDialect dialect)
+{
+    static const DialectRules kWord{kWordRules, Inline::InRun, TextAt::TextElements, false};
+    static const DialectRules kStrings{kStringRules, Inline::Anywhere, TextAt::TextElements, false};
+    static const DialectRules kSheet{kSheetRules, Inline::Anywhere, TextAt::TextElements, false};
+    static const DialectRules kSlide{kSlideRules, Inline::Anywhere, TextAt::TextElements, false};
+    static const DialectRules kMaster{kMasterRules, Inline::Anywhere, TextAt::TextElements, false};
+    static const DialectRules kChart{kChartRules, Inline::Anywhere, TextAt::TextElements, false};
+    static const DialectRules kOdf{kOdfRules, Inline::InParagraph, TextAt::Paragraphs, true};
+    static const DialectRules kXhtml{kXhtmlRules, Inline::InBody, TextAt::Body, true};
+    switch (dialect) {
+    case XmlDialect::WordDocument: return kWord;
+    case XmlDialect::SpreadsheetStrings: return kStrings;
+    case XmlDialect::SpreadsheetSheet: return kSheet;
+    case XmlDialect::PresentationSlide: return kSlide;
+    case XmlDialect::PresentationMaster: return kMaster;
+    case XmlDialect::Chart: return kChart;
+    case XmlDialect::OpenDocument: return kOdf;
+    case XmlDialect::Xhtml: return kXhtml;
+    }
+    return kSlide;
+}
+
+Kind KindOf(const DialectRules& dialect, Name n)
+{
+    // Alternate content repeats what the chosen branch shows.
+    if (n.ns == Ns::MarkupCompat && n.local == "Fallback")
+        return Kind::Skip;
+    if (n.ns == Ns::None && dialect.textAt == TextAt::Body)
+        n.ns = Ns::Xhtml;
+    Kind any = Kind::Other;
+    for (const Rule& r : dialect.rules) {
+        if (r.ns != n.ns)
+            continue;
+        if (r.local == n.local)
+            return r.kind;
+        if (r.local == "*")
+            any = r.kind;
+    }
+    return any;
+}
+
+// A spreadsheet header's text without its codes: &L, &C and &R begin a part
+// (a space), &P, &D, &"Arial,Bold", &12, &KFF0000 and the like format or
+// stand for fields, && is an ampersand.
+std::string WithoutHeaderCodes(std::string_view s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '&' || i + 1 == s.size()) {
+            if (s[i] != ' ' || (!out.empty() && out.back() != ' ')) // a field left out leaves one space
+                out += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        if (c == '&') {
+            out += '&';
+        } else if (c == 'L' || c == 'C' || c == 'R') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        } else if (c == '"') {
+            const size_t close = s.find('"', i + 1);
+            i = close == std::string_view::npos ? s.size() : close;
+        } else if (c >= '0' && c <= '9') {
+            while (i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9')
+                ++i;
+        } else if (c == 'K') {
+            i = std::min(s.size() - 1, i + 6);
+        }
+        // Any other letter is a field or a style: dropped.
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
 
 // The HTML entities expat does not know, as a reader of an EPUB sees them.
 struct HtmlEntity {
@@ -138,16 +318,6 @@ char32_t HtmlEntityCode(std::string_view name)
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool IsHtmlBlock(std::string_view n)
-{
-    static constexpr std::string_view kBlocks[] = {
-        "p",      "div",   "h1",     "h2",  "h3",  "h4",         "h5",      "h6",     "li",      "tr",
-        "section", "blockquote", "article", "aside", "header", "footer", "nav", "figure", "figcaption",
-        "ul",     "ol",    "dl",     "dt",  "dd",  "table",      "caption", "address", "hr",     "main",
-    };
-    return std::find(std::begin(kBlocks), std::end(kBlocks), n) != std::end(kBlocks);
-}
-
 int UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
 {
     const std::string_view n(name);
@@ -170,7 +340,7 @@ int UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
 
 struct XmlTextExtractor::Impl {
     Impl(XmlDialect d, TextSink& s)
-        : dialect(d)
+        : rules(RulesOf(d))
         , sink(s)
     {
     }
@@ -190,128 +360,85 @@ struct XmlTextExtractor::Impl {
     void PutCode(char32_t c);
     bool Flush();
     void NoteEvent() { lastEvent = XML_GetCurrentByteIndex(parser); }
-    bool Collapses() const { return dialect == XmlDialect::Xhtml || dialect == XmlDialect::OpenDocument; }
+    bool InlineHere() const;
     bool TextHere() const;
+    void Hold() { holdFrom = out.size(); }
+    std::string Release(); // the text written since Hold, taken back
 
-    XmlDialect dialect;
+    const DialectRules& rules;
     TextSink& sink;
     XML_Parser parser = nullptr;
     std::string out;
+    size_t holdFrom = std::string::npos; // text from here on is kept back: it may be dropped or rewritten
     bool sinkStopped = false;
     bool refused = false; // an entity declaration, or a token too large
     int64_t fed = 0, lastEvent = 0;
 
     std::vector<Kind> open; // one per open element
-    int skipDepth = 0, runDepth = 0, paraDepth = 0, bodyDepth = 0, preDepth = 0;
-    bool cellShared = false, cellWrote = false;
+    int skipDepth = 0, runDepth = 0, paraDepth = 0, bodyDepth = 0, preDepth = 0, scopeDepth = 0;
+    bool cellShared = false, lineWrote = false, placeholder = false, afterAside = false;
     bool lineHasText = false, pendingSpace = false; // collapsing whitespace
 };
 
+bool XmlTextExtractor::Impl::InlineHere() const
+{
+    if (skipDepth > 0)
+        return false;
+    switch (rules.inlineMarks) {
+    case Inline::Anywhere: return true;
+    case Inline::InRun: return runDepth > 0;
+    case Inline::InParagraph: return paraDepth > 0;
+    case Inline::InBody: return bodyDepth > 0;
+    }
+    return false;
+}
+
+std::string XmlTextExtractor::Impl::Release()
+{
+    std::string held = out.substr(holdFrom);
+    out.resize(holdFrom);
+    holdFrom = std::string::npos;
+    return held;
+}
+
+// The kind of an element, resolved by what is open around it; inline marks
+// write their text here.
 Kind XmlTextExtractor::Impl::Classify(const Name& n, const XML_Char** attrs)
 {
-    // Alternate content repeats what the chosen branch shows.
-    if (n.ns == Ns::MarkupCompat && n.local == "Fallback")
-        return Kind::Skip;
-    switch (dialect) {
-    case XmlDialect::WordDocument:
-        if (n.ns != Ns::Word)
-            return Kind::Other;
-        if (n.local == "t")
-            return Kind::Text;
-        if (n.local == "p")
-            return Kind::Paragraph;
-        if (n.local == "r")
-            return Kind::Run;
-        if (runDepth > 0 && skipDepth == 0) { // w:tab is also a tab stop in paragraph properties
-            if (n.local == "tab")
-                Put("\t");
-            else if (n.local == "br" || n.local == "cr")
-                Put("\n");
-            else if (n.local == "noBreakHyphen")
-                Put("-");
-        }
-        return Kind::Other;
-    case XmlDialect::SpreadsheetStrings:
-        if (n.ns != Ns::Sheet)
-            return Kind::Other;
-        if (n.local == "t")
-            return Kind::Text;
-        if (n.local == "rPh")
-            return Kind::Skip;
-        if (n.local == "si")
-            return Kind::Paragraph;
-        return Kind::Other;
-    case XmlDialect::SpreadsheetSheet:
-        if (n.ns != Ns::Sheet)
-            return Kind::Other;
-        if (n.local == "c") {
-            const XML_Char* type = Attribute(attrs, Ns::None, "t");
-            cellShared = type && std::strcmp(type, "s") == 0;
-            cellWrote = false;
-            return Kind::Cell;
-        }
-        if (n.local == "t" || (n.local == "v" && !cellShared))
-            return Kind::Text;
-        if (n.local == "rPh")
-            return Kind::Skip;
-        return Kind::Other;
-    case XmlDialect::PresentationSlide:
-        if (n.ns != Ns::Drawing)
-            return Kind::Other;
-        if (n.local == "t")
-            return Kind::Text;
-        if (n.local == "p")
-            return Kind::Paragraph;
-        if (n.local == "br" && skipDepth == 0)
-            LineBreak();
-        return Kind::Other;
-    case XmlDialect::OpenDocument:
-        if (n.ns == Ns::OdfOffice && n.local == "annotation")
-            return Kind::Skip; // a comment in the margin, not the text
-        if (n.ns != Ns::OdfText)
-            return Kind::Other;
-        if (n.local == "p" || n.local == "h")
-            return Kind::Paragraph;
-        if (n.local == "tracked-changes")
-            return Kind::Skip; // the deleted text of recorded changes
-        if (paraDepth > 0 && skipDepth == 0) {
-            if (n.local == "s") {
-                const XML_Char* c = Attribute(attrs, Ns::OdfText, "c");
-                const unsigned count = c ? unsigned(std::min(std::strtoul(c, nullptr, 10), 0xFFFFFFFFul)) : 1;
-                for (unsigned i = 0; i < std::min(count, kMaxSpaces); ++i)
-                    Put(" ");
-                lineHasText = true;
-                pendingSpace = false;
-            } else if (n.local == "tab") {
-                Put("\t");
-                lineHasText = true;
-                pendingSpace = false;
-            } else if (n.local == "line-break") {
-                LineBreak();
-            }
-        }
-        return Kind::Text; // its character data is text inside a paragraph
-    case XmlDialect::Xhtml:
-        if (n.ns != Ns::Xhtml && n.ns != Ns::None)
-            return Kind::Other;
-        if (n.local == "body")
-            return Kind::Body;
-        // Ruby glosses (rt, rp) would split the word they stand above.
-        if (n.local == "head" || n.local == "script" || n.local == "style" || n.local == "title" || n.local == "rt"
-            || n.local == "rp")
-            return Kind::Skip;
-        if (n.local == "br") {
-            if (bodyDepth > 0 && skipDepth == 0)
-                LineBreak();
-            return Kind::Other;
-        }
-        if (n.local == "pre")
-            return Kind::Pre;
-        if (n.local == "td" || n.local == "th")
-            return Kind::TableCell;
-        return IsHtmlBlock(n.local) ? Kind::Block : Kind::Other;
+    Kind kind = KindOf(rules, n);
+    switch (kind) {
+    case Kind::Cell: {
+        const XML_Char* type = Attribute(attrs, Ns::None, "t");
+        cellShared = type && std::strcmp(type, "s") == 0;
+        break;
     }
-    return Kind::Other;
+    case Kind::CellValue: return cellShared ? Kind::Other : Kind::Text;
+    case Kind::ScopedText: return scopeDepth > 0 ? Kind::Text : Kind::Other;
+    case Kind::Tab:
+    case Kind::Hyphen:
+    case Kind::Spaces:
+        if (InlineHere()) {
+            unsigned count = 1;
+            if (kind == Kind::Spaces) {
+                const XML_Char* c = Attribute(attrs, Ns::OdfText, "c");
+                count = c ? unsigned(std::min(std::strtoul(c, nullptr, 10), 0xFFFFFFFFul)) : 1;
+            }
+            for (unsigned i = 0; i < std::min(count, kMaxSpaces); ++i)
+                Put(kind == Kind::Tab ? "\t" : kind == Kind::Hyphen ? "-" : " ");
+            lineHasText = true;
+            pendingSpace = false;
+        }
+        break;
+    case Kind::Break:
+        if (InlineHere())
+            LineBreak();
+        break;
+    default: break;
+    }
+    // Inside an ODF paragraph, an inline mark's own character data is none.
+    if (rules.textAt == TextAt::Paragraphs && (kind == Kind::Tab || kind == Kind::Spaces || kind == Kind::Break))
+        return Kind::Text;
+    return kind;
 }
 
 void XmlTextExtractor::Impl::Start(const XML_Char* name, const XML_Char** attrs)
@@ -328,9 +455,26 @@ void XmlTextExtractor::Impl::Start(const XML_Char* name, const XML_Char** attrs)
     switch (kind) {
     case Kind::Skip: ++skipDepth; break;
     case Kind::Run: ++runDepth; break;
-    case Kind::Paragraph: ++paraDepth; break;
+    case Kind::Aside:
+        if (skipDepth == 0 && lineHasText)
+            LineBreak();
+        [[fallthrough]];
+    case Kind::Paragraph:
+        ++paraDepth;
+        afterAside = false;
+        break;
     case Kind::Body: ++bodyDepth; break;
     case Kind::Pre: ++preDepth; break;
+    case Kind::Scope: ++scopeDepth; break;
+    case Kind::Line:
+    case Kind::Cell: lineWrote = false; break;
+    case Kind::HeaderFooter:
+    case Kind::Shape:
+        if (holdFrom == std::string::npos)
+            Hold();
+        placeholder = false;
+        break;
+    case Kind::Placeholder: placeholder = true; break;
     default: break;
     }
     open.push_back(kind);
@@ -350,6 +494,7 @@ void XmlTextExtractor::Impl::End()
     case Kind::Skip: --skipDepth; break;
     case Kind::Run: --runDepth; break;
     case Kind::Body: --bodyDepth; break;
+    case Kind::Scope: --scopeDepth; break;
     case Kind::Pre:
         --preDepth;
         [[fallthrough]];
@@ -365,13 +510,39 @@ void XmlTextExtractor::Impl::End()
         break;
     case Kind::Paragraph:
         --paraDepth;
-        if (seen)
+        // A paragraph that ended with an aside has its line ended.
+        if (seen && !(afterAside && !lineHasText))
             LineBreak();
+        afterAside = false;
         break;
+    case Kind::Aside:
+        --paraDepth;
+        if (seen && lineHasText)
+            LineBreak();
+        afterAside = true;
+        break;
+    case Kind::Line:
     case Kind::Cell:
-        if (cellWrote)
+        if (lineWrote)
             Put("\n");
-        cellWrote = false;
+        lineWrote = false;
+        break;
+    case Kind::HeaderFooter:
+        if (holdFrom != std::string::npos) {
+            const std::string text = WithoutHeaderCodes(Release());
+            if (!text.empty()) {
+                Put(text);
+                Put("\n");
+            }
+        }
+        break;
+    case Kind::Shape:
+        if (holdFrom != std::string::npos) {
+            std::string text = Release();
+            if (!placeholder)
+                Put(text);
+        }
+        placeholder = false;
         break;
     default: break;
     }
@@ -381,12 +552,14 @@ bool XmlTextExtractor::Impl::TextHere() const
 {
     if (skipDepth > 0)
         return false;
-    switch (dialect) {
-    case XmlDialect::Xhtml: return bodyDepth > 0;
-    case XmlDialect::OpenDocument:
-        return paraDepth > 0 && !open.empty() && (open.back() == Kind::Text || open.back() == Kind::Paragraph);
-    default: return !open.empty() && open.back() == Kind::Text;
+    switch (rules.textAt) {
+    case TextAt::Body: return bodyDepth > 0;
+    case TextAt::Paragraphs:
+        return paraDepth > 0 && !open.empty()
+            && (open.back() == Kind::Text || open.back() == Kind::Paragraph || open.back() == Kind::Aside);
+    case TextAt::TextElements: return !open.empty() && (open.back() == Kind::Text || open.back() == Kind::HeaderFooter);
     }
+    return false;
 }
 
 void XmlTextExtractor::Impl::Characters(const char* s, size_t n)
@@ -395,12 +568,12 @@ void XmlTextExtractor::Impl::Characters(const char* s, size_t n)
     if (sinkStopped || !TextHere())
         return;
     PutText({s, n});
-    cellWrote = cellWrote || n > 0;
+    lineWrote = lineWrote || n > 0;
 }
 
 void XmlTextExtractor::Impl::PutText(std::string_view s)
 {
-    if (!Collapses() || preDepth > 0) {
+    if (!rules.collapses || preDepth > 0) {
         Put(s);
         lineHasText = lineHasText || !s.empty();
         return;
@@ -441,7 +614,9 @@ void XmlTextExtractor::Impl::PutCode(char32_t c)
 void XmlTextExtractor::Impl::Put(std::string_view s)
 {
     out.append(s);
-    if (out.size() >= kOutChunk && !Flush())
+    if (holdFrom != std::string::npos && out.size() - holdFrom > kMaxHeld)
+        holdFrom = std::string::npos; // no prompt or header is this long: it is text as it stands
+    if (holdFrom == std::string::npos && out.size() >= kOutChunk && !Flush())
         XML_StopParser(parser, XML_FALSE);
 }
 
@@ -449,9 +624,13 @@ bool XmlTextExtractor::Impl::Flush()
 {
     if (sinkStopped)
         return false;
-    if (!out.empty() && !sink.Write(out.data(), out.size()))
+    // Held text stays until its element ends.
+    const size_t ready = std::min(holdFrom, out.size());
+    if (ready > 0 && !sink.Write(out.data(), ready))
         sinkStopped = true;
-    out.clear();
+    out.erase(0, ready);
+    if (holdFrom != std::string::npos)
+        holdFrom = 0;
     return !sinkStopped;
 }
 

@@ -9,10 +9,12 @@ namespace vorlix {
 // Which XML a document keeps its text in, and so which elements hold text and
 // which end a paragraph.
 enum class XmlDialect : uint8_t {
-    WordDocument,      // OOXML word/document.xml, headers, footers, footnotes
-    SpreadsheetStrings,// OOXML xl/sharedStrings.xml
-    SpreadsheetSheet,  // OOXML xl/worksheets/sheet*.xml: inline strings and values
-    PresentationSlide, // OOXML ppt/slides/slide*.xml, notes
+    WordDocument,       // OOXML word/document.xml, headers, footers, notes, comments
+    SpreadsheetStrings, // OOXML xl/sharedStrings.xml, comments
+    SpreadsheetSheet,   // OOXML xl/worksheets/sheet*.xml: inline strings, values, headers and footers
+    PresentationSlide,  // DrawingML text: slides, notes, comments, drawings, SmartArt data
+    PresentationMaster, // slide layouts and masters: text outside placeholders
+    Chart,              // OOXML charts: titles, series names, categories
     OpenDocument,      // ODF content.xml, and a whole flat .fodt/.fods/.fodp
     Xhtml,             // EPUB content documents
 };

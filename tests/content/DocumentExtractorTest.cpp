@@ -326,12 +326,13 @@ TEST(DocumentExtractorTest, DocumentsAreTheirText)
         const char* name;
         std::string bytes;
         std::vector<std::string> words;
+        std::string label = ""; // of the text's segment
     } cases[] = {
         {"docx", MakeDocx(R"(<w:p><w:r><w:t>Pflaumen</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>kuchen</w:t></w:r></w:p><w:p><w:r><w:t>&amp; Sahne</w:t></w:r></w:p>)"),
          {"Pflaumenkuchen\n", "& Sahne"}},
         {"odt", MakeOdt(R"(<text:p>Pflaumen<text:span>kuchen</text:span></text:p><text:h>Rezept</text:h>)"), {"Pflaumenkuchen", "Rezept"}},
         {"xlsx", MakeOoxml({{"xl/sharedStrings.xml", xlsxStrings}, {"xl/worksheets/sheet1.xml", xlsxSheet}}), {"Geteilter Text", "Inline Zelle"}},
-        {"pptx", MakeOoxml({{"ppt/slides/slide1.xml", slide}}), {"Folientitel"}},
+        {"pptx", MakeOoxml({{"ppt/slides/slide1.xml", slide}}), {"Folientitel"}, "Folie 1"},
         {"rtf", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}Pflaumen{\b kuchen}\par Gr\'fc\'dfe})", {"Pflaumenkuchen\n", "Grüße"}},
         {"flat odt", R"(<?xml version="1.0" encoding="UTF-8"?>)"
                      R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
@@ -341,15 +342,80 @@ TEST(DocumentExtractorTest, DocumentsAreTheirText)
     for (const auto& c : cases) {
         const Extracted e = Extract(c.bytes);
         EXPECT_EQ(e.result.status, ExtractStatus::Ok) << c.name;
-        ASSERT_EQ(e.Labels(), std::vector<std::string>{""}) << c.name;
+        ASSERT_EQ(e.Labels(), std::vector<std::string>{c.label}) << c.name;
         for (const std::string& word : c.words)
-            EXPECT_TRUE(Contains(e.Text(""), word)) << c.name << ": " << word << " in\n" << e.Text("");
-        EXPECT_FALSE(Contains(e.Text(""), "<")) << c.name; // no markup
+            EXPECT_TRUE(Contains(e.Text(c.label), word)) << c.name << ": " << word << " in\n" << e.Text(c.label);
+        EXPECT_FALSE(Contains(e.Text(c.label), "<")) << c.name; // no markup
         // The same document inside a tar.gz is one segment named by its path.
         const Extracted inArchive = Extract(MakeArchive(ArchiveFormat::TarGz, {{"ordner/dok", c.bytes}}));
         EXPECT_EQ(inArchive.result.status, ExtractStatus::Ok) << c.name;
-        EXPECT_EQ(inArchive.Text("ordner/dok"), e.Text("")) << c.name;
+        EXPECT_EQ(inArchive.Text(c.label.empty() ? "ordner/dok" : "ordner/dok/" + c.label), e.Text(c.label)) << c.name;
     }
+}
+
+// Every part of an office document a person sees when it is open, in files
+// written by python3-docx, python3-openpyxl and python3-odf, with the parts
+// none of them writes added by hand (office_documents.py says which): each
+// word is found in the segment named for its part, and what no one sees
+// (authors, a placeholder's prompt) is not.
+TEST(DocumentExtractorTest, EveryVisiblePartIsRead)
+{
+    const TempDir dir;
+    ASSERT_EQ(std::system((std::string(VORLIX_OFFICE_DOCUMENTS) + " '" + dir.path() + "'").c_str()), 0);
+    const struct {
+        const char* file;
+        const char* label;
+        const char* word;
+    } found[] = {
+        {"word.docx", "", "Rumpftext"},
+        {"word.docx", "", "Kopfwort"},
+        {"word.docx", "", "Kopfwortfuss"},
+        {"word.docx", "Kommentare", "Randbemerkung"},
+        {"word.docx", "SmartArt", "Smartartknoten"},
+        {"word.docx", "word/afchunk.htm", "Einschubtext"},
+        {"word.docx", "word/embeddings/Dokument1.docx", "Innendokument"},
+        {"book.xlsx", "", "Zellwort"},
+        {"book.xlsx", "", "Kopfzeilenwort"},
+        {"book.xlsx", "", "Fusszeilenwort"},
+        {"book.xlsx", "Kommentare", "Zellnotiz"},
+        {"book.xlsx", "Diagramm", "Diagrammtitelwort"},
+        {"book.xlsx", "Zeichnung", "Textfeldwort"},
+        {"slides.pptx", "Folie 3", "Folienwort"},
+        {"slides.pptx", "Notizen", "Notizwort"},
+        {"slides.pptx", "Kommentare", "Folienkommentar"},
+        {"slides.pptx", "Folienlayout 2", "Layoutwort"},
+        {"slides.pptx", "Folienmaster", "Masterwort"},
+        {"slides.pptx", "Handzettelmaster", "Handzettelwort"},
+        {"slides.pptx", "Diagramm", "Folientitelwort"},
+        {"text.odt", "", "Odfrumpf"},
+        {"text.odt", "", "Odfnotiz"},
+        {"text.odt", "", "Bildtitelwort"},
+        {"text.odt", "", "Bildbeschreibungswort"},
+        {"text.odt", "Kopf- und Fußzeilen", "Odfkopfwort"},
+        {"text.odt", "Object 1", "Objektwort"},
+    };
+    const struct {
+        const char* file;
+        const char* word;
+    } hidden[] = {
+        {"word.docx", "Autorname"},
+        {"book.xlsx", "Autorname"},
+        {"book.xlsx", "&C"}, // a header's code
+        {"slides.pptx", "Platzhalterprompt"},
+        {"text.odt", "Autorname"},
+    };
+    for (const auto& f : found) {
+        const Extracted e = ExtractFile(dir / f.file);
+        EXPECT_EQ(e.result.status, ExtractStatus::Ok) << f.file;
+        std::string text; // parts apart in the package are segments of the same name
+        for (const auto& [label, segment] : e.segments)
+            if (label == f.label)
+                text += segment;
+        EXPECT_TRUE(Contains(text, f.word)) << f.file << ": " << f.word << " in \"" << f.label << "\":\n" << text;
+    }
+    for (const auto& h : hidden)
+        for (const auto& [label, text] : ExtractFile(dir / h.file).segments)
+            EXPECT_FALSE(Contains(text, h.word)) << h.file << ": " << h.word << " in \"" << label << "\"";
 }
 
 // A PDF's pages are segments of their own, also inside an archive (read

@@ -76,13 +76,48 @@ TEST(XmlText, EachDialectGivesWhatAReaderSees)
          "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><f>SUM(C1:C2)</f><v>42.5</v></c>"
          "<c r=\"C1\" t=\"inlineStr\"><is><t>Zwetschgen</t></is></c><c r=\"D1\"/></row></sheetData></worksheet>",
          "42.5\nZwetschgen\n"},
+        {"sheet: headers and footers without their codes", XmlDialect::SpreadsheetSheet,
+         "<worksheet " + kS + "><sheetData/><headerFooter><oddHeader>&amp;L&amp;\"Arial,Fett\"&amp;12Links&amp;CSeite &amp;P von &amp;N"
+         "&amp;R&amp;KFF0000Rot &amp;&amp; Blau</oddHeader><oddFooter>&amp;CFu\xC3\x9Fnote&amp;D</oddFooter></headerFooter></worksheet>",
+         "Links Seite von Rot & Blau\nFu\xC3\x9Fnote\n"},
+        {"spreadsheet comments: each comment a line, authors left out", XmlDialect::SpreadsheetStrings,
+         "<comments " + kS + "><authors><author>Max</author></authors><commentList>"
+         "<comment ref=\"A1\" authorId=\"0\"><text><r><t>Pr\xC3\xBC</t></r><r><t>fen</t></r></text></comment>"
+         "<comment ref=\"B2\" authorId=\"0\"><text><t>Quelle?</t></text></comment></commentList></comments>",
+         "Pr\xC3\xBC" "fen\nQuelle?\n"},
+        {"chart: title, series names and categories; values and formulas left out", XmlDialect::Chart,
+         "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" " + kA + "><c:chart>"
+         "<c:title><c:tx><c:rich><a:p><a:r><a:t>Ernte</a:t></a:r></a:p></c:rich></c:tx></c:title><c:plotArea><c:barChart><c:ser>"
+         "<c:tx><c:strRef><c:f>Tabelle1!$B$1</c:f><c:strCache><c:pt idx=\"0\"><c:v>Menge</c:v></c:pt></c:strCache></c:strRef></c:tx>"
+         "<c:cat><c:strRef><c:f>Tabelle1!$A$2:$A$3</c:f><c:strCache><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>Birnen</c:v></c:pt>"
+         "<c:pt idx=\"1\"><c:v>Quitten</c:v></c:pt></c:strCache></c:strRef></c:cat>"
+         "<c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>17</c:v></c:pt></c:numCache></c:numRef></c:val>"
+         "</c:ser></c:barChart></c:plotArea></c:chart></c:chartSpace>",
+         "Ernte\nMenge\nBirnen\nQuitten\n"},
+        {"master: a shape's own text, not a placeholder's prompt", XmlDialect::PresentationMaster,
+         "<p:sldLayout xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" " + kA + "><p:cSld><p:spTree>"
+         "<p:sp><p:nvSpPr><p:nvPr><p:ph type=\"title\"/></p:nvPr></p:nvSpPr><p:txBody><a:p><a:r><a:t>Titel bearbeiten</a:t></a:r></a:p></p:txBody></p:sp>"
+         "<p:sp><p:nvSpPr><p:nvPr/></p:nvSpPr><p:txBody><a:p><a:r><a:t>Vertraulich</a:t></a:r></a:p></p:txBody></p:sp>"
+         "</p:spTree></p:cSld></p:sldLayout>",
+         "Vertraulich\n"},
+        {"presentation comments: each a line, authors left out", XmlDialect::PresentationSlide,
+         "<p:cmLst xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\">"
+         "<p:cm authorId=\"0\"><p:pos x=\"10\" y=\"10\"/><p:text>Zahl pr\xC3\xBC" "fen</p:text></p:cm></p:cmLst>",
+         "Zahl pr\xC3\xBC" "fen\n"},
+        {"odf: an image's title and description, each on a line", XmlDialect::OpenDocument,
+         "<office:document-content " + kOffice + " " + kText
+             + " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+               " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body><office:text>"
+               "<text:p>Bild <draw:frame><draw:image/><svg:title>Apfelbaum</svg:title><svg:desc>im  Herbst</svg:desc></draw:frame>unten</text:p>"
+               "</office:text></office:body></office:document-content>",
+         "Bild\nApfelbaum\nim Herbst\nunten\n"},
         {"slide: runs joined, paragraphs and breaks", XmlDialect::PresentationSlide,
          "<p:sld xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" " + kA
              + "><p:txBody><a:p><a:r><a:t>Quartals</a:t></a:r><a:r><a:t>zahlen</a:t></a:r><a:br/>"
                "<a:r><a:t>2024</a:t></a:r></a:p><a:p><a:r><a:t>Ende</a:t></a:r></a:p></p:txBody></p:sld>",
          "Quartalszahlen\n2024\nEnde\n"},
         {"odf: spans joined, spaces, tab, line break, headings; whitespace as ODF collapses it; "
-         "annotations and deleted changes left out",
+         "an annotation on a line of its own without its author, deleted changes left out",
          XmlDialect::OpenDocument,
          "<office:document-content " + kOffice + " " + kText
              + " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><office:body><office:text>"
@@ -92,7 +127,7 @@ TEST(XmlText, EachDialectGivesWhatAReaderSees)
                "<text:s text:c=\"3\"/>x<text:tab/>y<text:line-break/>z"
                "<office:annotation><dc:creator>Max</dc:creator><text:p>Notiz</text:p></office:annotation></text:p>"
                "<text:p>  viel \n  Raum  </text:p><text:p/></office:text></office:body></office:document-content>",
-         "Rezept\nPflaumenkuchen   x\ty\nz\nviel Raum\n\n"},
+         "Rezept\nPflaumenkuchen   x\ty\nz\nNotiz\nviel Raum\n\n"},
         {"flat odf: styles, metadata and embedded images left out", XmlDialect::OpenDocument,
          "<office:document " + kOffice + " " + kText
              + " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
