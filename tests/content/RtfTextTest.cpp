@@ -70,6 +70,12 @@ TEST(RtfText, GivesTheTextAReaderSees)
         {"\\* marks a destination only right after its brace", R"({\rtf1 {\i0\*\cs7 The quick brown fox}})", "The quick brown fox"},
         {"\\* after a line break that follows the brace", "{\\rtf1 a{\r\n\\*\\unbekannt b}c}", "ac"},
         {"\\* after text", R"({\rtf1 {x\*\cs7 y}})", "xy"},
+        {"a comment's text, not its author, id, date or anchor",
+         R"({\rtf1 Satz{\*\atnid MM}{\*\atnauthor Max Muster}\chatn{\*\annotation{\*\atnref 1}{\*\atndate 0}\pard Randnotiz\par}. Ende})",
+         "SatzRandnotiz\n. Ende"},
+        {"a shape's text box, not its properties nor the picture that stands in for it",
+         R"({\rtf1 A{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 202}}{\shptxt Kasteninhalt\par}}{\shprslt{\pict 00} Ersatz}}B})",
+         "AKasteninhalt\nB"},
     };
     for (const Case& c : cases) {
         for (size_t piece : {c.rtf.size(), size_t(1)}) {
