@@ -152,14 +152,18 @@ bool Keepable(ExtractStatus status)
 // KiB (%PDF-), and whose reader found nothing of that kind before any text, is
 // a plain file that mentions the mark: it is searched as its bytes and reported
 // for nothing. One with the mark at its start is a broken document.
-bool NoDocumentAfterAll(const StoredText& text, const ContentFile& file)
+bool HasText(const StoredText& text)
 {
-    if (text.status != ExtractStatus::Broken || file.document != DocumentKind::Pdf || file.markAtStart)
-        return false;
     for (const TextSegment& segment : text.segments)
         if (segment.length > 0)
-            return false;
-    return true;
+            return true;
+    return false;
+}
+
+bool NoDocumentAfterAll(const StoredText& text, const ContentFile& file)
+{
+    return text.status == ExtractStatus::Broken && file.document == DocumentKind::Pdf && !file.markAtStart
+        && !HasText(text);
 }
 
 } // namespace
@@ -272,9 +276,19 @@ ContentOutcome DocumentSearch::Test(TFileSearch& searcher, ContentFile& file, st
         return out;
     }
 
-    // The bytes of the file as a search without documents reads them: switching
-    // documents on never loses a hit (a name in a zip's directory, a PDF's
-    // metadata, a file that is no document after all).
+    // A text taken out whole stands for the file. Where it is not whole, or
+    // nothing came out (a file that is no document after all, a compound file
+    // whose text no reader takes), the bytes are searched as without documents,
+    // so switching documents on never loses such a hit. Not for whole texts:
+    // that would cost a second search of every document.
+    if (text.status == ExtractStatus::Ok && HasText(text)) {
+        CloseFile(documentFd);
+        if (incomplete) {
+            out.verdict = ContentOutcome::Skipped;
+            out.reason = SkipReason::ReadIncomplete;
+        }
+        return out;
+    }
     searcher.AdoptFile(documentFd, file.size, path);
     if (searcher.FindFirst() != -1) {
         out.verdict = ContentOutcome::Found;
