@@ -17,7 +17,7 @@ enum class ExtractStatus : uint8_t {
     TimedOut,  // took longer than timeLimitMs
     Cancelled, // keepGoing said stop
     NoRoom,    // the sink could not keep the text (disk full)
-    NoReader,  // the PDF module of this installation could not be loaded
+    NoReader,  // the PDF module or the helper with the readers could not be loaded
     NoMemory,    // the reader ran out of memory on this document
     TooDeep,     // an archive nested deeper than maxDepth, not searched inside
     Unsupported, // a compression method or format variant no reader here has

@@ -51,9 +51,8 @@ ExtractResult IsolatedExtraction::Extract(int fd, int64_t size, DocumentKind kin
     bool sent = child_.pid > 0 && send(fd, size, kind, context);
     if (!sent) {
         EndHelper(child_);
+        // The readers live only in the helper: without it no document is read.
         const ExtractStatus started = start();
-        if (started == ExtractStatus::NoReader && kind != DocumentKind::Pdf)
-            return ExtractDocument(fd, size, kind, sink, context);
         if (started != ExtractStatus::Ok)
             return {started, 0};
         sent = send(fd, size, kind, context);

@@ -13,13 +13,14 @@ namespace vorlix {
 // search goes on. One per thread; the child serves one document after another
 // and is started again after one it did not finish.
 //
-// Beyond what ExtractDocument does in the process, it ends the child on the
+// Beyond what ExtractDocument does in the helper, it ends the child on the
 // caller's cancel (polled at least every 50 ms), on the time limit counted as
 // the child's own work (not the time the caller's sink takes), and on a sink
 // that refuses the text. A child that died after an allocation failed gives
 // NoMemory, one that died otherwise Broken. Where no child can be started:
 // TooManyOpenFiles without descriptors for it; without the helper installed,
-// NoReader for a PDF, and the other kinds are read in this process as before.
+// NoReader for every kind: the readers are linked into the helper alone, so
+// that the programs start without their libraries.
 class IsolatedExtraction {
 public:
     IsolatedExtraction() = default;

@@ -23,7 +23,7 @@ std::string_view SkipReasonText(SkipReason reason)
     case SkipReason::TooLargeUnpacked: return "zu groß entpackt";
     case SkipReason::TookTooLong: return "Zeitlimit beim Entpacken überschritten";
     case SkipReason::NoRoomForText: return "kein Platz für den entpackten Text";
-    case SkipReason::NoPdfReader: return "PDF-Unterstützung nicht installiert";
+    case SkipReason::NoPdfReader: return "Dokumentleser nicht installiert";
     case SkipReason::NoMemory: return "zu wenig Speicher";
     case SkipReason::NestedTooDeep: return "zu tief verschachtelt";
     case SkipReason::UnsupportedMethod: return "Kompressionsverfahren nicht unterstützt";
