@@ -235,8 +235,9 @@ TEST(DocumentWalkBytes, DocumentsOnLoseNoHitOfAFileNotReadWhole)
         for (const Seen& hit : on.hits)
             found.insert(hit.name);
         for (const Seen& hit : off.hits) {
-            if (hit.name != "namen.zip")
-                EXPECT_TRUE(found.count(hit.name)) << hit.name << " lost with documents on, threads " << threads;
+            if (hit.name == "namen.zip")
+                continue;
+            EXPECT_TRUE(found.count(hit.name)) << hit.name << " lost with documents on, threads " << threads;
         }
         EXPECT_EQ(found, (std::set<std::string>{"notiz.txt", "kaputt.pdf", "brief.docx"})) << threads;
         const Seen* notiz = Find(on, "notiz.txt");
