@@ -10,7 +10,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
+#include "ArchiveWriter.h"
 #include "ChildProcess.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
@@ -249,6 +251,45 @@ TEST_F(InstallTree, InstalledHelperReadsAPdf)
                                     docs.path()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, pdf + "\n") << r.err;
+}
+
+// Only the helper reads documents: the programs link none of the readers'
+// libraries, which would cost every start of theirs several milliseconds.
+TEST_F(InstallTree, OnlyTheHelperNeedsTheReadersLibraries)
+{
+    auto needed = [](const std::string& binary) {
+        const ChildResult r = RunChild({"readelf", "-d", binary});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const char* readers[] = {"[libgsf-1.so", "[libglib-2.0.so", "[libxml2.so", "[libarchive.so", "[libexpat.so", "[libz.so"};
+    for (const std::string& program : Programs()) {
+        const std::string libraries = needed(In("bin/" + program));
+        for (const char* library : readers)
+            EXPECT_EQ(libraries.find(library), std::string::npos) << program << " needs " << library;
+    }
+    const std::string helper = needed(In(VORLIX_EXTRACT_HELPER));
+    for (const char* library : {"[libgsf-1.so", "[libarchive.so", "[libexpat.so"})
+        EXPECT_NE(helper.find(library), std::string::npos) << library;
+}
+
+// A program whose helper is missing reads no document itself: each is named as
+// not searched, none passes as searched without its text.
+TEST_F(InstallTree, WithoutTheHelperEveryDocumentIsReported)
+{
+    TempDir moved; // the program alone, away from the helper's folder
+    const std::string program = moved.mkdir("bin") + "/vorlix-find";
+    fs::copy_file(In("bin/vorlix-find"), program);
+    TempDir docs;
+    const std::vector<std::string> documents = {
+        docs.write("rezept.pdf", vorlix::test::MakePdf({"Rezept: Pflaumenkuchen"})),
+        docs.write("rezept.docx", vorlix::test::MakeDocx("<w:p><w:r><w:t>Pflaumenkuchen</w:t></w:r></w:p>")),
+        docs.write("rezept.txt.gz", vorlix::test::MakeArchive(vorlix::test::ArchiveFormat::Gz, {{"rezept.txt", "Pflaumenkuchen"}})),
+    };
+    const ChildResult r = RunChild({program, "-D", "--no-cache", "--show-skipped", "-t", "Zwetschge", docs.path()});
+    EXPECT_EQ(r.out, "");
+    for (const std::string& document : documents)
+        EXPECT_NE(r.err.find(document + ": Dokumentleser nicht installiert\n"), std::string::npos) << r.err;
 }
 
 TEST_F(InstallTree, ManualPagesDescribeEveryOptionOfHelpAndRenderCleanly)
