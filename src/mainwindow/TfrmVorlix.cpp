@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -480,6 +481,7 @@ void TfrmVorlix::ToolButton1Click()
     resultList_->ResultModel()->SetItemCount(0);
     if (mfs_)
         mfs_->Clear();
+    skippedReport_->IncompleteItem()->hide();
     updateRefineItem();
 }
 

@@ -400,7 +400,16 @@ TEST_F(SearchCommand, CancellingKeepsTheHitsFoundSoFar)
     // A search that runs to its end takes the mark away.
     Search(*w);
     EXPECT_EQ(w->Store()->Count(), 60);
-    EXPECT_FALSE(Parts(*w).sb1->findChild<QLabel*>(QStringLiteral("sbIncomplete"))->isVisible());
+    auto* incomplete = Parts(*w).sb1->findChild<QLabel*>(QStringLiteral("sbIncomplete"));
+    EXPECT_FALSE(incomplete->isVisible());
+
+    // So does emptying the list: an empty list is no part of an answer.
+    SearchHeldAt(*w, [](const SearchStep& s) { return s.kind == SearchStep::Progress && s.ticks == 62 + 2 * 10; },
+                 [&] { ways[0].cancel(*w->Search().ProgressDlg()); });
+    ASSERT_TRUE(incomplete->isVisible());
+    QTest::mouseClick(Parts(*w).ToolButton1, Qt::LeftButton);
+    EXPECT_EQ(Parts(*w).lv1Model->rowCount(), 0);
+    EXPECT_FALSE(incomplete->isVisible());
 }
 
 TEST_F(SearchCommand, CancelTakesEffectInsideOneBigFile)
