@@ -29,18 +29,16 @@ bool ReadWhole(int fd, int64_t size, std::vector<char>& data)
     return true;
 }
 
-// The module installed beside the program; a program that runs from its build
-// folder takes the one built there. An installed program never loads from a
-// build folder, which may be anyone's by then. The helper vorlix-extract,
-// which reads the PDFs of the programs, lies in a folder of its own.
+// The module installed beside the helper vorlix-extract, the only installed
+// program with the readers; a program that runs from its build folder (a test,
+// the fuzzing) takes the one built there. An installed program never loads
+// from a build folder, which may be anyone's by then.
 PdfTextEntry PdfModule()
 {
     static std::once_flag once;
     static PdfTextEntry entry = nullptr;
     std::call_once(once, [] {
-        const bool inHelper = ProgramRelativePath("").ends_with("/" VORLIX_HELPER_DIR "/");
-        const std::string installed
-            = ProgramRelativePath(inHelper ? VORLIX_PDF_MODULE_FROM_HELPER : VORLIX_PDF_MODULE_FROM_BIN);
+        const std::string installed = ProgramRelativePath(VORLIX_PDF_MODULE_FROM_HELPER);
         const bool inBuild = IsWithin(ProgramRelativePath(""), VORLIX_BUILD_FOLDER);
         entry = reinterpret_cast<PdfTextEntry>(
             LoadModuleSymbol(inBuild ? std::string(VORLIX_PDF_MODULE_BUILT) : installed, kPdfTextEntry));
