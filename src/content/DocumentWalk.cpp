@@ -60,6 +60,8 @@ bool IsChapter(std::string_view name)
 }
 
 // Whether name matches pattern, where '*' stands for any characters but '/'.
+// Our patterns have one '*' at most, so a hostile name costs its length times
+// the pattern's.
 bool Matches(std::string_view name, std::string_view pattern)
 {
     if (pattern.empty())
@@ -85,7 +87,8 @@ enum class PartRead : uint8_t {
 // the order of the first row that matches, each with its segment's label:
 // "" for the document's own text, "#" in it for the number in the part's
 // name, "/" alone for the part's folder; a Member is labelled by its path.
-// Parts are read in the order the package stores them.
+// Parts are read in the order the package stores them. A Member's dialect
+// is not used: it is told from its first bytes.
 struct PackagePart {
     ZipKind kind;
     std::string_view pattern;
@@ -104,8 +107,10 @@ constexpr PackagePart kPackageParts[] = {
     {ZipKind::Ooxml, "word/diagrams/data*.xml", XmlDialect::PresentationSlide, "SmartArt"},
     {ZipKind::Ooxml, "word/charts/chart*.xml", XmlDialect::Chart, "Diagramm"},
     // altChunk parts: Word keeps them beside the document under a name of its own.
-    {ZipKind::Ooxml, "word/*.htm*", XmlDialect::Xhtml, "", PartRead::Member},
-    {ZipKind::Ooxml, "word/*.mht*", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.htm", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.html", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.mht", XmlDialect::Xhtml, "", PartRead::Member},
+    {ZipKind::Ooxml, "word/*.mhtml", XmlDialect::Xhtml, "", PartRead::Member},
     {ZipKind::Ooxml, "word/*.rtf", XmlDialect::Xhtml, "", PartRead::Member},
     {ZipKind::Ooxml, "word/*.txt", XmlDialect::Xhtml, "", PartRead::Member},
     {ZipKind::Ooxml, "word/embeddings/*", XmlDialect::Xhtml, "", PartRead::Member},

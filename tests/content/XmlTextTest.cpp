@@ -67,6 +67,10 @@ TEST(XmlText, EachDialectGivesWhatAReaderSees)
                "<mc:Fallback><x:r><x:t>Kasten</x:t></x:r></mc:Fallback></mc:AlternateContent>"
                "</x:p></x:body></x:document>",
          "BirnenKasten\n"},
+        {"word: a content control's text, as its content shows it", XmlDialect::WordDocument,
+         "<w:document " + kW + "><w:body><w:sdt><w:sdtPr><w:alias w:val=\"Kunde\"/><w:placeholder><w:docPart w:val=\"X\"/></w:placeholder>"
+         "</w:sdtPr><w:sdtContent><w:p><w:r><w:t>Firma Muster</w:t></w:r></w:p></w:sdtContent></w:sdt></w:body></w:document>",
+         "Firma Muster\n"},
         {"shared strings: one per line, rich runs joined, phonetic runs left out", XmlDialect::SpreadsheetStrings,
          "<sst " + kS + "><si><t>Umsatz</t></si><si><r><t>Gesamt</t></r><r><rPr><b/></rPr><t>summe</t></r>"
          "<rPh><t>ignored</t></rPh></si><si><t/></si></sst>",
