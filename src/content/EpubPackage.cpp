@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "platform/AsciiCase.h"
+
 namespace vorlix {
 
 namespace {
@@ -53,17 +55,6 @@ bool ParseSmallXml(std::string_view xml, OnStart onStart)
     return ok && !state.refused;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A link of the manifest as a path inside the zip: its fragment dropped,
 // %XX decoded, "." and ".." resolved against the package document's folder.
 std::string Resolve(std::string_view href, std::string_view opfPath)
@@ -71,8 +62,8 @@ std::string Resolve(std::string_view href, std::string_view opfPath)
     href = href.substr(0, href.find('#'));
     std::string decoded;
     for (size_t i = 0; i < href.size(); ++i) {
-        if (href[i] == '%' && i + 2 < href.size() && HexValue(href[i + 1]) >= 0 && HexValue(href[i + 2]) >= 0) {
-            decoded += char(HexValue(href[i + 1]) * 16 + HexValue(href[i + 2]));
+        if (href[i] == '%' && i + 2 < href.size() && HexDigitValue(href[i + 1]) >= 0 && HexDigitValue(href[i + 2]) >= 0) {
+            decoded += char(HexDigitValue(href[i + 1]) * 16 + HexDigitValue(href[i + 2]));
             i += 2;
         } else {
             decoded += href[i];

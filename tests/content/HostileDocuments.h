@@ -4,27 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace vorlix::test {
+#include "PdfWriter.h"
 
-// A PDF whose object n is objects[n - 1], with an exact cross-reference table.
-inline std::string PdfOfObjects(const std::vector<std::string>& objects)
-{
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t n = 1; n <= objects.size(); ++n) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(n) + " 0 obj\n" + objects[n - 1] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        std::string number = std::to_string(offset);
-        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
+namespace vorlix::test {
 
 inline std::string PdfStream(const std::string& data, const std::string& extra = {})
 {

@@ -199,6 +199,11 @@ std::string MakePdf(const std::vector<std::string>& pageTexts, const PdfOptions&
         trailerExtra += " /Encrypt " + std::to_string(objects.size()) + " 0 R";
     }
 
+    return PdfOfObjects(objects, trailerExtra);
+}
+
+std::string PdfOfObjects(const std::vector<std::string>& objects, const std::string& trailerExtra)
+{
     std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
     for (size_t n = 1; n <= objects.size(); ++n) {

@@ -18,4 +18,8 @@ struct PdfOptions {
 // euro sign are kept, others become '?'. The cross-reference table is exact.
 std::string MakePdf(const std::vector<std::string>& pageTexts, const PdfOptions& options = {});
 
+// A PDF whose object n is objects[n - 1] and whose catalog is object 1, with an
+// exact cross-reference table; trailerExtra goes into the trailer's dictionary.
+std::string PdfOfObjects(const std::vector<std::string>& objects, const std::string& trailerExtra = {});
+
 } // namespace vorlix::test
