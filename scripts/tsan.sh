@@ -11,10 +11,10 @@ options=(-DVORLIX_TESTS=ON -DVORLIX_BENCH=OFF -DVORLIX_TSAN=ON)
 tests=()
 if [ "${1:-}" = "--walk" ]; then
     shift
-    # The programs whose tests run threads of a walk or a refine; the rest of the suite runs
-    # none of its own.
-    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest DateWindowTest RefineHitsTest CliTest vorlix-find)
-    tests=(-R '^(TMyFF|Walkers/TmfsStore|Walkers/DateWindowWalk|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|RefineHits|Threads/RefineOrder|VorlixFind)\.')
+    # The programs whose tests run threads of a walk or a refine (documents read by the helper
+    # among them); the rest of the suite runs none of its own.
+    targets=(TMyFFTest TmfsTest WalkerReportTest ParallelWalkTest DateWindowTest RefineHitsTest DocumentWalkTest CliTest vorlix-find)
+    tests=(-R '^(TMyFF|Walkers/TmfsStore|Walkers/DateWindowWalk|WalkerReport|WalkerReportAsUser|ParallelWalk|ParallelWalkAsUser|RefineHits|Threads/RefineOrder|DocumentWalk[A-Za-z]*|VorlixFind)\.')
     bash scripts/deps.sh test
     echo "== Konfigurieren in $BUILD_DIR (cmake)"
     cmake -S . -B "$BUILD_DIR" -G Ninja "${options[@]}" >/dev/null
