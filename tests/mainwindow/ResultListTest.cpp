@@ -17,6 +17,7 @@
 
 #include <QSignalSpy>
 
+#include "EnvVar.h"
 #include "SearchWindow.h"
 #include "hexdump/THexDump.h"
 #include "mainwindow/RollUpPanel.h"
@@ -162,18 +163,8 @@ TEST_F(ResultList, ColumnsTextsAndLayout)
 TEST_F(ResultList, TheDateColumnShowsTheTimeTheSearchLookedAt)
 {
     const std::string file = tree.write("alt.txt", "x");
-    const auto local = [](int year, int month, int day, int hour, int minute) {
-        std::tm t{};
-        t.tm_year = year - 1900;
-        t.tm_mon = month - 1;
-        t.tm_mday = day;
-        t.tm_hour = hour;
-        t.tm_min = minute;
-        t.tm_isdst = -1;
-        return std::mktime(&t);
-    };
     // Read 08.07.2024 09:10, written 04.03.2021 05:06; its status changes now.
-    const timespec times[2] = {{local(2024, 7, 8, 9, 10), 0}, {local(2021, 3, 4, 5, 6), 0}};
+    const timespec times[2] = {{time_t(vorlix::test::LocalSeconds(2024, 7, 8, 9, 10)), 0}, {time_t(vorlix::test::LocalSeconds(2021, 3, 4, 5, 6)), 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);

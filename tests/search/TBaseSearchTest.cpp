@@ -237,6 +237,20 @@ std::vector<std::unique_ptr<TBaseSearch>> bothKernels()
     return searchers;
 }
 
+// Each kernel finds exactly the expected offsets of pattern in data.
+void ExpectEveryKernelFinds(const std::vector<std::unique_ptr<TBaseSearch>>& searchers, const std::string& pattern,
+                            const std::string& data, bool caseSensitive, const std::vector<int64_t>& expected, int round)
+{
+    for (size_t k = 0; k < searchers.size(); ++k) {
+        TBaseSearch& searcher = *searchers[k];
+        searcher.SetPattern(pattern);
+        searcher.SetCaseSensitive(caseSensitive);
+        ASSERT_EQ(findAll(searcher, data), expected)
+            << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1) << ", «" << pattern
+            << "» in «" << data << "»";
+    }
+}
+
 } // namespace
 
 TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
@@ -269,14 +283,9 @@ TEST(TBaseSearch, AgreesWithReferenceOnRandomText)
         }
         const bool caseSensitive = rng() % 3 == 0;
         const auto expected = referenceFindAll(pattern, data, caseSensitive);
-        for (size_t k = 0; k < searchers.size(); ++k) {
-            TBaseSearch& searcher = *searchers[k];
-            searcher.SetPattern(pattern);
-            searcher.SetCaseSensitive(caseSensitive);
-            ASSERT_EQ(findAll(searcher, data), expected)
-                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1) << ", «"
-                << pattern << "» in «" << data << "»";
-        }
+        ExpectEveryKernelFinds(searchers, pattern, data, caseSensitive, expected, round);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -355,13 +364,8 @@ TEST(TBaseSearch, LongPatternsAgreeWithReference)
         const bool caseSensitive = round % 3 == 0;
         const auto expected = referenceFindAll(pattern, data, caseSensitive);
         ASSERT_FALSE(expected.empty()); // the pattern itself is at the end
-        for (size_t k = 0; k < searchers.size(); ++k) {
-            TBaseSearch& searcher = *searchers[k];
-            searcher.SetPattern(pattern);
-            searcher.SetCaseSensitive(caseSensitive);
-            ASSERT_EQ(findAll(searcher, data), expected)
-                << "round " << round << ", case-sensitive " << caseSensitive << ", AVX2 " << (k == 1) << ", «"
-                << pattern << "» in «" << data << "»";
-        }
+        ExpectEveryKernelFinds(searchers, pattern, data, caseSensitive, expected, round);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
